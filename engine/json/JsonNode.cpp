@@ -1,0 +1,210 @@
+#include "engine/json/JsonNode.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/json/JsonError.h"
+
+namespace sp {
+namespace {
+
+using Json = nlohmann::ordered_json;  // keeps object members in document order
+
+const Json* asJson(const void* node) { return static_cast<const Json*>(node); }
+
+// Nesting depth of the text, counted outside strings. Rejecting deep texts before parsing keeps the
+// recursive parts of the JSON library (dumping, comparing) away from the stack limit.
+bool nestingWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<double> parseNumericText(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // Validate the shape first: from_chars alone would also take "inf", "nan" and hex forms.
+    // On the way, note the decimal magnitude so an out-of-range value can be told huge or tiny.
+    std::size_t i = 0;
+    std::size_t digits = 0;
+    bool seenNonZero = false;
+    long long magnitude = 0;  // position of the first significant digit relative to the point
+    while (i < text.size() && isDigit(text[i])) {
+        if (text[i] != '0') seenNonZero = true;
+        if (seenNonZero) ++magnitude;
+        ++i, ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            if (!seenNonZero) {
+                if (text[i] != '0') seenNonZero = true;
+                else --magnitude;
+            }
+            ++i, ++digits;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    long long exponent = 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+        std::size_t expDigits = 0;
+        while (i < text.size() && isDigit(text[i])) {
+            if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');  // saturates, enough to decide
+            ++i, ++expDigits;
+        }
+        if (expDigits == 0) return std::nullopt;
+        if (expNegative) exponent = -exponent;
+    }
+    if (i != text.size()) return std::nullopt;
+    if (!seenNonZero) return negative ? -0.0 : 0.0;
+
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+std::int32_t saturateToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);  // truncates toward zero
+}
+
+JsonNode JsonNode::parse(std::string_view text) {
+    if (!nestingWithin(text, kMaxDepth)) {
+        throw JsonError("JSON nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    auto doc = std::make_shared<Json>();
+    try {
+        *doc = Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {
+        throw JsonError(e.what());
+    }
+    const void* root = doc.get();
+    return JsonNode(std::shared_ptr<const void>(std::move(doc)), root);
+}
+
+JsonNode::Kind JsonNode::kind() const {
+    if (node_ == nullptr) return Kind::Missing;
+    switch (asJson(node_)->type()) {
+        case Json::value_t::null: return Kind::Null;
+        case Json::value_t::boolean: return Kind::Bool;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return Kind::Number;
+        case Json::value_t::string: return Kind::String;
+        case Json::value_t::array: return Kind::Array;
+        case Json::value_t::object: return Kind::Object;
+        default: return Kind::Null;  // binary and discarded values never come out of parse()
+    }
+}
+
+bool JsonNode::isNull() const {
+    const Kind k = kind();
+    return k == Kind::Missing || k == Kind::Null;
+}
+
+JsonNode JsonNode::operator[](std::string_view key) const {
+    if (kind() != Kind::Object) return JsonNode();
+    const Json& j = *asJson(node_);
+    const auto it = j.find(key);
+    if (it == j.end()) return JsonNode();
+    return JsonNode(doc_, &*it);
+}
+
+std::optional<std::string> JsonNode::asText() const {
+    const Json* j = asJson(node_);
+    switch (kind()) {
+        case Kind::Missing:
+        case Kind::Null: return std::nullopt;
+        case Kind::String: return j->get_ref<const std::string&>();
+        case Kind::Bool: return std::string(j->get<bool>() ? "true" : "false");
+        default: return j->dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+std::int32_t JsonNode::asInt() const {
+    const Json* j = asJson(node_);
+    switch (kind()) {
+        case Kind::Number:
+            if (j->is_number_unsigned()) {
+                const auto u = j->get<std::uint64_t>();
+                return u > 2147483647u ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(u);
+            }
+            if (j->is_number_integer()) {
+                const auto v = j->get<std::int64_t>();
+                if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+                if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+                return static_cast<std::int32_t>(v);
+            }
+            return saturateToInt32(j->get<double>());
+        case Kind::String: {
+            const auto number = parseNumericText(j->get_ref<const std::string&>());
+            return number ? saturateToInt32(*number) : 0;
+        }
+        default: return 0;
+    }
+}
+
+double JsonNode::asDouble() const {
+    const Json* j = asJson(node_);
+    switch (kind()) {
+        case Kind::Number: return j->get<double>();
+        case Kind::String: return parseNumericText(j->get_ref<const std::string&>()).value_or(0.0);
+        default: return 0.0;
+    }
+}
+
+bool JsonNode::asBool() const { return kind() == Kind::Bool && asJson(node_)->get<bool>(); }
+
+std::vector<JsonNode> JsonNode::children() const {
+    std::vector<JsonNode> out;
+    const Kind k = kind();
+    if (k != Kind::Array && k != Kind::Object) return out;
+    const Json& j = *asJson(node_);
+    out.reserve(j.size());
+    for (const Json& child : j) out.push_back(JsonNode(doc_, &child));  // object iteration gives values
+    return out;
+}
+
+std::string JsonNode::dump(bool pretty) const {
+    if (node_ == nullptr) return "null";
+    return asJson(node_)->dump(pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace sp

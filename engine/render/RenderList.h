@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Texture.h"
+
+namespace sp {
+
+/// One directional light plus an ambient term.
+struct DirectionalLight {
+    /// Direction the light travels in (from the sun towards the ground).
+    glm::vec3 direction{-0.35f, -1.0f, -0.45f};
+    glm::vec3 color{1.0f, 0.97f, 0.9f};
+    float intensity = 0.75f;
+    glm::vec3 ambient{0.48f, 0.5f, 0.56f};
+};
+
+/// A mesh drawn with a world matrix and a material.
+struct MeshInstance {
+    std::shared_ptr<const Mesh> mesh;
+    glm::mat4 world{1.0f};
+    Material material;
+};
+
+/// A textured quad centred at a world point that always faces the camera (order bubbles).
+struct Billboard {
+    glm::vec3 position{0.0f};
+    glm::vec2 size{1.0f};  ///< world units
+    std::shared_ptr<Texture> texture;
+    glm::vec4 color{1.0f};
+};
+
+/// Horizontal anchoring of a text relative to its position.
+enum class TextAlign { Left, Center, Right };
+
+/// Text placed at a world point, drawn at a constant pixel size facing the viewer.
+struct WorldLabel {
+    glm::vec3 position{0.0f};
+    std::string text;
+    float pixelSize = 28.0f;
+    glm::vec4 color{1.0f};
+    glm::vec4 outlineColor{0.15f, 0.12f, 0.2f, 1.0f};  ///< alpha 0 = no outline
+};
+
+/// A burst of small particles flying out of a point and fading. The renderer derives every
+/// particle from (seed, index, age), so a burst is reproducible frame to frame.
+struct ParticleBurst {
+    glm::vec3 position{0.0f};
+    glm::vec4 color{1.0f, 0.85f, 0.2f, 1.0f};
+    float age = 0.0f;       ///< seconds since the burst started
+    float duration = 1.0f;  ///< seconds until every particle has faded
+    int count = 24;
+    float speed = 3.0f;  ///< initial speed, world units per second
+    float size = 0.15f;  ///< world units
+    float gravity = 6.0f;
+    std::uint32_t seed = 1;
+};
+
+/// A soft round shadow lying on the floor under an object.
+struct BlobShadow {
+    glm::vec3 position{0.0f};  ///< centre on the floor
+    float radius = 0.5f;
+    float opacity = 0.35f;
+};
+
+/// Screen rectangle in pixels, origin bottom-left, y up.
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+/// A flat (optionally rounded) coloured rectangle.
+struct UiPanel {
+    ScreenRect rect;
+    glm::vec4 color{1.0f};
+    float cornerRadius = 0.0f;  ///< pixels
+};
+
+/// A texture stretched over a rectangle, tinted.
+struct UiImage {
+    ScreenRect rect;
+    std::shared_ptr<Texture> texture;
+    glm::vec4 tint{1.0f};
+};
+
+/// One line of text. `position` is the anchor: its x is the left edge, centre or right edge
+/// (by `align`), its y is the vertical middle of the line.
+struct UiText {
+    std::string text;
+    glm::vec2 position{0.0f};
+    float pixelSize = 32.0f;
+    glm::vec4 color{1.0f};
+    TextAlign align = TextAlign::Center;
+    glm::vec4 outlineColor{0.0f};  ///< alpha 0 = no outline
+    bool bold = true;
+};
+
+/// The 2D screen layer, drawn in order on top of the scene.
+using UiItem = std::variant<UiPanel, UiImage, UiText>;
+
+/// A plain description of one frame: what the back-end draws, in this order: sky/clear,
+/// meshes, blob shadows, particles, billboards, world labels, then the UI items in order.
+struct RenderList {
+    Camera camera;
+    DirectionalLight light;
+    glm::vec4 clearColor{0.96f, 0.86f, 0.74f, 1.0f};
+    std::vector<MeshInstance> meshes;
+    std::vector<BlobShadow> shadows;
+    std::vector<ParticleBurst> particles;
+    std::vector<Billboard> billboards;
+    std::vector<WorldLabel> labels;
+    std::vector<UiItem> ui;
+
+    /// Empties every list (keeps camera, light and clear colour).
+    void clearItems();
+};
+
+}  // namespace sp

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/render/GeneratedTextures.h"
+#include "engine/render/UiImages.h"
+
+namespace sp {
+namespace {
+
+TEST(Texture, WrapModeChangeBumpsRevisionOnlyWhenChanged) {
+    Texture t("T", 4, 4);
+    EXPECT_EQ(t.wrapMode(), WrapMode::Clamp);
+    const auto r0 = t.revision();
+    t.setWrapMode(WrapMode::Clamp);
+    EXPECT_EQ(t.revision(), r0);
+    t.setWrapMode(WrapMode::Repeat);
+    EXPECT_EQ(t.wrapMode(), WrapMode::Repeat);
+    EXPECT_GT(t.revision(), r0);
+}
+
+TEST(Texture, PixelAccessOutsideIsIgnored) {
+    Texture t("T", 2, 2, {10, 20, 30, 255});
+    t.setPixel(-1, 0, {1, 1, 1, 1});
+    t.setPixel(2, 5, {1, 1, 1, 1});
+    EXPECT_EQ(t.pixel(5, 5), glm::u8vec4(0, 0, 0, 0));
+    EXPECT_EQ(t.pixel(1, 1), glm::u8vec4(10, 20, 30, 255));
+}
+
+TEST(Texture, BlendHalfOverOpaque) {
+    Texture t("T", 1, 1, {0, 0, 0, 255});
+    t.blendPixel(0, 0, {1, 1, 1, 1}, 0.5f);
+    const auto p = t.pixel(0, 0);
+    EXPECT_NEAR(p.r, 128, 1);
+    EXPECT_EQ(p.a, 255);
+}
+
+std::size_t distinctColours(const Texture& t) {
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) {
+            const auto p = t.pixel(x, y);
+            seen.insert(p.r << 24 | p.g << 16 | p.b << 8 | p.a);
+        }
+    return seen.size();
+}
+
+TEST(GeneratedTextures, SurfacesAreOpaqueAndPatterned) {
+    const std::vector<std::shared_ptr<Texture>> all = {
+        GeneratedTextures::floorTiles(), GeneratedTextures::woodPlanks(), GeneratedTextures::wall(),
+        GeneratedTextures::grass(),      GeneratedTextures::marble(),     GeneratedTextures::gingham()};
+    for (const auto& t : all) {
+        SCOPED_TRACE(t->name());
+        EXPECT_GE(distinctColours(*t), 3u);
+        for (int y = 0; y < t->height(); y += 7)
+            for (int x = 0; x < t->width(); x += 7) ASSERT_EQ(t->pixel(x, y).a, 255);
+    }
+}
+
+TEST(GeneratedTextures, SameTextureEveryRun) {
+    EXPECT_EQ(GeneratedTextures::woodPlanks()->pixels(), GeneratedTextures::woodPlanks()->pixels());
+}
+
+TEST(UiImages, PicturesHaveTransparentCornersAndVisibleMiddle) {
+    std::vector<std::shared_ptr<Texture>> all = {UiImages::coin(),         UiImages::soundOn(),
+                                                 UiImages::soundOff(),     UiImages::joystickKnob(),
+                                                 UiImages::hintHand(),     UiImages::roundButton()};
+    for (const auto& name : UiImages::knownDishes()) all.push_back(UiImages::dishPicture(name));
+    all.push_back(UiImages::dishPicture("Unknown dish"));
+    all.push_back(UiImages::orderBubble("Burger"));
+    for (const auto& t : all) {
+        SCOPED_TRACE(t->name());
+        EXPECT_EQ(t->pixel(0, 0).a, 0);
+        EXPECT_EQ(t->pixel(t->width() - 1, t->height() - 1).a, 0);
+        int visible = 0;
+        for (int y = t->height() / 4; y < t->height() * 3 / 4; ++y)
+            for (int x = t->width() / 4; x < t->width() * 3 / 4; ++x) visible += t->pixel(x, y).a > 128;
+        EXPECT_GT(visible, t->width() * t->height() / 40);
+    }
+}
+
+TEST(UiImages, DishPicturesDiffer) {
+    const auto& names = UiImages::knownDishes();
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+        EXPECT_NE(UiImages::dishPicture(names[i])->pixels(), UiImages::dishPicture(names[i + 1])->pixels());
+    }
+}
+
+}  // namespace
+}  // namespace sp

@@ -1,0 +1,72 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sp {
+
+/// The key-value preference store: integers and texts on one SQLite file (WAL).
+///
+/// Changes are buffered in memory and written by commitFrame(), which the frame loop calls at
+/// the end of every frame: all of one frame's changes land in one transaction, so a crash never
+/// splits a frame and never loses a frame that has ended. Reads see the buffered changes at once.
+/// A file that cannot be opened or fails its integrity check is moved aside (with its -wal and
+/// -shm files), an error line names both paths, and the store starts empty.
+/// WAL checkpoints run on a background thread, never on the frame path.
+///
+/// Durability: the file runs with synchronous=NORMAL. A commit is in the WAL (in the OS) when
+/// commitFrame() returns, so a crash or kill of the process loses nothing; only a power loss or
+/// an OS crash can roll back the last few frames (never split one). FULL would cost an fsync per
+/// frame (hundreds of microseconds).
+///
+/// Types: a key holds either an integer or a text. getInt on a key that holds a text, and
+/// getString on a key that holds an integer, return the fallback (the key still exists for
+/// hasKey). A value of another SQLite type, or an integer outside 32 bits, found in the file
+/// reads as the fallback too.
+///
+/// A write failure at commit (disk full, file locked by another process) is logged once as an
+/// error; the changes stay pending and go out with the next successful commit.
+/// Main thread only.
+class PrefStore {
+public:
+    /// Opens (or creates) the store at path. Never throws for a bad file: see above.
+    explicit PrefStore(const std::string& path);
+    /// An in-memory store that writes nothing to disk (tests that do not care about files).
+    PrefStore();
+    ~PrefStore();  // commits what is pending
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const;
+    std::string getString(std::string_view key, std::string_view fallback = "") const;
+    bool hasKey(std::string_view key) const;
+    void setInt(std::string_view key, int32_t value);
+    void setString(std::string_view key, std::string_view value);
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    /// Writes every change made since the last commit in one transaction. Cheap when nothing changed.
+    void commitFrame();
+
+    /// Path of the store file ("" for an in-memory store).
+    const std::string& path() const;
+    /// Where a damaged file was moved to at open ("" when nothing was moved).
+    const std::string& movedAsidePath() const;
+
+    /// Number of background WAL checkpoints completed so far (diagnostics and tests).
+    uint64_t checkpointsDone() const;
+
+    /// WAL size in pages at which a background checkpoint is asked for.
+    static constexpr int kCheckpointPages = 1000;
+
+    /// The default path: $XDG_DATA_HOME/sunpetal-diner/prefs.db, else ~/.local/share/sunpetal-diner/prefs.db.
+    static std::string defaultPath();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sp

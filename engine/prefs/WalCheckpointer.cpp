@@ -1,0 +1,65 @@
+#include "engine/prefs/WalCheckpointer.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace sp {
+
+WalCheckpointer::WalCheckpointer(std::string path, int thresholdPages)
+    : path_(std::move(path)), thresholdPages_(thresholdPages), thread_([this] { run(); }) {}
+
+WalCheckpointer::~WalCheckpointer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void WalCheckpointer::walGrew(int pages) {
+    if (pages < thresholdPages_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (requested_) return;
+        requested_ = true;
+    }
+    wake_.notify_one();
+}
+
+void WalCheckpointer::run() {
+    // This connection is used by this thread only. It is opened lazily on the first request, when
+    // the store's connection has long finished its own opening (recovery, integrity check).
+    sqlite3* db = nullptr;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (stopping_) break;
+            requested_ = false;
+        }
+        if (db == nullptr) {
+            if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+                sqlite3_close(db);
+                db = nullptr;
+                continue;  // try again on the next request
+            }
+            // Waiting here is harmless: this thread is off the frame path. A PASSIVE checkpoint
+            // itself never waits on the busy handler.
+            sqlite3_busy_timeout(db, 1000);
+            sqlite3_wal_autocheckpoint(db, 0);
+            // Closing this connection must not checkpoint on the store's behalf.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // One read makes the connection open the WAL, which a checkpoint needs.
+            sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
+        }
+        int walFrames = 0;
+        int copied = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
+        if (rc == SQLITE_OK) done_.fetch_add(1, std::memory_order_release);
+    }
+    sqlite3_close(db);
+}
+
+}  // namespace sp

@@ -1,0 +1,44 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sp {
+
+/// Runs PASSIVE WAL checkpoints of one SQLite file on a background thread with its own
+/// connection, so the frame path never pays for copying the WAL back into the database.
+///
+/// The store's connection reports the WAL size after each commit through walGrew(); once it
+/// reaches the threshold, the thread is woken for one checkpoint. A PASSIVE checkpoint takes no
+/// lock a writer waits for, so commits go on while it runs. The destructor stops and joins.
+class WalCheckpointer {
+public:
+    /// Starts the thread for the database at path; a checkpoint is asked for at thresholdPages.
+    WalCheckpointer(std::string path, int thresholdPages);
+    ~WalCheckpointer();
+    WalCheckpointer(const WalCheckpointer&) = delete;
+    WalCheckpointer& operator=(const WalCheckpointer&) = delete;
+
+    /// Called on the store's thread after each commit with the number of frames in the WAL.
+    void walGrew(int pages);
+
+    /// Number of checkpoints that have completed without error.
+    uint64_t checkpointsDone() const { return done_.load(std::memory_order_acquire); }
+
+private:
+    void run();
+
+    const std::string path_;
+    const int thresholdPages_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;  // guarded by mutex_
+    bool stopping_ = false;   // guarded by mutex_
+    std::atomic<uint64_t> done_{0};
+    std::thread thread_;  // last member: started once everything above exists
+};
+
+}  // namespace sp

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TempDir.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefStore.h"
+
+namespace sp {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// A healthy store file of many pages, closed cleanly (its WAL folded back into it).
+std::string healthyStoreBytes(const std::string& path) {
+    {
+        PrefStore store(path);
+        for (int i = 0; i < 400; ++i) store.setString("key" + std::to_string(i), std::string(100, 'v'));
+        store.commitFrame();
+    }
+    std::string bytes = readFile(path);
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+struct Damage {
+    const char* name;
+    std::string (*bytes)(const std::string& scratchPath);
+    friend void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+};
+
+const Damage kDamages[] = {
+    {"garbage bytes", [](const std::string&) { return std::string(5000, '\x5a') + "not a database"; }},
+    {"truncated database",
+     [](const std::string& scratch) {
+         std::string bytes = healthyStoreBytes(scratch);
+         return bytes.substr(0, bytes.size() / 2);
+     }},
+    {"truncated inside the header", [](const std::string& scratch) { return healthyStoreBytes(scratch).substr(0, 60); }},
+};
+
+class PrefStoreDamageTest : public ::testing::TestWithParam<Damage> {
+protected:
+    TempDir dir;
+    std::string path = dir.file("prefs.db");
+};
+
+TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
+    const std::string damaged = GetParam().bytes(dir.file("scratch.db"));
+    ASSERT_GT(damaged.size(), 0u);
+    writeFile(path, damaged);
+    writeFile(path + "-wal", "stale wal");
+    writeFile(path + "-shm", "stale shm");
+
+    LogCapture log;
+    {
+        PrefStore store(path);
+        const std::string moved = store.movedAsidePath();
+        ASSERT_NE(moved, "");
+        ASSERT_EQ(log.errorCount(), 1);
+        const std::string& line = log.lines()[0].text;
+        EXPECT_NE(line.find(path), std::string::npos) << line;
+        EXPECT_NE(line.find(moved), std::string::npos) << line;
+
+        EXPECT_TRUE(readFile(moved) == damaged) << "the moved file differs";  // byte for byte
+        EXPECT_EQ(readFile(moved + "-wal"), "stale wal");
+        // The -shm file is SQLite's scratch index of the WAL and may be rewritten while opening.
+        EXPECT_TRUE(std::filesystem::exists(moved + "-shm"));
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal") && readFile(path + "-wal") == "stale wal");
+
+        EXPECT_FALSE(store.hasKey("key1"));
+        store.setInt("MoneyAmount", 8);
+        store.commitFrame();
+    }
+    // The fresh store at the original path works.
+    PrefStore store(path);
+    EXPECT_EQ(store.getInt("MoneyAmount"), 8);
+    EXPECT_EQ(store.movedAsidePath(), "");
+    EXPECT_EQ(log.errorCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, PrefStoreDamageTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) if (c == ' ') c = '_';
+                             return name;
+                         });
+
+TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    LogCapture log;
+    writeFile(path, std::string(3000, 'A'));
+    std::string first;
+    { first = PrefStore(path).movedAsidePath(); }
+    writeFile(path, std::string(3000, 'B'));
+    std::string second;
+    { second = PrefStore(path).movedAsidePath(); }
+
+    ASSERT_NE(first, "");
+    ASSERT_NE(second, "");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(readFile(first), std::string(3000, 'A'));
+    EXPECT_EQ(readFile(second), std::string(3000, 'B'));
+    EXPECT_EQ(log.errorCount(), 2);
+}
+
+TEST(PrefStoreDamage, UnusablePathFallsBackToMemory) {
+    TempDir dir;
+    // A plain file where the parent folder should be: nothing can be created below it.
+    writeFile(dir.file("blocker"), "x");
+    const std::string path = dir.file("blocker/prefs.db");
+    LogCapture log;
+    PrefStore store(path);
+    EXPECT_EQ(log.errorCount(), 1);
+    store.setInt("MoneyAmount", 4);
+    store.commitFrame();
+    EXPECT_EQ(store.getInt("MoneyAmount"), 4);
+    EXPECT_EQ(log.errorCount(), 1);
+    EXPECT_EQ(readFile(dir.file("blocker")), "x");
+}
+
+}  // namespace
+}  // namespace sp

@@ -1,0 +1,48 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace sp {
+
+class AudioChannel;
+
+/// Where channels send their sound: the desktop mixer, or the null device that only records.
+/// Channels call it on the main thread.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    /// Starts clip on the channel from its beginning (oneShot: layered over what the channel plays).
+    virtual void play(const AudioChannel& channel, const ClipRef& clip, bool oneShot) = 0;
+    virtual void stop(const AudioChannel& channel) = 0;
+    /// Mute, pitch, volume or looping of the channel changed.
+    virtual void update(const AudioChannel& channel) = 0;
+    /// The channel is going away.
+    virtual void release(const AudioChannel& channel) { stop(channel); }
+};
+
+/// Records what was played, for tests and headless runs.
+class NullAudioDevice : public AudioDevice {
+public:
+    struct Event {
+        enum Kind { Play, OneShot, Stop } kind;
+        std::string channel;
+        std::string clip;
+        bool muted;
+        float pitch;
+    };
+    void play(const AudioChannel& channel, const ClipRef& clip, bool oneShot) override;
+    void stop(const AudioChannel& channel) override;
+    void update(const AudioChannel&) override {}
+
+    const std::vector<Event>& events() const { return events_; }
+    /// Names of the clips played (plays and one-shots) in order.
+    std::vector<std::string> played() const;
+    void clear() { events_.clear(); }
+
+private:
+    std::vector<Event> events_;
+};
+
+}  // namespace sp

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace sp {
+
+class World;
+
+/// An engine service that takes part in the frame (physics, tweens, navigation, input, the
+/// store's commit). The world calls the hooks in this order each frame:
+///   beginFrame -> fixedStep (0..n times) -> [started, every-frame, delayed calls, routines]
+///   -> afterUpdate -> [after-frame] -> [end-of-frame destruction] -> endFrame.
+/// Systems run in the order in which they were added.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void beginFrame(World&) {}
+    virtual void fixedStep(World&, float /*dt*/) {}
+    virtual void afterUpdate(World&) {}
+    virtual void endFrame(World&) {}
+    /// The active scene is about to be torn down for a reload (after its objects are destroyed).
+    virtual void sceneUnloaded(World&) {}
+};
+
+}  // namespace sp

@@ -1,0 +1,160 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/World.h"
+
+namespace sp {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!destroyed_) world_->refreshActive(*this);
+}
+
+GameObject* GameObject::child(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+GameObject* GameObject::root() {
+    GameObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o;
+}
+
+bool GameObject::isDescendantOf(const GameObject& other) const {
+    for (const GameObject* o = this; o; o = o->parent_)
+        if (o == &other) return true;
+    return false;
+}
+
+void GameObject::setParent(GameObject* parent, bool keepWorld) {
+    if (parent == parent_ || parent == this) return;
+    if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle
+    const glm::vec3 wp = position();
+    const glm::quat wr = rotation();
+    const glm::vec3 ws = lossyScale();
+    if (parent_) {
+        auto& sib = parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+        const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
+        localScale_ = glm::vec3(ps.x != 0.f ? ws.x / ps.x : ws.x, ps.y != 0.f ? ws.y / ps.y : ws.y,
+                                ps.z != 0.f ? ws.z / ps.z : ws.z);
+    }
+    template_ = parent_ ? parent_->template_ : template_;
+    if (!destroyed_) world_->refreshActive(*this);
+}
+
+glm::mat4 GameObject::localToWorld() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                  glm::scale(glm::mat4(1.f), localScale_);
+    return parent_ ? parent_->localToWorld() * m : m;
+}
+
+glm::mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 GameObject::position() const {
+    if (!parent_) return localPosition_;
+    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.f));
+}
+
+void GameObject::setPosition(const glm::vec3& p) {
+    if (!parent_) {
+        localPosition_ = p;
+        return;
+    }
+    localPosition_ = glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.f));
+}
+
+glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void GameObject::setRotation(const glm::quat& q) {
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+}
+
+glm::vec3 GameObject::eulerAngles() const { return eulerFromQuat(rotation()); }
+void GameObject::setEulerAngles(const glm::vec3& d) { setRotation(quatFromEuler(d)); }
+glm::vec3 GameObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
+void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = quatFromEuler(d); }
+
+glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 GameObject::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 GameObject::right() const { return rotation() * glm::vec3(1, 0, 0); }
+
+void GameObject::lookAlong(const glm::vec3& fwd, const glm::vec3& upHint) {
+    if (glm::dot(fwd, fwd) < 1e-12f) return;
+    const glm::vec3 z = glm::normalize(fwd);
+    glm::vec3 x = glm::cross(upHint, z);
+    if (glm::dot(x, x) < 1e-12f) x = glm::cross(glm::vec3(0, 0, 1), z);
+    x = glm::normalize(x);
+    const glm::vec3 y = glm::cross(z, x);
+    setRotation(glm::normalize(glm::quat_cast(glm::mat3(x, y, z))));
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c, const ComponentType& type) {
+    Component& ref = *c;
+    ref.object_ = this;
+    ref.type_ = &type;
+    components_.push_back(std::move(c));
+    world_->registerComponent(ref);
+    return ref;
+}
+
+void GameObject::removeComponent(Component& c) { world_->destroyImmediate(c); }
+
+float wrapDegrees360(float d) {
+    float r = std::fmod(d, 360.f);
+    if (r < 0.f) r += 360.f;
+    if (r >= 360.f) r -= 360.f;
+    return r;
+}
+
+glm::quat quatFromEuler(const glm::vec3& d) {
+    const glm::vec3 r = glm::radians(d);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+namespace {
+// Rounding of the quaternion round trip leaves 269.99998 for 270; snap values that are within a
+// thousandth of a degree of a whole degree, so angles set in the scene read back as set.
+float snapDegrees(float d) {
+    const float w = wrapDegrees360(d);
+    const float r = std::round(w);
+    const float out = std::fabs(w - r) < 1e-3f ? r : w;
+    return out >= 360.f ? out - 360.f : out;
+}
+}  // namespace
+
+glm::vec3 eulerFromQuat(const glm::quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // m[col][row]; rotation = Ry * Rx * Rz.
+    const float m12 = m[2][1];
+    float x, y, z;
+    if (std::fabs(m12) < 0.99999f) {
+        x = std::asin(-m12);
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        x = m12 < 0.f ? glm::half_pi<float>() : -glm::half_pi<float>();
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0.f;
+    }
+    return {snapDegrees(glm::degrees(x)), snapDegrees(glm::degrees(y)), snapDegrees(glm::degrees(z))};
+}
+
+}  // namespace sp

@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sp {
+
+/// One line of the game's log.
+struct LogLine {
+    enum class Channel { Info, Error };
+    Channel channel;
+    std::string text;
+};
+
+/// The process-wide log with an info and an error channel. Lines go to stderr (unless muted)
+/// and to every active capture. Main thread only.
+class Log {
+public:
+    static void info(std::string_view text);
+    static void error(std::string_view text);
+
+    /// Number of error lines written since start (or since resetCounters()).
+    static long errorCount();
+    static long infoCount();
+    static void resetCounters();
+
+    /// When false, lines are not echoed to stderr (captures still see them).
+    static void setEcho(bool echo);
+    static bool echo();
+
+    /// Extra sink for every line (the desktop log file, the developer log). Returns an id.
+    static int addSink(std::function<void(const LogLine&)> sink);
+    static void removeSink(int id);
+};
+
+/// Collects every log line written while it lives. Used by tests.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogLine>& lines() const { return lines_; }
+    /// Texts of the info and error lines in order.
+    std::vector<std::string> texts() const;
+    /// True when some line equals text exactly.
+    bool contains(std::string_view text) const;
+    /// Number of lines whose text equals text exactly.
+    int count(std::string_view text) const;
+    int errorCount() const;
+    void clear() { lines_.clear(); }
+
+private:
+    int sinkId_;
+    std::vector<LogLine> lines_;
+};
+
+}  // namespace sp

@@ -1,0 +1,46 @@
+#pragma once
+#include <coroutine>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+namespace sp {
+
+/// Delayed calls by method index and suspended routines, ordered by due game time.
+/// Entries are bound to their owner's handle: a dead owner's entries are dropped unrun.
+class Scheduler {
+public:
+    ~Scheduler();
+    void addCall(RefBase owner, int method, double due, float period);
+    void addRoutine(RefBase owner, std::coroutine_handle<> routine, double due);
+    void cancel(RefBase owner, int method);  ///< method -1: every delayed call of the owner
+    bool has(RefBase owner, int method) const;
+
+    /// Runs everything due at or before now, in due order (ties in scheduling order).
+    void runDue(double now);
+    /// Drops routines and calls whose owner no longer exists.
+    void dropDead();
+    void clear();
+    std::size_t size() const { return heap_.size(); }
+
+private:
+    struct Entry {
+        double due;
+        uint64_t seq;
+        RefBase owner;
+        int method;       // -1 for a routine
+        float period;     // > 0: repeated
+        std::coroutine_handle<> routine;
+        bool cancelled;
+    };
+    static bool later(const Entry& a, const Entry& b);
+    void push(Entry e);
+    Entry pop();
+
+    std::vector<Entry> heap_;
+    uint64_t nextSeq_ = 0;
+};
+
+}  // namespace sp

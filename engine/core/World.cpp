@@ -1,0 +1,534 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+
+namespace sp {
+
+World* World::current_ = nullptr;
+
+void* RefBase::resolveRaw() const {
+    World* w = World::current();
+    return w ? w->resolve(*this) : nullptr;
+}
+
+World::World() { current_ = this; }
+
+World::~World() {
+    // Free routines first: their frames may refer to components.
+    scheduler_.clear();
+    inPhase_ = true;
+    for (auto& o : objects_)
+        if (o && !o->parent_ && !o->destroyed_) destroyNow(*o);
+    objects_.clear();
+    if (current_ == this) current_ = nullptr;
+}
+
+World* World::current() { return current_; }
+
+PrefStore& World::prefs() const {
+    assert(prefs_ && "the world has no preference store");
+    return *prefs_;
+}
+
+Input& World::input() const {
+    assert(input_ && "the world has no input");
+    return *input_;
+}
+
+void World::addSystem(EngineSystem* system) {
+    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+}
+
+void World::removeSystem(EngineSystem* system) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+
+// ---------------------------------------------------------------- slots
+
+uint32_t World::allocSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, void* ptr) {
+    uint32_t s;
+    if (!freeList.empty()) {
+        s = freeList.back();
+        freeList.pop_back();
+    } else {
+        s = static_cast<uint32_t>(table.size());
+        table.push_back(Slot{});
+    }
+    table[s].ptr = ptr;
+    return s;
+}
+
+void World::freeSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, uint32_t slot) {
+    if (slot == 0 || slot >= table.size()) return;
+    table[slot].ptr = nullptr;
+    ++table[slot].gen;
+    freeList.push_back(slot);
+}
+
+void* World::resolve(const RefBase& ref) const {
+    const auto& table = ref.kind == RefBase::Kind::Object ? objectSlots_ : componentSlots_;
+    if (ref.slot == 0 || ref.slot >= table.size()) return nullptr;
+    const Slot& s = table[ref.slot];
+    return s.gen == ref.gen ? s.ptr : nullptr;
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::newObject(std::string name, GameObject* parent, bool isTemplate) {
+    current_ = this;
+    auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    GameObject& o = *obj;
+    o.slot_ = allocSlot(objectSlots_, freeObjectSlots_, &o);
+    o.gen_ = objectSlots_[o.slot_].gen;
+    o.template_ = isTemplate || (parent && parent->template_);
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+    }
+    o.activeInHierarchy_ = !o.template_ && o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    objects_.push_back(std::move(obj));
+    ++liveObjects_;
+    return o;
+}
+
+GameObject& World::createObject(std::string name, GameObject* parent) { return newObject(std::move(name), parent, false); }
+
+GameObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
+
+void World::registerComponent(Component& c) {
+    c.slot_ = allocSlot(componentSlots_, freeComponentSlots_, &c);
+    c.gen_ = componentSlots_[c.slot_].gen;
+    const int id = c.type_->id;
+    if (byType_.size() <= static_cast<size_t>(id)) byType_.resize(static_cast<size_t>(id) + 1);
+    byType_[static_cast<size_t>(id)].push_back(&c);
+    if (!c.object_->template_) pendingActivation_.push_back(&c);
+}
+
+void World::unregisterComponent(Component& c) {
+    auto& list = byType_[static_cast<size_t>(c.type_->id)];
+    list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+    if (c.updateIndex_ >= 0) updateList_[static_cast<size_t>(c.updateIndex_)] = nullptr;
+    if (c.lateIndex_ >= 0) lateList_[static_cast<size_t>(c.lateIndex_)] = nullptr;
+    c.updateIndex_ = c.lateIndex_ = -1;
+    std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
+    freeSlot(componentSlots_, freeComponentSlots_, c.slot_);
+}
+
+const std::vector<Component*>& World::componentsOfType(int typeId) const {
+    static const std::vector<Component*> empty;
+    if (typeId < 0 || static_cast<size_t>(typeId) >= byType_.size()) return empty;
+    return byType_[static_cast<size_t>(typeId)];
+}
+
+std::vector<GameObject*> World::roots() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o && !o->destroyed_ && !o->parent_ && !o->template_) out.push_back(o.get());
+    return out;
+}
+
+GameObject* World::findObject(std::string_view name) const {
+    for (auto& o : objects_)
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- activity
+
+void World::refreshActive(GameObject& root) {
+    // Recompute the flag for the subtree and queue every component whose activity may change.
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        const bool parentActive = !o->parent_ || o->parent_->activeInHierarchy_;
+        o->activeInHierarchy_ = !o->template_ && !o->destroyed_ && o->activeSelf_ && parentActive;
+        if (!o->template_)
+            for (auto& c : o->components_) pendingActivation_.push_back(c.get());
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    if (!loading_) flushPendingActivation();
+}
+
+void World::componentActivity(Component& c) {
+    if (c.destroyed_) return;
+    GameObject& o = *c.object_;
+    if (o.activeInHierarchy_ && !c.created_) {
+        c.created_ = true;
+        c.onCreated();
+        if (c.destroyed_) return;
+    }
+    const bool want = o.activeInHierarchy_ && c.enabled_ && c.created_ && !o.destroyed_;
+    if (want == c.activeAndEnabled_) return;
+    c.activeAndEnabled_ = want;
+    if (want) {
+        c.onEnabled();
+        if (!c.destroyed_ && !c.started_ && !c.startQueued_) {
+            c.startQueued_ = true;
+            pendingStart_.push_back(&c);
+        }
+    } else {
+        c.onDisabled();
+    }
+}
+
+void World::flushPendingActivation() {
+    // Every created moment of the batch runs before any enabled moment (and so before any start).
+    // Destroyed components keep their memory until the end of the frame, so the batch's pointers
+    // stay valid; their destroyed flag tells them apart.
+    int rounds = 0;
+    while (!pendingActivation_.empty() && rounds++ < 1000) {
+        std::vector<Component*> batch;
+        batch.swap(pendingActivation_);
+        for (Component* c : batch) {
+            if (!c || c->destroyed_ || c->created_ || !c->object_->activeInHierarchy_) continue;
+            c->created_ = true;
+            c->onCreated();
+        }
+        for (Component* c : batch)
+            if (c && !c->destroyed_) componentActivity(*c);
+    }
+}
+
+void World::runStarts() {
+    int rounds = 0;
+    while (!pendingStart_.empty() && rounds++ < 1000) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart_);
+        for (Component* c : batch) {
+            if (!c || c->destroyed_) continue;
+            c->startQueued_ = false;
+            if (c->started_ || !c->activeAndEnabled_) continue;
+            c->started_ = true;
+            c->onStart();
+            if (c->destroyed_) continue;
+            if (!c->noUpdate_ && c->updateIndex_ < 0) {
+                c->updateIndex_ = static_cast<int32_t>(updateList_.size());
+                updateList_.push_back(c);
+            }
+            if (!c->noLateUpdate_ && c->lateIndex_ < 0) {
+                c->lateIndex_ = static_cast<int32_t>(lateList_.size());
+                lateList_.push_back(c);
+            }
+        }
+    }
+}
+
+void World::runPhase(std::vector<Component*>& list, bool late) {
+    const size_t n = list.size();
+    size_t holes = 0;
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c) {
+            ++holes;
+            continue;
+        }
+        if (!c->activeAndEnabled_) continue;
+        if (late) {
+            c->onLateUpdate();
+            if (c->noLateUpdate_ && list[i] == c) {
+                list[i] = nullptr;
+                c->lateIndex_ = -1;
+            }
+        } else {
+            c->onUpdate();
+            if (c->noUpdate_ && list[i] == c) {
+                list[i] = nullptr;
+                c->updateIndex_ = -1;
+            }
+        }
+    }
+    if (holes > 32 && holes * 4 > n) compact(list, late);
+}
+
+void World::compact(std::vector<Component*>& list, bool late) {
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+        Component* c = list[r];
+        if (!c) continue;
+        (late ? c->lateIndex_ : c->updateIndex_) = static_cast<int32_t>(w);
+        list[w++] = c;
+    }
+    list.resize(w);
+}
+
+// ---------------------------------------------------------------- templates
+
+GameObject* World::cloneTree(const GameObject& src, GameObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
+                             std::vector<GameObject*>& made) {
+    GameObject& o = newObject(src.name_, parent, false);
+    o.template_ = false;
+    o.tag_ = src.tag_;
+    o.activeSelf_ = src.activeSelf_;
+    o.localPosition_ = src.localPosition_;
+    o.localRotation_ = src.localRotation_;
+    o.localScale_ = src.localScale_;
+    o.activeInHierarchy_ = false;  // set by refreshActive once the whole tree exists
+    made.push_back(&o);
+    map.emplace_back(src.refBase(), o.refBase());
+    for (auto& c : src.components_) {
+        if (c->destroyed_) continue;
+        std::unique_ptr<Component> copy = c->type_->clone(*c);
+        if (!copy) {
+            Log::error("component " + c->type_->name + " cannot be copied; left out of the copy of " + src.name_);
+            continue;
+        }
+        // Attach without queueing: the tree is activated as a whole below.
+        Component& added = o.attach(std::move(copy), *c->type_);
+        map.emplace_back(c->refBase(), added.refBase());
+    }
+    for (auto* ch : src.children_)
+        if (!ch->destroyed_) cloneTree(*ch, &o, map, made);
+    return &o;
+}
+
+GameObject& World::instantiate(const GameObject& original, GameObject* parent) {
+    return instantiate(original, original.template_ || !original.parent_ ? original.localPosition_ : original.position(),
+                       original.template_ || !original.parent_ ? original.localRotation_ : original.rotation(), parent);
+}
+
+GameObject& World::instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               GameObject* parent) {
+    std::vector<std::pair<RefBase, RefBase>> map;
+    std::vector<GameObject*> made;
+    const bool wasLoading = loading_;
+    loading_ = true;  // hold activation until handles are remapped
+    GameObject* copy = cloneTree(original, nullptr, map, made);
+    // Remap handles that point inside the copied subtree.
+    struct Remap : RefVisitor {
+        std::unordered_map<uint64_t, RefBase> table;
+        static uint64_t key(const RefBase& r) {
+            return (static_cast<uint64_t>(r.slot) << 33) ^ (static_cast<uint64_t>(r.gen) << 1) ^
+                   (r.kind == RefBase::Kind::Component ? 1u : 0u);
+        }
+        void visit(RefBase& r) override {
+            if (r.isNull()) return;
+            auto it = table.find(key(r));
+            if (it != table.end() && it->second.kind == r.kind) {
+                r.slot = it->second.slot;
+                r.gen = it->second.gen;
+            }
+        }
+    } remap;
+    for (auto& [from, to] : map) remap.table.emplace(Remap::key(from), to);
+    for (GameObject* o : made)
+        for (auto& c : o->components_) c->visitRefs(remap);
+    copy->localPosition_ = position;
+    copy->localRotation_ = rotation;
+    if (parent) copy->setParent(parent, true);
+    loading_ = wasLoading;
+    refreshActive(*copy);
+    return *copy;
+}
+
+// ---------------------------------------------------------------- destruction
+
+void World::destroy(GameObject& object) {
+    if (object.destroyed_ || object.pendingDestroy_) return;
+    object.pendingDestroy_ = true;
+    destroyQueue_.push_back(&object);
+}
+
+void World::destroy(Component& component) {
+    if (component.destroyed_) return;
+    componentDestroyQueue_.push_back(&component);
+}
+
+void World::destroyImmediate(GameObject& object) { destroyNow(object); }
+
+void World::destroyImmediate(Component& c) { destroyComponentNow(c); }
+
+int World::addDestroyListener(std::function<void(GameObject&)> fn) {
+    destroyListeners_.emplace_back(nextListener_, std::move(fn));
+    return nextListener_++;
+}
+
+void World::removeDestroyListener(int id) {
+    destroyListeners_.erase(std::remove_if(destroyListeners_.begin(), destroyListeners_.end(),
+                                           [id](auto& p) { return p.first == id; }),
+                            destroyListeners_.end());
+}
+
+void World::destroyNow(GameObject& root) {
+    if (root.destroyed_) return;
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->destroyed_) continue;
+        o->destroyed_ = true;
+        subtree.push_back(o);
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+    // 1. Disabled moments while everything still exists.
+    for (GameObject* o : subtree) {
+        o->activeInHierarchy_ = false;
+        for (auto& c : o->components_) {
+            if (c->activeAndEnabled_) {
+                c->activeAndEnabled_ = false;
+                c->onDisabled();
+            }
+        }
+    }
+    for (auto& [id, fn] : std::vector(destroyListeners_))
+        for (GameObject* o : subtree) fn(*o);
+    // 2. Destroyed moments, then the handles die.
+    for (GameObject* o : subtree) {
+        for (auto& c : o->components_) {
+            if (c->destroyed_) continue;
+            c->destroyed_ = true;
+            if (c->created_) c->onDestroyed();
+            unregisterComponent(*c);
+        }
+    }
+    if (root.parent_ && !root.parent_->destroyed_) {
+        auto& sib = root.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
+    }
+    for (GameObject* o : subtree) {
+        freeSlot(objectSlots_, freeObjectSlots_, o->slot_);
+        --liveObjects_;
+    }
+    // Memory is freed at the end of the frame, when no moment is running.
+}
+
+void World::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    if (c.activeAndEnabled_) {
+        c.activeAndEnabled_ = false;
+        c.onDisabled();
+    }
+    c.destroyed_ = true;
+    if (c.created_) c.onDestroyed();
+    unregisterComponent(c);
+}
+
+void World::processDestroyQueue() {
+    int rounds = 0;
+    while ((!destroyQueue_.empty() || !componentDestroyQueue_.empty()) && rounds++ < 100) {
+        std::vector<GameObject*> objs;
+        objs.swap(destroyQueue_);
+        for (GameObject* o : objs) destroyNow(*o);  // destroyed objects are not freed before reap
+        std::vector<Component*> comps;
+        comps.swap(componentDestroyQueue_);
+        for (Component* c : comps) destroyComponentNow(*c);
+    }
+}
+
+void World::keepAcrossReload(GameObject& object) { object.root()->survivesReload_ = true; }
+
+// ---------------------------------------------------------------- scene
+
+void World::loadScene(std::function<void(World&)> setup) {
+    current_ = this;
+    sceneSetup_ = std::move(setup);
+    loading_ = true;
+    if (sceneSetup_) sceneSetup_(*this);
+    loading_ = false;
+    ++sceneLoads_;
+    flushPendingActivation();
+}
+
+void World::doReload() {
+    reloadRequested_ = false;
+    for (auto& o : objects_)
+        if (o && !o->destroyed_ && !o->parent_ && !o->template_ && !o->survivesReload_) destroyNow(*o);
+    // Templates belong to the scene too.
+    for (auto& o : objects_)
+        if (o && !o->destroyed_ && !o->parent_ && o->template_ && !o->survivesReload_) destroyNow(*o);
+    for (auto* s : std::vector(systems_)) s->sceneUnloaded(*this);
+    scheduler_.dropDead();
+    loadScene(sceneSetup_);
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::step(float dt) {
+    current_ = this;
+    if (dt < 0.f) dt = 0.f;
+    time_.unscaledDeltaTime = dt;
+    time_.deltaTime = dt * time_.timeScale;
+    time_.time += time_.deltaTime;
+    time_.unscaledTime += dt;
+    inPhase_ = true;
+
+    flushPendingActivation();
+    for (auto* s : std::vector(systems_)) s->beginFrame(*this);
+    runStarts();
+
+    physicsAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (physicsAccumulator_ + 1e-9 >= GameTime::kFixedStep && steps < 10) {
+        physicsAccumulator_ -= GameTime::kFixedStep;
+        time_.fixedDeltaTime = GameTime::kFixedStep;
+        for (auto* s : std::vector(systems_)) s->fixedStep(*this, GameTime::kFixedStep);
+        ++steps;
+    }
+    if (steps == 10) physicsAccumulator_ = 0.0;  // a long stall: drop the backlog
+    runStarts();  // components made by trigger handlers start before their first frame
+
+    runPhase(updateList_, false);
+    scheduler_.runDue(time_.time);
+    for (auto* s : std::vector(systems_)) s->afterUpdate(*this);
+    runPhase(lateList_, true);
+
+    processDestroyQueue();
+    if (reloadRequested_) doReload();
+    inPhase_ = false;
+    for (auto* s : std::vector(systems_)) s->endFrame(*this);
+
+    // Free the memory of destroyed objects and components.
+    for (auto& o : objects_) {
+        if (!o) continue;
+        if (o->destroyed_) {
+            o.reset();
+            continue;
+        }
+        auto& comps = o->components_;
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }), comps.end());
+    }
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    ++time_.frameCount;
+}
+
+void World::setPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    for (auto& o : objects_) {
+        if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (!c->activeAndEnabled_) continue;
+            if (paused) c->onPause(); else c->onResume();
+        }
+    }
+}
+
+void World::dispatchTriggerEnter(GameObject& object, Collider& other) {
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
+        if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerEnter(other);
+    }
+}
+
+void World::dispatchTriggerStay(GameObject& object, Collider& other) {
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
+        if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerStay(other);
+    }
+}
+
+void World::dispatchTriggerExit(GameObject& object, Collider& other) {
+    for (size_t i = 0; i < object.components_.size(); ++i) {
+        Component* c = object.components_[i].get();
+        if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerExit(other);
+    }
+}
+
+}  // namespace sp

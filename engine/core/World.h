@@ -1,0 +1,224 @@
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/EngineSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/GameTime.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scheduler.h"
+
+namespace sp {
+
+class PrefStore;
+class Input;
+class AudioDevice;
+class Collider;
+
+/// The running game world: every scene object, the frame driver and the engine services.
+///
+/// Frame order (World::step):
+///  1. systems' beginFrame (input is latched here)
+///  2. fixed physics steps of 0.02 s of game time with trigger dispatch (systems' fixedStep)
+///  3. created moments of pending objects, then started moments of new components
+///  4. every-frame moments
+///  5. delayed calls and routines that are due
+///  6. systems' afterUpdate (tweens, navigation)
+///  7. after-frame moments
+///  8. end-of-frame destruction, then a requested scene reload
+///  9. systems' endFrame (the store's commit)
+/// Rendering reads the world after step() returns.
+///
+/// One world exists at a time; handles resolve through World::current().
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* current();
+
+    // ---- services (owned elsewhere; set by the app or the test fixture) ----
+    void setPrefs(PrefStore* prefs) { prefs_ = prefs; }
+    PrefStore& prefs() const;
+    bool hasPrefs() const { return prefs_ != nullptr; }
+    void setInput(Input* input) { input_ = input; }
+    Input& input() const;
+    void setAudio(AudioDevice* audio) { audio_ = audio; }
+    AudioDevice* audio() const { return audio_; }
+    Random& random() { return random_; }
+    /// Systems take part in every frame in the order added; the world does not own them.
+    void addSystem(EngineSystem* system);
+    void removeSystem(EngineSystem* system);
+    template <class T> T* system() const {
+        for (auto* s : systems_) if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+
+    // ---- time ----
+    const GameTime& time() const { return time_; }
+    void setTimeScale(float scale) { time_.timeScale = scale < 0.f ? 0.f : scale; }
+    float timeScale() const { return time_.timeScale; }
+
+    // ---- objects ----
+    /// A new active object (a root when parent is null). Its components see their created moment
+    /// at the next activation point: the end of loadScene, or the start of the next frame.
+    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    /// A template: an inactive object tree outside the active scene, to be copied with instantiate.
+    GameObject& createTemplate(std::string name);
+    /// Copies a template (or any object) with its subtree; handles that pointed inside the copied
+    /// subtree point into the copy. The copy's created moments run at once (if it is active).
+    GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
+    GameObject& instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                            GameObject* parent = nullptr);
+    /// Destroys at the end of the current frame (now, when called between frames is fine too).
+    void destroy(GameObject& object);
+    void destroy(Component& component);
+    /// Destroys at once, children first. Safe inside any moment.
+    void destroyImmediate(GameObject& object);
+    void destroyImmediate(Component& component);
+    /// Keeps a root object (and its subtree) across scene reloads.
+    void keepAcrossReload(GameObject& object);
+    /// Every live, non-template root object, in creation order.
+    std::vector<GameObject*> roots() const;
+    size_t objectCount() const { return liveObjects_; }
+
+    // ---- lookup ----
+    /// The first active-and-enabled component of type T in the scene (in creation order), or null.
+    template <class T> T* findFirst() const;
+    /// Every active-and-enabled component of type T.
+    template <class T> std::vector<T*> findAll() const;
+    GameObject* findObject(std::string_view name) const;  ///< first active object with that name
+
+    // ---- scene ----
+    /// Builds the active scene with setup (created moments of all its objects run at the end).
+    void loadScene(std::function<void(World&)> setup);
+    /// Rebuilds the active scene at the end of this frame; survivors keep their state.
+    void requestReload() { reloadRequested_ = true; }
+    int sceneLoads() const { return sceneLoads_; }
+
+    // ---- frame ----
+    /// Runs one frame of dt seconds of real time.
+    void step(float dt);
+    /// Application focus: onPause / onResume to every active component.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    // ---- for engine modules ----
+    /// Calls the trigger moment on every active-and-enabled component of object.
+    void dispatchTriggerEnter(GameObject& object, Collider& other);
+    void dispatchTriggerStay(GameObject& object, Collider& other);
+    void dispatchTriggerExit(GameObject& object, Collider& other);
+    void* resolve(const RefBase& ref) const;
+    /// Listeners told when an object is about to be freed (physics contacts, tweens).
+    int addDestroyListener(std::function<void(GameObject&)> fn);
+    void removeDestroyListener(int id);
+
+private:
+    friend class GameObject;
+    friend class Component;
+    struct Slot {
+        void* ptr = nullptr;
+        uint32_t gen = 1;
+    };
+    uint32_t allocSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, void* ptr);
+    void freeSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, uint32_t slot);
+
+    GameObject& newObject(std::string name, GameObject* parent, bool isTemplate);
+    void registerComponent(Component& c);
+    void unregisterComponent(Component& c);
+    void refreshActive(GameObject& object);  // recompute activeInHierarchy for the subtree
+    void componentActivity(Component& c);     // run created / enabled / disabled as needed
+    void flushPendingActivation();
+    void runStarts();
+    void runPhase(std::vector<Component*>& list, bool late);
+    void compact(std::vector<Component*>& list, bool late);
+    void destroyNow(GameObject& object);
+    void destroyComponentNow(Component& c);
+    void processDestroyQueue();
+    void doReload();
+    GameObject* cloneTree(const GameObject& src, GameObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
+                          std::vector<GameObject*>& made);
+    const std::vector<Component*>& componentsOfType(int typeId) const;
+    template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
+
+    static World* current_;
+
+    PrefStore* prefs_ = nullptr;
+    Input* input_ = nullptr;
+    AudioDevice* audio_ = nullptr;
+    Random random_{1};
+    std::vector<EngineSystem*> systems_;
+    GameTime time_;
+    double physicsAccumulator_ = 0.0;
+    Scheduler scheduler_;
+
+    std::vector<Slot> objectSlots_{1};
+    std::vector<uint32_t> freeObjectSlots_;
+    std::vector<Slot> componentSlots_{1};
+    std::vector<uint32_t> freeComponentSlots_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object, creation order (nulls compacted)
+    size_t liveObjects_ = 0;
+    std::vector<std::vector<Component*>> byType_;       // exact type id -> components, creation order
+    std::vector<Component*> updateList_;
+    std::vector<Component*> lateList_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> pendingActivation_;
+    std::vector<GameObject*> destroyQueue_;
+    std::vector<Component*> componentDestroyQueue_;
+    std::vector<std::pair<int, std::function<void(GameObject&)>>> destroyListeners_;
+    int nextListener_ = 1;
+    std::function<void(World&)> sceneSetup_;
+    bool loading_ = false;
+    bool reloadRequested_ = false;
+    bool paused_ = false;
+    bool inPhase_ = false;
+    int sceneLoads_ = 0;
+};
+
+template <class T>
+void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
+    for (auto& o : objects_) {
+        if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
+        for (auto& c : o->components_) {
+            if (!c->activeAndEnabled_ || c->destroyed_) continue;
+            if (auto* t = dynamic_cast<T*>(c.get())) {
+                out.push_back(t);
+                if (firstOnly) return;
+            }
+        }
+    }
+}
+
+template <class T>
+T* World::findFirst() const {
+    if constexpr (std::is_final_v<T>) {
+        for (Component* c : componentsOfType(componentTypeOf<T>().id))
+            if (c->activeAndEnabled_ && !c->destroyed_) return static_cast<T*>(c);
+        return nullptr;
+    } else {
+        // Exact type first (cheap), then subclasses.
+        for (Component* c : componentsOfType(componentTypeOf<T>().id))
+            if (c->activeAndEnabled_ && !c->destroyed_) return static_cast<T*>(c);
+        std::vector<T*> out;
+        scanAll(out, true);
+        return out.empty() ? nullptr : out.front();
+    }
+}
+
+template <class T>
+std::vector<T*> World::findAll() const {
+    std::vector<T*> out;
+    scanAll(out, false);
+    return out;
+}
+
+}  // namespace sp

@@ -1,0 +1,35 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace sp {
+
+class UiButton;
+class UiElement;
+
+/// The screen-space canvas: the root of the HUD. It keeps the canvas scale for the current screen
+/// size (reference resolution 540 x 960, matched on the smaller ratio), lays out the elements that
+/// ask for it and turns pointer presses into button clicks.
+class UiCanvas : public Component {
+public:
+    glm::vec2 referenceSize{540.f, 960.f};
+
+    float scale() const { return scale_; }
+    /// The topmost active interactable button under a screen point, or null.
+    UiButton* buttonAt(glm::vec2 screen) const;
+    /// Every active element under the canvas in drawing order.
+    std::vector<UiElement*> elementsInOrder() const;
+    void layoutNow();
+
+protected:
+    void onUpdate() override;
+
+private:
+    float scale_ = 1.f;
+    Ref<UiButton> pressed_;
+};
+
+}  // namespace sp

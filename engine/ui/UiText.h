@@ -1,0 +1,20 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/ui/UiElement.h"
+
+namespace sp {
+
+/// A line of text on the canvas, centred on the element.
+class UiText : public UiElement {
+public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 32.f;  ///< canvas units
+    glm::vec4 color{1.f};
+    Align align = Align::Center;
+    bool bold = true;
+};
+
+}  // namespace sp

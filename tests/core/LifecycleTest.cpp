@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "support/TestWorld.h"
+
+namespace sp {
+namespace {
+
+std::vector<std::string>* g_trace = nullptr;
+
+class Tracer : public Component {
+public:
+    std::string label;
+    Ref<GameObject> buddy;
+    Ref<Tracer> buddyTracer;
+    int updates = 0;
+    int lates = 0;
+
+    void visitRefs(RefVisitor& v) override {
+        v(buddy);
+        v(buddyTracer);
+    }
+    static const MethodTable<Tracer>& methods() {
+        static const MethodTable<Tracer> t{{"Ping", &Tracer::Ping}, {"Pong", &Tracer::Pong}};
+        return t;
+    }
+    void Ping() { g_trace->push_back(label + ".Ping@" + std::to_string(world().time().frameCount)); }
+    void Pong() { g_trace->push_back(label + ".Pong"); }
+
+protected:
+    void onCreated() override { g_trace->push_back(label + ".created"); }
+    void onEnabled() override { g_trace->push_back(label + ".enabled"); }
+    void onDisabled() override { g_trace->push_back(label + ".disabled"); }
+    void onStart() override { g_trace->push_back(label + ".start"); }
+    void onUpdate() override { ++updates; }
+    void onLateUpdate() override { ++lates; }
+    void onDestroyed() override { g_trace->push_back(label + ".destroyed"); }
+};
+
+class Quiet : public Component {};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_trace = &trace; }
+
+    Tracer& addTracer(GameObject& o, std::string label) {
+        auto& t = o.addComponent<Tracer>();
+        t.label = std::move(label);
+        return t;
+    }
+    std::vector<std::string> trace;
+    test::TestWorld tw;
+};
+
+TEST_F(LifecycleTest, LoadedSceneCreatesAllBeforeAnyStartAndStartsOnceBeforeFirstFrame) {
+    Tracer* a = nullptr;
+    Tracer* b = nullptr;
+    tw.load([&](World& w) {
+        a = &addTracer(w.createObject("A"), "a");
+        b = &addTracer(w.createObject("B"), "b");
+    });
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.created", "b.created", "a.enabled", "b.enabled"}));
+    EXPECT_EQ(a->updates, 0);
+    tw.step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.created", "b.created", "a.enabled", "b.enabled", "a.start", "b.start"}));
+    EXPECT_EQ(a->updates, 1);
+    EXPECT_EQ(b->lates, 1);
+    tw.step(3);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.start"), 1);
+    EXPECT_EQ(a->updates, 4);
+}
+
+TEST_F(LifecycleTest, ObjectActivatedLaterIsCreatedThenAndStartedNextFrame) {
+    GameObject* late = nullptr;
+    Tracer* t = nullptr;
+    tw.load([&](World& w) {
+        late = &w.createObject("Late");
+        late->setActive(false);
+        t = &addTracer(*late, "late");
+    });
+    tw.step(2);
+    EXPECT_TRUE(trace.empty());
+    late->setActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"late.created", "late.enabled"}));
+    tw.step();
+    EXPECT_EQ(trace.back(), "late.start");
+    EXPECT_EQ(t->updates, 1);
+    late->setActive(false);
+    EXPECT_EQ(trace.back(), "late.disabled");
+    tw.step();
+    EXPECT_EQ(t->updates, 1);  // inactive: no frame moments
+}
+
+TEST_F(LifecycleTest, TemplateCopyIsCreatedAtOnceWithHandlesRemappedIntoTheCopy) {
+    GameObject* tmpl = nullptr;
+    GameObject* outside = nullptr;
+    tw.load([&](World& w) {
+        outside = &w.createObject("Outside");
+        tmpl = &w.createTemplate("Customer");
+        auto& child = w.createObject("Bubble", tmpl);
+        auto& root = addTracer(*tmpl, "tmpl");
+        auto& inner = addTracer(child, "inner");
+        root.buddy = child.ref();           // inside the template: remapped
+        root.buddyTracer = Ref<Tracer>(inner);
+        inner.buddy = outside->ref();       // outside: kept
+    });
+    EXPECT_TRUE(trace.empty()) << "templates see no lifecycle";
+    tw.step();
+    GameObject& copy = tw.world().instantiate(*tmpl, glm::vec3(1, 2, 3), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(trace, (std::vector<std::string>{"tmpl.created", "inner.created", "tmpl.enabled", "inner.enabled"}));
+    auto* root = copy.getComponent<Tracer>();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->buddy.get(), copy.child(0));
+    EXPECT_EQ(root->buddyTracer.get(), copy.child(0)->getComponent<Tracer>());
+    EXPECT_EQ(copy.child(0)->getComponent<Tracer>()->buddy.get(), outside);
+    EXPECT_EQ(copy.position(), glm::vec3(1, 2, 3));
+    EXPECT_TRUE(copy.activeInHierarchy());
+    EXPECT_FALSE(tmpl->activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, DestructionAtEndOfFrameAndAtOnceWithWeakHandles) {
+    GameObject* a = nullptr;
+    tw.load([&](World& w) {
+        a = &w.createObject("A");
+        addTracer(*a, "a");
+        w.createObject("Child", a);
+    });
+    tw.step();
+    Ref<GameObject> ha = a->ref();
+    Ref<GameObject> hchild = a->child(0)->ref();
+    tw.world().destroy(*a);
+    EXPECT_TRUE(ha.alive()) << "deferred destruction waits for the end of the frame";
+    tw.step();
+    EXPECT_FALSE(ha.alive());
+    EXPECT_FALSE(hchild.alive());
+    EXPECT_EQ(trace.back(), "a.destroyed");
+
+    GameObject& b = tw.world().createObject("B");
+    addTracer(b, "b");
+    tw.step();
+    Ref<GameObject> hb = b.ref();
+    tw.world().destroyImmediate(b);
+    EXPECT_FALSE(hb.alive());
+    EXPECT_EQ(tw.world().findFirst<Tracer>(), nullptr);
+    tw.step();  // memory freed at the end of this frame without trouble
+    // A new object reusing the slot does not revive an old handle.
+    GameObject& c = tw.world().createObject("C");
+    EXPECT_FALSE(hb.alive());
+    EXPECT_TRUE(c.ref().alive());
+}
+
+TEST_F(LifecycleTest, DelayedCallsOnceRepeatedCancelledAndDyingWithTheirObject) {
+    Tracer* t = nullptr;
+    tw.load([&](World& w) { t = &addTracer(w.createObject("A"), "a"); });
+    tw.step();
+    trace.clear();
+    t->invoke("Pong", 0.5f);
+    t->invokeRepeating("Ping", 1.f, 1.f);
+    EXPECT_TRUE(t->isInvoking("Ping"));
+    tw.advance(0.5);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.Pong"}));
+    tw.advance(2.5);  // game time 3.0 from the call
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](auto& s) { return s.rfind("a.Ping", 0) == 0; }), 3);
+    t->cancelInvoke("Ping");
+    EXPECT_FALSE(t->isInvoking("Ping"));
+    tw.advance(2);
+    EXPECT_EQ(trace.size(), 4u);
+
+    // Time scale 0 stands still.
+    t->invoke("Pong", 0.1f);
+    tw.world().setTimeScale(0.f);
+    tw.advance(1);
+    EXPECT_EQ(trace.size(), 4u);
+    tw.world().setTimeScale(1.f);
+    tw.advance(0.2);
+    EXPECT_EQ(trace.size(), 5u);
+
+    // Dies with the object.
+    t->invoke("Pong", 0.1f);
+    tw.world().destroy(t->gameObject());
+    tw.advance(1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Pong"), 2);
+
+    // Unknown name: an error line, not a crash.
+    Tracer& u = addTracer(tw.world().createObject("U"), "u");
+    tw.step();
+    u.invoke("Nope", 1.f);
+    EXPECT_EQ(tw.log().errorCount(), 1);
+}
+
+class Waiting : public Component {
+public:
+    std::vector<double>* stamps = nullptr;
+    Routine Run() {
+        stamps->push_back(world().time().time);
+        co_await WaitSeconds{1.f};
+        stamps->push_back(world().time().time);
+        co_await WaitSeconds{2.f};
+        stamps->push_back(world().time().time);
+    }
+};
+
+TEST_F(LifecycleTest, RoutinesResumeOnGameTimeAndEndWithTheirObject) {
+    std::vector<double> stamps;
+    Waiting* w = nullptr;
+    tw.load([&](World& world) {
+        w = &world.createObject("W").addComponent<Waiting>();
+        w->stamps = &stamps;
+    });
+    tw.step();
+    w->startRoutine(w->Run());
+    ASSERT_EQ(stamps.size(), 1u);
+    tw.advance(1.0);
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_NEAR(stamps[1] - stamps[0], 1.0, 1.0 / 60 + 1e-6);
+    tw.world().setTimeScale(0.f);
+    tw.advance(5);
+    EXPECT_EQ(stamps.size(), 2u);
+    tw.world().setTimeScale(1.f);
+    tw.advance(2.0);
+    EXPECT_EQ(stamps.size(), 3u);
+
+    stamps.clear();
+    w->startRoutine(w->Run());
+    tw.world().destroy(w->gameObject());
+    tw.advance(4);
+    EXPECT_EQ(stamps.size(), 1u);
+}
+
+TEST_F(LifecycleTest, ReloadRebuildsTheSceneAndKeepsSurvivors) {
+    int builds = 0;
+    GameObject* keeper = nullptr;
+    auto setup = [&](World& w) {
+        ++builds;
+        addTracer(w.createObject("Scene"), "scene" + std::to_string(builds));
+        if (!keeper) {
+            keeper = &w.createObject("Keeper");
+            addTracer(*keeper, "keeper");
+            w.keepAcrossReload(*keeper);
+        }
+    };
+    tw.load(setup);
+    tw.step();
+    Ref<GameObject> k = keeper->ref();
+    tw.world().requestReload();
+    tw.step();
+    EXPECT_EQ(builds, 2);
+    EXPECT_TRUE(k.alive());
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "keeper.created"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "scene1.destroyed"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "scene2.created"), 1);
+    EXPECT_EQ(tw.world().findAll<Tracer>().size(), 2u);
+}
+
+TEST_F(LifecycleTest, LookupOnObjectAncestorsDescendantsAndScene) {
+    GameObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
+    tw.load([&](World& w) {
+        root = &w.createObject("Root");
+        mid = &w.createObject("Mid", root);
+        leaf = &w.createObject("Leaf", mid);
+        off = &w.createObject("Off", root);
+        addTracer(*root, "r");
+        addTracer(*leaf, "l");
+        addTracer(*off, "o");
+        off->setActive(false);
+        leaf->addComponent<Quiet>();
+    });
+    EXPECT_EQ(leaf->getComponentInParent<Tracer>()->label, "l");
+    EXPECT_EQ(mid->getComponentInParent<Tracer>()->label, "r");
+    EXPECT_EQ(root->getComponentsInChildren<Tracer>().size(), 2u);
+    EXPECT_EQ(root->getComponentsInChildren<Tracer>(true).size(), 3u);
+    EXPECT_EQ(tw.world().findFirst<Tracer>()->label, "r");
+    EXPECT_NE(tw.world().findFirst<Quiet>(), nullptr);
+    root->getComponent<Tracer>()->setEnabled(false);
+    EXPECT_EQ(tw.world().findFirst<Tracer>()->label, "l");
+}
+
+TEST_F(LifecycleTest, WorldTransformFollowsParentsAndReparentingKeepsWorldPosition) {
+    GameObject *p = nullptr, *c = nullptr;
+    tw.load([&](World& w) {
+        p = &w.createObject("P");
+        c = &w.createObject("C", p);
+    });
+    p->setPosition({10, 0, 0});
+    p->setEulerAngles({0, 90, 0});
+    c->setLocalPosition({0, 0, 1});
+    const glm::vec3 wp = c->position();
+    EXPECT_NEAR(wp.x, 11.f, 1e-5);
+    EXPECT_NEAR(wp.z, 0.f, 1e-5);
+    c->setParent(nullptr, true);
+    EXPECT_NEAR(c->position().x, 11.f, 1e-5);
+    EXPECT_FLOAT_EQ(p->eulerAngles().y, 90.f);
+    for (float yaw : {0.f, 45.f, 90.f, 180.f, 270.f}) {
+        p->setEulerAngles({0, yaw, 0});
+        EXPECT_FLOAT_EQ(p->eulerAngles().y, yaw) << yaw;
+    }
+}
+
+}  // namespace
+}  // namespace sp

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/ui/UiButton.h"
+#include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiElement.h"
 
 namespace sp {
@@ -30,10 +30,10 @@ std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     return out;
 }
 
-UiButton* UiCanvas::buttonAt(glm::vec2 p) const {
+UiButtonElement* UiCanvas::buttonAt(glm::vec2 p) const {
     auto all = elementsInOrder();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        auto* b = dynamic_cast<UiButton*>(*it);
+        auto* b = dynamic_cast<UiButtonElement*>(*it);
         if (!b || !b->isActiveAndEnabled()) continue;
         glm::vec2 mn, mx;
         b->screenRect(scale_, mn, mx);
@@ -56,9 +56,9 @@ void UiCanvas::layoutNow() {
 void UiCanvas::onUpdate() {
     layoutNow();
     Input& in = world().input();
-    if (in.pointerDown()) pressed_ = Ref<UiButton>(buttonAt(in.pointerPosition()));
+    if (in.pointerDown()) pressed_ = Ref<UiButtonElement>(buttonAt(in.pointerPosition()));
     if (in.pointerUp()) {
-        UiButton* b = pressed_.get();
+        UiButtonElement* b = pressed_.get();
         pressed_ = nullptr;
         if (b && b->interactable && buttonAt(in.pointerPosition()) == b) {
             ++b->clicks;

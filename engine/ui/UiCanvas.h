@@ -7,7 +7,7 @@
 
 namespace sp {
 
-class UiButton;
+class UiButtonElement;
 class UiElement;
 
 /// The screen-space canvas: the root of the HUD. It keeps the canvas scale for the current screen
@@ -19,7 +19,7 @@ public:
 
     float scale() const { return scale_; }
     /// The topmost active interactable button under a screen point, or null.
-    UiButton* buttonAt(glm::vec2 screen) const;
+    UiButtonElement* buttonAt(glm::vec2 screen) const;
     /// Every active element under the canvas in drawing order.
     std::vector<UiElement*> elementsInOrder() const;
     void layoutNow();
@@ -29,7 +29,7 @@ protected:
 
 private:
     float scale_ = 1.f;
-    Ref<UiButton> pressed_;
+    Ref<UiButtonElement> pressed_;
 };
 
 }  // namespace sp

@@ -7,7 +7,7 @@
 namespace sp {
 
 /// Text drawn in the 3D world at its object's position, facing the camera (price labels).
-class WorldLabel : public Component {
+class WorldText : public Component {
 public:
     std::string text;
     float height = 0.6f;  ///< world units of the glyphs

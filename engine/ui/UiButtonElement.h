@@ -3,13 +3,13 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "engine/ui/UiImage.h"
+#include "engine/ui/UiImageElement.h"
 
 namespace sp {
 
 /// A clickable picture. A click is a pointer press and release both on the button while it is
 /// interactable; the callback then runs once. A disabled button is drawn dimmed and ignores clicks.
-class UiButton : public UiImage {
+class UiButtonElement : public UiImageElement {
 public:
     bool interactable = true;
     std::function<void()> onClick;

@@ -7,7 +7,7 @@
 namespace sp {
 
 /// A picture on the canvas. Pictures are named; the renderer draws each name (generated art).
-class UiImage : public UiElement {
+class UiImageElement : public UiElement {
 public:
     std::string picture;
     glm::vec4 color{1.f};

@@ -7,7 +7,7 @@
 namespace sp {
 
 /// A line of text on the canvas, centred on the element.
-class UiText : public UiElement {
+class UiTextElement : public UiElement {
 public:
     enum class Align { Left, Center, Right };
     std::string text;

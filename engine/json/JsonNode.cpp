@@ -202,6 +202,15 @@ std::vector<JsonNode> JsonNode::children() const {
     return out;
 }
 
+std::vector<std::pair<std::string, JsonNode>> JsonNode::members() const {
+    std::vector<std::pair<std::string, JsonNode>> out;
+    if (kind() != Kind::Object) return out;
+    const Json& j = *asJson(node_);
+    out.reserve(j.size());
+    for (auto it = j.begin(); it != j.end(); ++it) out.emplace_back(it.key(), JsonNode(doc_, &it.value()));
+    return out;
+}
+
 std::string JsonNode::dump(bool pretty) const {
     if (node_ == nullptr) return "null";
     return asJson(node_)->dump(pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sp {
@@ -47,6 +48,8 @@ public:
     bool asBool() const;
 
     std::vector<JsonNode> children() const;
+    /// An object's members as (name, value) in document order; empty for every other node.
+    std::vector<std::pair<std::string, JsonNode>> members() const;
 
     /// The node as JSON text ("null" for a missing node).
     std::string dump(bool pretty = false) const;

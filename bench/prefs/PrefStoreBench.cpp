@@ -20,8 +20,10 @@ void BM_CommitOneChange(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     std::vector<double> micros;
     uint64_t checkpoints = 0;
+    uintmax_t walBytes = 0;
+    const std::string path = (dir / "prefs.db").string();
     {
-        sp::PrefStore store((dir / "prefs.db").string());
+        sp::PrefStore store(path);
         // A realistic store: the game's keys for a dozen buy points and the waiter station.
         for (int i = 0; i < 12; ++i) {
             store.setInt(std::to_string(i) + "PurchaseAmount", 100 * i);
@@ -43,6 +45,8 @@ void BM_CommitOneChange(benchmark::State& state) {
             micros.push_back(seconds * 1e6);
         }
         checkpoints = store.checkpointsDone();
+        std::error_code ec;
+        walBytes = std::filesystem::file_size(path + "-wal", ec);
     }
     std::filesystem::remove_all(dir);
 
@@ -52,6 +56,7 @@ void BM_CommitOneChange(benchmark::State& state) {
     state.counters["p99_us"] = at(0.99);
     state.counters["max_us"] = micros.back();
     state.counters["checkpoints"] = static_cast<double>(checkpoints);
+    state.counters["wal_kib_at_end"] = static_cast<double>(walBytes) / 1024.0;
 }
 BENCHMARK(BM_CommitOneChange)->Iterations(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -2,12 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <system_error>
+#include <thread>
 #include <variant>
 
 #include "engine/core/Log.h"
@@ -29,10 +31,18 @@ constexpr const char* kUpsert =
 constexpr const char* kDeleteOne = "DELETE FROM prefs WHERE key = ?1";
 constexpr const char* kDeleteAll = "DELETE FROM prefs";
 
-// A commit waits at most this long for a lock held by another connection (another process on
-// the same file). Our own checkpointer never holds such a lock. Past it, the commit fails and
-// its changes stay pending for the next frame.
-constexpr int kBusyTimeoutMs = 100;
+// A commit waits at most this long for a lock held by another connection: our checkpointer's
+// short catch-up (well under a millisecond) or another process on the same file. Past it, the
+// commit fails and its changes stay pending for the next frame. Retries come every 50 us, not
+// after SQLite's default sleeps of 1 ms and more.
+constexpr int kBusyRetryMicros = 50;
+constexpr int kBusyTimeoutMicros = 100'000;
+
+int busyRetry(void*, int attempts) {
+    if (static_cast<long>(attempts) * kBusyRetryMicros >= kBusyTimeoutMicros) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(kBusyRetryMicros));
+    return 1;
+}
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -148,7 +158,7 @@ struct PrefStore::Impl {
 
     int load(std::string& reason) {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_handler(db, &busyRetry, nullptr);
         // Until the file has passed its check, closing must not checkpoint into it: a file
         // that is moved aside stays as it was found.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

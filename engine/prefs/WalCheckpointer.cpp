@@ -2,9 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <utility>
 
 namespace sp {
+
+int WalCheckpointer::busyRetry(void*, int attempts) {
+    // While the RESTART step waits here it may hold the write lock: keep the wait short.
+    if (attempts * 20 >= 1000) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return 1;
+}
 
 WalCheckpointer::WalCheckpointer(std::string path, int thresholdPages)
     : path_(std::move(path)), thresholdPages_(thresholdPages), thread_([this] { run(); }) {}
@@ -47,16 +55,26 @@ void WalCheckpointer::run() {
             }
             // Waiting here is harmless: this thread is off the frame path. A PASSIVE checkpoint
             // itself never waits on the busy handler.
-            sqlite3_busy_timeout(db, 1000);
+            sqlite3_busy_handler(db, &WalCheckpointer::busyRetry, nullptr);
             sqlite3_wal_autocheckpoint(db, 0);
             // Closing this connection must not checkpoint on the store's behalf.
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             // One read makes the connection open the WAL, which a checkpoint needs.
             sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
         }
+        // The bulk of the work: concurrent with commits, it copies everything in the WAL at its
+        // start and syncs.
         int walFrames = 0;
         int copied = 0;
         int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &walFrames, &copied);
+        // The WAL starts over at the next commit only if no commit landed during the checkpoint.
+        // At a normal frame pace there is always such a gap. Under back-to-back commits there is
+        // none and the WAL would grow without end: once it is several thresholds long, a RESTART
+        // checkpoint catches up on the few frames committed meanwhile while holding the write
+        // lock, so the next commit rewinds the WAL. A commit can wait for it that long (a few
+        // pages and two syncs, a few ms); the store's busy handler covers it.
+        if (rc == SQLITE_OK && walFrames >= kRestartFactor * thresholdPages_)
+            rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &walFrames, &copied);
         if (rc == SQLITE_OK) done_.fetch_add(1, std::memory_order_release);
     }
     sqlite3_close(db);

@@ -28,8 +28,12 @@ public:
     /// Number of checkpoints that have completed without error.
     uint64_t checkpointsDone() const { return done_.load(std::memory_order_acquire); }
 
+    /// WAL length, in thresholds, at which a PASSIVE checkpoint is followed by a RESTART one.
+    static constexpr int kRestartFactor = 4;
+
 private:
     void run();
+    static int busyRetry(void*, int attempts);
 
     const std::string path_;
     const int thresholdPages_;

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sp {
+
+/// The command line of sunpetal-diner.
+struct Options {
+    bool headless = false;
+    bool autoplay = false;
+    std::optional<double> seconds;  ///< stop after this much game time
+    std::optional<uint64_t> seed;   ///< from the clock when absent
+    std::string savePath;           ///< "" = the per-user default
+    std::string settingsPath;
+    bool report = false;
+    std::string screenshotPath;
+    bool devKeys = false;
+    bool help = false;
+    int stressTables = -1;  ///< >= 0: a generated restaurant for benchmarks
+    int stressWaiters = 0;
+    bool timing = false;    ///< desktop: measure frame times and start-up, print them
+};
+
+/// Parses argv. On a bad option returns nullopt and sets error to a one-line reason.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+/// The usage text.
+std::string usageText();
+
+}  // namespace sp

@@ -1,0 +1,19 @@
+#pragma once
+#include <functional>
+
+namespace sp {
+
+class World;
+
+/// What the scene set-up needs to know from the command line and settings.
+struct SceneConfig {
+    bool developerKeys = false;
+    bool withSoundSamples = false;  ///< generate the sound samples (desktop); headless needs names only
+    int stressTables = -1;          ///< >= 0: a generated restaurant with this many active tables
+    int stressWaiters = 0;
+};
+
+/// The scene set-up of the restaurant: every object, template and piece of scene data.
+std::function<void(World&)> restaurantScene(const SceneConfig& config);
+
+}  // namespace sp

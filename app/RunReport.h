@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace sp {
+
+class World;
+
+/// The run statistics printed by --report as one JSON object.
+struct RunReport {
+    double gameSeconds = 0;
+    int64_t frames = 0;
+    double wallSeconds = 0;
+    uint64_t seed = 0;
+    int64_t money = 0;
+    int64_t customersSpawned = 0;
+    int64_t customersServed = 0;
+    int64_t dishesServedPlayer = 0;
+    int64_t dishesServedWaiters = 0;
+    int64_t billsCollected = 0;
+    int64_t purchases = 0;
+    int64_t buyPointsLeft = 0;
+    int64_t tablesActive = 0;
+    int64_t waiters = 0;
+    int64_t adsShown = 0;
+    int64_t errors = 0;
+
+    /// Collects the figures from the world at the end of a run.
+    static RunReport collect(World& world, double wallSeconds, uint64_t seed);
+    std::string toJson() const;
+};
+
+}  // namespace sp

@@ -1,0 +1,25 @@
+#pragma once
+#include "app/RestaurantScene.h"
+#include "engine/core/GameObject.h"
+
+namespace sp {
+
+class World;
+class UiCanvas;
+class CanvasUiManager;
+class UiButtonElement;
+
+/// The HUD canvas and the elements other parts of the scene refer to.
+struct Hud {
+    GameObject* canvas = nullptr;
+    CanvasUiManager* manager = nullptr;
+    GameObject* moneyIcon = nullptr;
+    UiButtonElement* soundButton = nullptr;
+};
+
+/// The HUD: money counter with its icon, the drag-to-move hint, the sound button.
+Hud buildHud(World& w);
+/// GameManager, AudioManager with its channels and cue clips, GameEvents.
+void buildServices(World& w, const SceneConfig& config, Hud& hud);
+
+}  // namespace sp

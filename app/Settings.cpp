@@ -1,0 +1,37 @@
+#include "app/Settings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace sp {
+
+const nlohmann::json& Settings::section(const std::string& key) const {
+    static const nlohmann::json empty = nlohmann::json::object();
+    auto it = raw.find(key);
+    return it != raw.end() && it->is_object() ? *it : empty;
+}
+
+Settings Settings::load(const std::string& path) {
+    Settings s;
+    if (path.empty()) return s;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::error("settings file " + path + " cannot be read; using the defaults");
+        return s;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::error("settings file " + path + " is not a JSON object; using the defaults");
+        return s;
+    }
+    s.raw = std::move(doc);
+    auto dk = s.raw.find("developer_keys");
+    if (dk != s.raw.end() && dk->is_boolean()) s.developerKeys = dk->get<bool>();
+    return s;
+}
+
+}  // namespace sp

@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+namespace sp {
+
+/// Counters of one run, for the --report line. Each is counted where its event happens.
+struct RunStats {
+    int64_t customersSpawned = 0;
+    int64_t customersServed = 0;  ///< customers that finished a meal and left money
+    int64_t dishesServedPlayer = 0;
+    int64_t dishesServedWaiters = 0;
+    int64_t billsCollected = 0;
+    int64_t purchases = 0;
+    int64_t adsShown = 0;
+
+    static RunStats& get();
+    void reset() { *this = RunStats{}; }
+};
+
+}  // namespace sp

@@ -14,31 +14,82 @@ using Json = nlohmann::ordered_json;  // keeps object members in document order
 
 const Json* asJson(const void* node) { return static_cast<const Json*>(node); }
 
-// Nesting depth of the text, counted outside strings. Rejecting deep texts before parsing keeps the
-// recursive parts of the JSON library (dumping, comparing) away from the stack limit.
-bool nestingWithin(std::string_view text, int maxDepth) {
+bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+// True for a number token of the JSON grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view t) {
+    std::size_t i = 0;
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i >= t.size() || !isDigitChar(t[i])) return false;
+    if (t[i] == '0') ++i;
+    else while (i < t.size() && isDigitChar(t[i])) ++i;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (i >= t.size() || !isDigitChar(t[i])) return false;
+        while (i < t.size() && isDigitChar(t[i])) ++i;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (i >= t.size() || !isDigitChar(t[i])) return false;
+        while (i < t.size() && isDigitChar(t[i])) ++i;
+    }
+    return i == t.size();
+}
+
+// One pass over the text outside strings, before the JSON library sees it:
+//  - the nesting depth is checked, so the library's recursive parts (dumping, comparing) stay far
+//    from the stack limit;
+//  - a number too large for a double (say 1e400), which the library refuses as a parse error, is
+//    replaced by the largest double of its sign; the reading rules saturate it anyway.
+// Returns the text to parse: the input itself, or the rewritten copy in storage.
+std::string_view prepare(std::string_view text, std::string& storage, int maxDepth) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (char c : text) {
+    bool rewritten = false;
+    std::size_t copied = 0;  // text before this offset is already in storage
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (inString) {
             if (escaped) escaped = false;
             else if (c == '\\') escaped = true;
             else if (c == '"') inString = false;
             continue;
         }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return false;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) {
+                throw JsonError("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+            }
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == '-' || isDigitChar(c)) {
+            std::size_t end = i;
+            while (end < text.size() && (isDigitChar(text[end]) || text[end] == '-' || text[end] == '+' ||
+                                         text[end] == '.' || text[end] == 'e' || text[end] == 'E')) {
+                ++end;
+            }
+            const std::string_view token = text.substr(i, end - i);
+            if (isJsonNumber(token)) {
+                const std::optional<double> value = parseNumericText(token);
+                if (value && std::isinf(*value)) {
+                    storage.append(text.substr(copied, i - copied));
+                    storage.append(*value < 0 ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+                    copied = end;
+                    rewritten = true;
+                }
+            }
+            i = end - 1;
         }
     }
-    return true;
+    if (!rewritten) return text;
+    storage.append(text.substr(copied));
+    return storage;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -56,14 +107,14 @@ std::optional<double> parseNumericText(std::string_view text) {
     std::size_t digits = 0;
     bool seenNonZero = false;
     long long magnitude = 0;  // position of the first significant digit relative to the point
-    while (i < text.size() && isDigit(text[i])) {
+    while (i < text.size() && isDigitChar(text[i])) {
         if (text[i] != '0') seenNonZero = true;
         if (seenNonZero) ++magnitude;
         ++i, ++digits;
     }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isDigitChar(text[i])) {
             if (!seenNonZero) {
                 if (text[i] != '0') seenNonZero = true;
                 else --magnitude;
@@ -78,7 +129,7 @@ std::optional<double> parseNumericText(std::string_view text) {
         bool expNegative = false;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
         std::size_t expDigits = 0;
-        while (i < text.size() && isDigit(text[i])) {
+        while (i < text.size() && isDigitChar(text[i])) {
             if (exponent < 1000000) exponent = exponent * 10 + (text[i] - '0');  // saturates, enough to decide
             ++i, ++expDigits;
         }
@@ -106,12 +157,11 @@ std::int32_t saturateToInt32(double value) {
 }
 
 JsonNode JsonNode::parse(std::string_view text) {
-    if (!nestingWithin(text, kMaxDepth)) {
-        throw JsonError("JSON nested deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
+    std::string storage;
+    const std::string_view prepared = prepare(text, storage, kMaxDepth);
     auto doc = std::make_shared<Json>();
     try {
-        *doc = Json::parse(text.begin(), text.end());
+        *doc = Json::parse(prepared.begin(), prepared.end());
     } catch (const Json::exception& e) {
         throw JsonError(e.what());
     }

@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{R"({"id":-4294967296})", &Game::id, INT_MIN},
                       FieldCase{R"({"id":"-99999999999"})", &Game::id, INT_MIN},
                       FieldCase{R"({"share_points":1e40})", &Game::share_points, INT_MAX},
+                      FieldCase{R"({"ad_timer":-1e400})", &Game::ad_timer, INT_MIN},
                       FieldCase{R"({"reward_highscore":"7.99"})", &Game::reward_highscore, 7}));
 
 TEST(GlobalGameData, EmptyObjectGivesEmptyListsAndToStringFails) {

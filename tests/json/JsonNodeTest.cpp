@@ -56,6 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{R"({"v":1e300})", "v", false, "1e+300", INT_MAX, 0},
         ReadCase{R"({"v":-1e300})", "v", false, "-1e+300", INT_MIN, 0},
         ReadCase{R"({"v":2147483647.9})", "v", false, "2147483647.9", INT_MAX, 0},
+        // beyond a double: read as the largest double of its sign
+        ReadCase{R"({"v":1e400})", "v", false, "1.7976931348623157e+308", INT_MAX, 0},
+        ReadCase{R"({"v":-12E+999,"w":"1e400"})", "v", false, "-1.7976931348623157e+308", INT_MIN, 0},
+        ReadCase{R"({"v":1e-400})", "v", false, "0.0", 0, 0},
         // numeric strings
         ReadCase{R"({"v":"45"})", "v", false, "45", 45, 0},
         ReadCase{R"({"v":"-1.9"})", "v", false, "-1.9", -1, 0},
@@ -112,7 +116,7 @@ TEST_P(MalformedJson, IsReportedAsJsonError) { EXPECT_THROW(JsonNode::parse(GetP
 
 INSTANTIATE_TEST_SUITE_P(Texts, MalformedJson,
                          ::testing::Values("", "   ", "{", "{\"a\":}", "[1,2", "nul", "{\"a\":1}x",
-                                           "\"unterminated", "{'a':1}", "\"\xff\"", "[01]", "NaN",
+                                           "\"unterminated", "{'a':1}", "\"\xff\"", "[01]", "NaN", "[1.e400]", "[1e400x]", "[-]",
                                            std::string(JsonNode::kMaxDepth + 1, '['),
                                            std::string(100000, '{')));
 

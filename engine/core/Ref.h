@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    static constexpr Kind kindOf() { return std::is_base_of_v<GameObject, T> ? Kind::Object : Kind::Component; }
+    static constexpr Kind kindOf() { return std::is_same_v<GameObject, std::remove_cv_t<T>> ? Kind::Object : Kind::Component; }
 };
 
 /// Visits every handle field of a component, so a template copy can remap handles into the copy.

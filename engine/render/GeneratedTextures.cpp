@@ -43,7 +43,7 @@ glm::vec3 rgb(int r, int g, int b) { return glm::vec3(r, g, b) / 255.0f; }
 
 std::shared_ptr<Texture> GeneratedTextures::floorTiles(int size) {
     auto tex = std::make_shared<Texture>("FloorTiles", size, size);
-    const glm::vec3 a = rgb(252, 240, 222), b = rgb(246, 206, 178), grout = rgb(226, 196, 172);
+    const glm::vec3 a = rgb(253, 243, 228), b = rgb(248, 222, 196), grout = rgb(232, 208, 186);
     const int tile = size / 2;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -53,8 +53,8 @@ std::shared_ptr<Texture> GeneratedTextures::floorTiles(int size) {
             c *= 0.97f + 0.05f * n;
             const int lx = x % tile, ly = y % tile;
             const int edge = std::min({lx, ly, tile - 1 - lx, tile - 1 - ly});
-            if (edge < 2) c = grout;
-            else if (edge < 4) c = glm::mix(grout, c, 0.6f);
+            if (edge < 1) c = grout;
+            else if (edge < 3) c = glm::mix(grout, c, 0.6f);
             else if (lx < 8 && ly > tile - 9) c = glm::mix(c, glm::vec3(1), 0.25f);  // glint
             tex->setPixel(x, y, toBytes(c));
         }

@@ -120,6 +120,11 @@ struct RenderList {
 
     /// Empties every list (keeps camera, light and clear colour).
     void clearItems();
+
+    /// Appends to the UI layer (out of line: keeps variant construction in one place).
+    void addUi(const UiPanel& panel);
+    void addUi(const UiImage& image);
+    void addUi(const UiText& text);
 };
 
 }  // namespace sp

@@ -1,0 +1,24 @@
+// Opens the game window, presents one cleared frame and exits: the start-up cost of the
+// desktop back-end. Prints the time from entering main to the presented frame.
+#include <chrono>
+#include <cstdio>
+
+#include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/backends/desktop/GlRenderer.h"
+
+int main() {
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    auto window = sp::DesktopWindow::open(sp::DesktopWindow::Options{}, &error);
+    if (!window) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    sp::GlRenderer renderer;
+    renderer.clearOnly({0.96f, 0.86f, 0.74f, 1.0f}, window->drawableSize());
+    window->present();
+    renderer.finish();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("first frame presented after %.1f ms\n", ms);
+    return 0;
+}

@@ -1,0 +1,178 @@
+#include <epoxy/gl.h>
+// epoxy before any SDL GL header.
+#include "engine/backends/desktop/DesktopWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace sp {
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::string* error) {
+    auto fail = [&](const std::string& what) -> std::unique_ptr<DesktopWindow> {
+        if (error) *error = what + ": " + SDL_GetError();
+        return nullptr;
+    };
+    // Touch is handled as touch; do not let SDL turn fingers into a second mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video init failed");
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
+    if (!window) {
+        // Some drivers have no multisampling: try again without it.
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height, flags);
+    }
+    if (!window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return fail("window could not be created");
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return fail("OpenGL 3.3 core context could not be created");
+    }
+    std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+    w->window_ = window;
+    w->context_ = context;
+    w->vsync_ = options.vsync;
+    // Not every driver can change the swap interval (Xvfb cannot): that is harmless.
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+glm::ivec2 DesktopWindow::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+std::string DesktopWindow::glRenderer() const {
+    const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return s ? s : "";
+}
+
+glm::vec2 DesktopWindow::toPixels(float windowX, float windowY) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const glm::ivec2 d = drawableSize();
+    const float sx = static_cast<float>(d.x) / std::max(1, ww), sy = static_cast<float>(d.y) / std::max(1, wh);
+    // Pixel centres, flipped so that the origin is the bottom-left corner.
+    return {(windowX + 0.5f) * sx, static_cast<float>(d.y) - (windowY + 0.5f) * sy};
+}
+
+void DesktopWindow::addPause(std::vector<DesktopEvent>& out, bool pause) {
+    if (pause == paused_) return;
+    paused_ = pause;
+    DesktopEvent e;
+    e.type = pause ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
+    out.push_back(e);
+}
+
+std::vector<DesktopEvent> DesktopWindow::pollEvents() {
+    std::vector<DesktopEvent> out;
+    SDL_Event ev;
+    const glm::ivec2 d = drawableSize();
+    while (SDL_PollEvent(&ev)) {
+        DesktopEvent e;
+        switch (ev.type) {
+            case SDL_QUIT:
+                e.type = DesktopEvent::Type::Quit;
+                out.push_back(e);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
+                e.type = mouseDown_ ? DesktopEvent::Type::PointerDown : DesktopEvent::Type::PointerUp;
+                e.position = toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                out.push_back(e);
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                e.type = DesktopEvent::Type::PointerMove;
+                e.position = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                out.push_back(e);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                if (ev.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = ev.tfinger.fingerId;
+                if (ev.tfinger.fingerId != primaryFinger_) break;
+                e.type = ev.type == SDL_FINGERDOWN   ? DesktopEvent::Type::PointerDown
+                         : ev.type == SDL_FINGERUP ? DesktopEvent::Type::PointerUp
+                                                   : DesktopEvent::Type::PointerMove;
+                e.position = {ev.tfinger.x * d.x, (1.0f - ev.tfinger.y) * d.y};
+                if (ev.type == SDL_FINGERUP) primaryFinger_ = -1;
+                out.push_back(e);
+                break;
+            }
+            case SDL_KEYDOWN: {
+                if (ev.key.repeat) break;
+                std::string name = SDL_GetKeyName(ev.key.keysym.sym);
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                e.type = DesktopEvent::Type::KeyDown;
+                e.key = name;
+                out.push_back(e);
+                break;
+            }
+            case SDL_APP_WILLENTERBACKGROUND:
+                addPause(out, true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                addPause(out, false);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        addPause(out, true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        addPause(out, false);
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        e.type = DesktopEvent::Type::Resized;
+                        e.size = drawableSize();
+                        out.push_back(e);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+void DesktopWindow::present() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace sp

@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/backends/desktop/DesktopEvent.h"
+
+struct SDL_Window;
+
+namespace sp {
+
+/// The SDL2 window with an OpenGL 3.3 core context. Portrait 540 x 960 by default, resizable.
+/// Create it on the main thread; every call stays there.
+class DesktopWindow {
+public:
+    struct Options {
+        std::string title = "Sunpetal Diner";
+        int width = 540;
+        int height = 960;
+        /// Wait for the display's refresh on present (off for timing runs).
+        bool vsync = true;
+        bool hidden = false;
+    };
+
+    /// Opens the window, or returns null and sets `error` (no display, no GL 3.3).
+    static std::unique_ptr<DesktopWindow> open(const Options& options, std::string* error = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    /// Drawable size in pixels.
+    glm::ivec2 drawableSize() const;
+    /// Everything that happened since the last call.
+    std::vector<DesktopEvent> pollEvents();
+    /// Shows the frame drawn since the last present.
+    void present();
+    bool vsync() const { return vsync_; }
+    /// The GL renderer string (e.g. "llvmpipe ...").
+    std::string glRenderer() const;
+
+private:
+    DesktopWindow() = default;
+    void addPause(std::vector<DesktopEvent>& out, bool pause);
+    glm::vec2 toPixels(float windowX, float windowY) const;
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool vsync_ = true;
+    bool paused_ = false;
+    bool mouseDown_ = false;
+    long long primaryFinger_ = -1;
+};
+
+}  // namespace sp

@@ -1,0 +1,705 @@
+#include <epoxy/gl.h>
+// epoxy before any other GL header.
+#include "engine/backends/desktop/GlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/backends/desktop/PngWriter.h"
+#include "engine/render/GeneratedTextures.h"
+
+namespace sp {
+namespace {
+
+const char* const kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec3 iN0;
+layout(location = 8) in vec3 iN1;
+layout(location = 9) in vec3 iN2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in float iEmissive;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out float vEmissive;
+out vec3 vWorld;
+void main() {
+    vec4 world = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iN0, iN1, iN2) * aNormal;
+    vUv = aUv;
+    vColor = iColor;
+    vEmissive = iEmissive;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in float vEmissive;
+in vec3 vWorld;
+uniform sampler2D uTex;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+out vec4 fragColor;
+void main() {
+    vec4 base = texture(uTex, vUv) * vColor;
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 l = -normalize(uLightDir);
+    // Slightly wrapped diffuse keeps the shaded sides soft and friendly.
+    float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
+    float hemi = 0.82 + 0.18 * n.y;
+    vec3 v = normalize(uCameraPos - vWorld);
+    vec3 h = normalize(v + l);
+    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    vec3 lit = base.rgb * (uAmbient * hemi + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
+    fragColor = vec4(mix(lit, base.rgb, vEmissive), base.a);
+}
+)";
+
+const char* const kSpriteVs = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aShape;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vShape;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kSpriteFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vShape;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    if (vShape < 0.5) {
+        fragColor = texture(uTex, vUv) * vColor;
+    } else {
+        float r = length(vUv * 2.0 - 1.0);
+        float a = vShape < 1.5 ? clamp((1.0 - r) * 6.0, 0.0, 1.0)   // particle: a crisp dot
+                               : pow(clamp(1.0 - r, 0.0, 1.0), 1.3);  // shadow: soft falloff
+        fragColor = vec4(vColor.rgb, vColor.a * a);
+    }
+    if (fragColor.a < 0.004) discard;
+}
+)";
+
+const char* const kUiVs = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec2 aHalf;
+layout(location = 5) in vec2 aParam;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec2 vParam;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aLocal;
+    vHalf = aHalf;
+    vParam = aParam;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec2 vParam;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    if (vParam.y < 0.5) {
+        fragColor = texture(uTex, vUv) * vColor;
+    } else {
+        float r = min(vParam.x, min(vHalf.x, vHalf.y));
+        vec2 q = abs(vLocal) - vHalf + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+    }
+    if (fragColor.a < 0.004) discard;
+}
+)";
+
+unsigned compile(GLenum kind, const char* src, std::string* error) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader compile failed: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned link(const char* vs, const char* fs, std::string* error) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link failed: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+constexpr int kInstanceFloats = 16 + 9 + 4 + 1;
+
+// Deterministic per-particle numbers in [0, 1) from the burst's seed and the particle index.
+float particleHash(std::uint32_t seed, std::uint32_t index, std::uint32_t channel) {
+    std::uint32_t h = seed * 0x9E3779B9u ^ (index * 0x85EBCA6Bu) ^ (channel * 0xC2B2AE35u);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
+}
+
+}  // namespace
+
+struct GlRenderer::GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLsizei indexCount = 0;
+    std::uint64_t revision = 0;
+    std::weak_ptr<const Mesh> source;
+};
+
+struct GlRenderer::GpuTexture {
+    GLuint id = 0;
+    std::uint64_t revision = 0;
+    std::weak_ptr<Texture> source;
+};
+
+struct GlRenderer::SpriteVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+    float shape;
+};
+
+struct GlRenderer::UiVertex {
+    glm::vec2 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+    glm::vec2 local;
+    glm::vec2 half;
+    glm::vec2 param;
+};
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() {
+    for (auto& [id, m] : meshes_) {
+        glDeleteVertexArrays(1, &m->vao);
+        glDeleteBuffers(1, &m->vbo);
+        glDeleteBuffers(1, &m->ebo);
+    }
+    for (auto& [id, t] : textures_) glDeleteTextures(1, &t->id);
+    const GLuint buffers[] = {instanceBuffer_, spriteBuffer_, uiBuffer_};
+    glDeleteBuffers(3, buffers);
+    const GLuint vaos[] = {spriteVao_, uiVao_};
+    glDeleteVertexArrays(2, vaos);
+    if (meshProgram_) glDeleteProgram(meshProgram_);
+    if (spriteProgram_) glDeleteProgram(spriteProgram_);
+    if (uiProgram_) glDeleteProgram(uiProgram_);
+}
+
+bool GlRenderer::init(std::string* error) {
+    meshProgram_ = link(kMeshVs, kMeshFs, error);
+    spriteProgram_ = link(kSpriteVs, kSpriteFs, error);
+    uiProgram_ = link(kUiVs, kUiFs, error);
+    if (!meshProgram_ || !spriteProgram_ || !uiProgram_) return false;
+    glGenBuffers(1, &instanceBuffer_);
+
+    glGenVertexArrays(1, &spriteVao_);
+    glGenBuffers(1, &spriteBuffer_);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    const GLsizei ss = sizeof(SpriteVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SpriteVertex, pos)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(SpriteVertex, shape)));
+
+    glGenVertexArrays(1, &uiVao_);
+    glGenBuffers(1, &uiBuffer_);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    const GLsizei us = sizeof(UiVertex);
+    const std::pair<int, std::size_t> uiAttrs[] = {{2, offsetof(UiVertex, pos)},   {2, offsetof(UiVertex, uv)},
+                                                   {4, offsetof(UiVertex, color)}, {2, offsetof(UiVertex, local)},
+                                                   {2, offsetof(UiVertex, half)},  {2, offsetof(UiVertex, param)}};
+    for (GLuint i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, uiAttrs[i].first, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(uiAttrs[i].second));
+    }
+    glBindVertexArray(0);
+
+    white_ = GeneratedTextures::white();
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
+        maxAnisotropy_ = std::min(maxAnisotropy_, 8.0f);
+    }
+    return true;
+}
+
+GlRenderer::GpuMesh* GlRenderer::meshFor(const std::shared_ptr<const Mesh>& mesh) {
+    auto& slot = meshes_[mesh->id()];
+    if (!slot) {
+        slot = std::make_unique<GpuMesh>();
+        glGenVertexArrays(1, &slot->vao);
+        glGenBuffers(1, &slot->vbo);
+        glGenBuffers(1, &slot->ebo);
+    }
+    GpuMesh& g = *slot;
+    g.source = mesh;
+    if (g.revision != mesh->revision()) {
+        g.revision = mesh->revision();
+        const std::size_t n = mesh->vertexCount();
+        std::vector<float> data;
+        data.reserve(n * 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            const glm::vec3 p = mesh->positions()[i];
+            const glm::vec3 nn = i < mesh->normals().size() ? mesh->normals()[i] : glm::vec3(0, 1, 0);
+            const glm::vec2 uv = i < mesh->uvs().size() ? mesh->uvs()[i] : glm::vec2(0);
+            data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, uv.x, uv.y});
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices().size() * sizeof(std::uint32_t)),
+                     mesh->indices().data(), GL_STATIC_DRAW);
+        const GLsizei stride = 8 * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+        for (GLuint a = 3; a <= 11; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
+        // Drop indices that point past the vertices rather than let the driver read garbage.
+        const auto bad = std::find_if(mesh->indices().begin(), mesh->indices().end(),
+                                      [n](std::uint32_t i) { return i >= n; });
+        g.indexCount = bad == mesh->indices().end() ? static_cast<GLsizei>(mesh->indices().size() / 3 * 3) : 0;
+        glBindVertexArray(0);
+    }
+    return &g;
+}
+
+unsigned GlRenderer::textureFor(const std::shared_ptr<Texture>& texture) {
+    return textureFor(texture ? *texture : *white_, texture ? texture : white_);
+}
+
+unsigned GlRenderer::textureFor(const Texture& tex, const std::shared_ptr<Texture>& owner) {
+    auto& slot = textures_[tex.id()];
+    if (!slot) {
+        slot = std::make_unique<GpuTexture>();
+        glGenTextures(1, &slot->id);
+    }
+    GpuTexture& g = *slot;
+    g.source = owner;
+    glBindTexture(GL_TEXTURE_2D, g.id);
+    if (g.revision != tex.revision()) {
+        g.revision = tex.revision();
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width(), tex.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     tex.pixels().data());
+        const GLint wrap = tex.wrapMode() == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        if (tex.smooth()) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            if (maxAnisotropy_ > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy_);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+    }
+    return g.id;
+}
+
+void GlRenderer::clearOnly(const glm::vec4& color, glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::finish() { glFinish(); }
+
+void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
+    stats_ = Stats{};
+    clearOnly(list.clearColor, viewport);
+    drawMeshes(list);
+    drawSprites(list);
+    drawUi(list, viewport);
+    text_.endFrame();
+    if (++frame_ % 300 == 0) sweepCaches();
+}
+
+void GlRenderer::drawMeshes(const RenderList& list) {
+    if (list.meshes.empty()) return;
+    // Group by (transparent, mesh, texture): one instanced draw per group, opaque groups first.
+    std::vector<std::uint32_t> order(list.meshes.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto key = [&](std::uint32_t i) {
+        const MeshInstance& m = list.meshes[i];
+        const bool transparent = m.material.color.a < 0.999f;
+        return std::make_tuple(transparent, m.mesh ? m.mesh->id() : 0,
+                               m.material.texture ? m.material.texture->id() : 0);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+
+    instanceData_.clear();
+    instanceData_.reserve(order.size() * kInstanceFloats);
+    for (std::uint32_t i : order) {
+        const MeshInstance& m = list.meshes[i];
+        const float* w = glm::value_ptr(m.world);
+        instanceData_.insert(instanceData_.end(), w, w + 16);
+        const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.world)));
+        const float* n = glm::value_ptr(nm);
+        instanceData_.insert(instanceData_.end(), n, n + 9);
+        const glm::vec4 c = m.material.color;
+        instanceData_.insert(instanceData_.end(), {c.r, c.g, c.b, c.a, m.material.emissive});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData_.size() * sizeof(float)), instanceData_.data(),
+                 GL_STREAM_DRAW);
+
+    glUseProgram(meshProgram_);
+    const glm::mat4 vp = list.camera.viewProjection();
+    glUniformMatrix4fv(uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    const glm::vec3 dir = glm::normalize(list.light.direction);
+    glUniform3fv(uniform(meshProgram_, "uLightDir"), 1, glm::value_ptr(dir));
+    const glm::vec3 lc = list.light.color * list.light.intensity;
+    glUniform3fv(uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(lc));
+    glUniform3fv(uniform(meshProgram_, "uAmbient"), 1, glm::value_ptr(list.light.ambient));
+    const glm::vec3 cp = list.camera.position();
+    glUniform3fv(uniform(meshProgram_, "uCameraPos"), 1, glm::value_ptr(cp));
+    glUniform1i(uniform(meshProgram_, "uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+
+    std::size_t start = 0;
+    while (start < order.size()) {
+        std::size_t end = start + 1;
+        while (end < order.size() && key(order[end]) == key(order[start])) ++end;
+        const MeshInstance& first = list.meshes[order[start]];
+        const bool transparent = std::get<0>(key(order[start]));
+        if (first.mesh && first.mesh->triangleCount() > 0) {
+            if (transparent) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            }
+            GpuMesh* g = meshFor(first.mesh);
+            glBindTexture(GL_TEXTURE_2D, textureFor(first.material.texture));
+            glBindVertexArray(g->vao);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+            const GLsizei stride = kInstanceFloats * sizeof(float);
+            const std::size_t base = start * kInstanceFloats * sizeof(float);
+            auto ptr = [&](int floats) { return reinterpret_cast<void*>(base + floats * sizeof(float)); };
+            for (int k = 0; k < 4; ++k) glVertexAttribPointer(3 + k, 4, GL_FLOAT, GL_FALSE, stride, ptr(k * 4));
+            for (int k = 0; k < 3; ++k) glVertexAttribPointer(7 + k, 3, GL_FLOAT, GL_FALSE, stride, ptr(16 + k * 3));
+            glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, ptr(25));
+            glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride, ptr(29));
+            if (g->indexCount > 0) {
+                glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr,
+                                        static_cast<GLsizei>(end - start));
+                ++stats_.drawCalls;
+                stats_.meshInstances += static_cast<int>(end - start);
+            }
+        }
+        start = end;
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+}
+
+void GlRenderer::drawSprites(const RenderList& list) {
+    if (list.shadows.empty() && list.particles.empty() && list.billboards.empty()) return;
+    const glm::vec3 right = list.camera.right(), up = list.camera.up();
+    std::vector<SpriteVertex> verts;
+    auto quad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 color, float shape) {
+        const SpriteVertex v0{c - ax - ay, {0, 0}, color, shape}, v1{c + ax - ay, {1, 0}, color, shape},
+            v2{c + ax + ay, {1, 1}, color, shape}, v3{c - ax + ay, {0, 1}, color, shape};
+        verts.insert(verts.end(), {v0, v1, v2, v0, v2, v3});
+    };
+
+    glUseProgram(spriteProgram_);
+    const glm::mat4 vp = list.camera.viewProjection();
+    glUniformMatrix4fv(uniform(spriteProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform1i(uniform(spriteProgram_, "uTex"), 0);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    auto flush = [&](unsigned texture) {
+        if (verts.empty()) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(SpriteVertex)), verts.data(),
+                     GL_STREAM_DRAW);
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
+        ++stats_.drawCalls;
+        stats_.sprites += static_cast<int>(verts.size() / 6);
+        verts.clear();
+    };
+    const unsigned white = textureFor(white_);
+
+    // Shadows lie just above the floor and never hide each other.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-2.0f, -2.0f);
+    for (const BlobShadow& s : list.shadows) {
+        quad(s.position + glm::vec3(0, 0.01f, 0), glm::vec3(s.radius, 0, 0), glm::vec3(0, 0, -s.radius),
+             glm::vec4(0.22f, 0.14f, 0.2f, s.opacity), 2.0f);
+    }
+    flush(white);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    for (const ParticleBurst& b : list.particles) {
+        if (b.duration <= 0.0f || b.age < 0.0f || b.age > b.duration) continue;
+        const float t = b.age;
+        const float life = b.age / b.duration;
+        for (int i = 0; i < b.count; ++i) {
+            const auto idx = static_cast<std::uint32_t>(i);
+            const float yaw = particleHash(b.seed, idx, 0) * 6.2831853f;
+            const float lift = 0.35f + 0.65f * particleHash(b.seed, idx, 1);
+            const float speed = b.speed * (0.55f + 0.45f * particleHash(b.seed, idx, 2));
+            const glm::vec3 dir = glm::normalize(glm::vec3(std::cos(yaw) * (1.0f - lift * 0.5f), lift,
+                                                           std::sin(yaw) * (1.0f - lift * 0.5f)));
+            const glm::vec3 p = b.position + dir * speed * t + glm::vec3(0, -0.5f * b.gravity * t * t, 0);
+            const float size = b.size * (0.6f + 0.6f * particleHash(b.seed, idx, 3)) * (1.0f - 0.5f * life);
+            const float tint = 0.85f + 0.3f * particleHash(b.seed, idx, 4);
+            glm::vec4 c(glm::min(glm::vec3(b.color) * tint, glm::vec3(1)), b.color.a * (1.0f - life * life));
+            quad(p, right * size, up * size, c, 1.0f);
+        }
+    }
+    flush(white);
+
+    // Billboards are sorted far to near so their soft edges blend over each other.
+    std::vector<const Billboard*> boards;
+    for (const Billboard& b : list.billboards) boards.push_back(&b);
+    const glm::vec3 camPos = list.camera.position();
+    std::stable_sort(boards.begin(), boards.end(), [&](const Billboard* a, const Billboard* b) {
+        return glm::distance(a->position, camPos) > glm::distance(b->position, camPos);
+    });
+    glDepthMask(GL_TRUE);
+    for (const Billboard* b : boards) {
+        const unsigned tex = textureFor(b->texture);
+        quad(b->position, right * (b->size.x * 0.5f), up * (b->size.y * 0.5f), b->color, 0.0f);
+        flush(tex);
+    }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode) {
+    const glm::vec2 half(r.w * 0.5f, r.h * 0.5f);
+    // Rounded panels get a pixel of margin so their anti-aliased edge is not cut.
+    const float m = mode > 0.5f ? 1.0f : 0.0f;
+    const glm::vec2 c(r.x + half.x, r.y + half.y);
+    auto v = [&](float sx, float sy, float u, float vv) {
+        const glm::vec2 local(sx * (half.x + m), sy * (half.y + m));
+        return UiVertex{c + local, {u, vv}, color, local, half, {radius, mode}};
+    };
+    const UiVertex v0 = v(-1, -1, 0, 0), v1 = v(1, -1, 1, 0), v2 = v(1, 1, 1, 1), v3 = v(-1, 1, 0, 1);
+    out.insert(out.end(), {v0, v1, v2, v0, v2, v3});
+    ++stats_.uiQuads;
+}
+
+void GlRenderer::flushUi(std::vector<UiVertex>& batch, unsigned texture) {
+    if (batch.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(UiVertex)), batch.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
+    ++stats_.drawCalls;
+    batch.clear();
+}
+
+void GlRenderer::uiText(std::vector<UiVertex>& batch, unsigned& bound, const UiText& t) {
+    const bool outline = t.outlineColor.a > 0.0f;
+    const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
+    if (!line) return;
+    const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
+    float x = t.position.x;
+    if (t.align == TextAlign::Center) x -= w * 0.5f;
+    if (t.align == TextAlign::Right) x -= w;
+    const float y = std::round(t.position.y - h * 0.5f);
+    x = std::round(x);
+    auto draw = [&](const std::shared_ptr<Texture>& tex, ScreenRect r, glm::vec4 color) {
+        const unsigned id = textureFor(tex);
+        if (id != bound) {
+            flushUi(batch, bound);
+            bound = id;
+        }
+        uiQuad(batch, r, color, 0.0f, 0.0f);
+    };
+    if (outline && line->outline) {
+        const float o = static_cast<float>(line->outlinePixels);
+        draw(line->outline,
+             {x - o, y - o, static_cast<float>(line->outline->width()), static_cast<float>(line->outline->height())},
+             t.outlineColor);
+    }
+    draw(line->fill, {x, y, w, h}, t.color);
+}
+
+void GlRenderer::drawUi(const RenderList& list, glm::ivec2 viewport) {
+    if (list.labels.empty() && list.ui.empty()) return;
+    glUseProgram(uiProgram_);
+    glUniform2f(uniform(uiProgram_, "uScreen"), static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+    glUniform1i(uniform(uiProgram_, "uTex"), 0);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    std::vector<UiVertex> batch;
+    unsigned bound = textureFor(white_);
+    const unsigned white = bound;
+    for (const WorldLabel& l : list.labels) {
+        const glm::vec3 s = list.camera.worldToScreen(l.position);
+        if (s.z <= 0.0f) continue;
+        UiText t;
+        t.text = l.text;
+        t.position = {s.x, s.y};
+        t.pixelSize = l.pixelSize;
+        t.color = l.color;
+        t.outlineColor = l.outlineColor;
+        uiText(batch, bound, t);
+    }
+    for (const UiItem& item : list.ui) {
+        if (const auto* p = std::get_if<UiPanel>(&item)) {
+            if (bound != white) {
+                flushUi(batch, bound);
+                bound = white;
+            }
+            uiQuad(batch, p->rect, p->color, p->cornerRadius, 1.0f);
+        } else if (const auto* im = std::get_if<UiImage>(&item)) {
+            const unsigned id = textureFor(im->texture);
+            if (id != bound) {
+                flushUi(batch, bound);
+                bound = id;
+            }
+            uiQuad(batch, im->rect, im->tint, 0.0f, 0.0f);
+        } else if (const auto* tx = std::get_if<UiText>(&item)) {
+            uiText(batch, bound, *tx);
+        }
+    }
+    flushUi(batch, bound);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::sweepCaches() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second->source.expired()) {
+            glDeleteVertexArrays(1, &it->second->vao);
+            glDeleteBuffers(1, &it->second->vbo);
+            glDeleteBuffers(1, &it->second->ebo);
+            it = meshes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second->source.expired()) {
+            glDeleteTextures(1, &it->second->id);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    PngWriter::flipRows(px, size.x, size.y);
+    // The window is opaque: drop whatever alpha the blending left behind.
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return px;
+}
+
+bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size) const {
+    return PngWriter::write(path, size.x, size.y, readPixels(size));
+}
+
+}  // namespace sp

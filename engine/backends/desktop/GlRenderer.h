@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/backends/desktop/TextRasterizer.h"
+#include "engine/render/RenderList.h"
+
+namespace sp {
+
+/// Draws a RenderList with OpenGL 3.3 core: lit meshes (one directional light plus ambient,
+/// instanced per mesh and texture), blob shadows, particles and billboards, world labels and the
+/// screen UI. Needs a current GL context (DesktopWindow) for its whole life.
+class GlRenderer {
+public:
+    struct Stats {
+        int drawCalls = 0;
+        int meshInstances = 0;
+        int sprites = 0;
+        int uiQuads = 0;
+    };
+
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Compiles the shaders; false (and `error`) when the driver refuses them.
+    bool init(std::string* error = nullptr);
+
+    /// Draws the whole frame into the back buffer at `viewport` pixels. The list's camera viewport
+    /// is used for projection; pass the same size.
+    void draw(const RenderList& list, glm::ivec2 viewport);
+    /// Only clears the back buffer (timing comparisons, the first frame).
+    void clearOnly(const glm::vec4& color, glm::ivec2 viewport);
+    /// Waits until the GPU has finished the frame (for timing).
+    void finish();
+
+    /// The back buffer's pixels, rows from the top down, RGBA8.
+    std::vector<std::uint8_t> readPixels(glm::ivec2 size) const;
+    /// Writes the back buffer as PNG (call after draw, before present).
+    bool saveScreenshot(const std::string& path, glm::ivec2 size) const;
+
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct GpuMesh;
+    struct GpuTexture;
+    struct SpriteVertex;
+    struct UiVertex;
+
+    GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
+    unsigned textureFor(const std::shared_ptr<Texture>& texture);
+    unsigned textureFor(const Texture& texture, const std::shared_ptr<Texture>& owner);
+    void drawMeshes(const RenderList& list);
+    void drawSprites(const RenderList& list);
+    void drawUi(const RenderList& list, glm::ivec2 viewport);
+    void uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode);
+    void flushUi(std::vector<UiVertex>& batch, unsigned texture);
+    void uiText(std::vector<UiVertex>& batch, unsigned& boundTexture, const UiText& text);
+    void sweepCaches();
+
+    unsigned meshProgram_ = 0;
+    unsigned spriteProgram_ = 0;
+    unsigned uiProgram_ = 0;
+    unsigned instanceBuffer_ = 0;
+    unsigned spriteVao_ = 0, spriteBuffer_ = 0;
+    unsigned uiVao_ = 0, uiBuffer_ = 0;
+    std::shared_ptr<Texture> white_;
+    std::map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
+    std::map<std::uint64_t, std::unique_ptr<GpuTexture>> textures_;
+    TextRasterizer text_;
+    float maxAnisotropy_ = 1.0f;
+    long frame_ = 0;
+    Stats stats_;
+    std::vector<float> instanceData_;
+};
+
+}  // namespace sp

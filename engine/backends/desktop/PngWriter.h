@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sp {
+
+/// Writes RGBA8 pixels as a PNG file.
+class PngWriter {
+public:
+    /// `rgba` rows run from the top of the picture down. Returns false when the file cannot be written.
+    static bool write(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+    /// Reverses the row order in place (GL reads rows from the bottom up).
+    static void flipRows(std::vector<std::uint8_t>& rgba, int width, int height);
+};
+
+}  // namespace sp

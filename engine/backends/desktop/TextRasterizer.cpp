@@ -1,0 +1,110 @@
+#include "engine/backends/desktop/TextRasterizer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace sp {
+namespace {
+const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/"};
+}
+
+TextRasterizer::TextRasterizer() {
+    for (const char* dir : kFontDirs) {
+        const std::string r = std::string(dir) + "DejaVuSans.ttf", b = std::string(dir) + "DejaVuSans-Bold.ttf";
+        if (std::filesystem::exists(r) && std::filesystem::exists(b)) {
+            regularPath_ = r;
+            boldPath_ = b;
+            break;
+        }
+    }
+    if (regularPath_.empty()) return;
+    if (!TTF_WasInit() && TTF_Init() != 0) return;
+    ready_ = true;
+}
+
+TextRasterizer::~TextRasterizer() {
+    lines_.clear();
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    if (ready_) TTF_Quit();
+}
+
+TTF_Font* TextRasterizer::font(int pixelSize, bool bold, int outline) {
+    const auto key = std::make_tuple(pixelSize, bold, outline);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+    if (f && outline > 0) TTF_SetFontOutline(f, outline);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_[key] = f;
+    return f;
+}
+
+std::shared_ptr<Texture> TextRasterizer::toTexture(void* surfacePtr, const std::string& name) {
+    auto* src = static_cast<SDL_Surface*>(surfacePtr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
+    if (!s) return nullptr;
+    auto tex = std::make_shared<Texture>(name, s->w, s->h, glm::u8vec4(255, 255, 255, 0));
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            // Texture rows go bottom-up; the surface's go top-down.
+            tex->setPixel(x, s->h - 1 - y, {255, 255, 255, row[x * 4 + 3]});
+        }
+    }
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+    tex->markChanged();
+    return tex;
+}
+
+const TextRasterizer::Line* TextRasterizer::line(const std::string& text, int pixelSize, bool bold,
+                                                 bool withOutline) {
+    if (!ready_ || text.empty()) return nullptr;
+    pixelSize = std::clamp(pixelSize, 4, 400);
+    const auto key = std::make_tuple(text, pixelSize, bold, withOutline);
+    auto it = lines_.find(key);
+    if (it != lines_.end()) {
+        it->second.lastUsedFrame = frame_;
+        return &it->second;
+    }
+    TTF_Font* f = font(pixelSize, bold, 0);
+    if (!f) return nullptr;
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* fill = TTF_RenderUTF8_Blended(f, text.c_str(), white);
+    if (!fill) return nullptr;
+    Line line;
+    line.fill = toTexture(fill, text);
+    SDL_FreeSurface(fill);
+    if (withOutline) {
+        const int outline = std::max(1, pixelSize / 12);
+        if (TTF_Font* of = font(pixelSize, bold, outline)) {
+            if (SDL_Surface* os = TTF_RenderUTF8_Blended(of, text.c_str(), white)) {
+                line.outline = toTexture(os, text + " outline");
+                line.outlinePixels = outline;
+                SDL_FreeSurface(os);
+            }
+        }
+    }
+    line.lastUsedFrame = frame_;
+    if (!line.fill) return nullptr;
+    auto [pos, inserted] = lines_.emplace(key, std::move(line));
+    (void)inserted;
+    return &pos->second;
+}
+
+void TextRasterizer::endFrame(long frames) {
+    ++frame_;
+    for (auto it = lines_.begin(); it != lines_.end();) {
+        if (frame_ - it->second.lastUsedFrame > frames) {
+            it = lines_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace sp

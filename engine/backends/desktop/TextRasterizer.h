@@ -1,0 +1,50 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "engine/render/Texture.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace sp {
+
+/// Turns lines of text into white coverage textures with SDL2_ttf and the DejaVu fonts, and
+/// keeps recent ones. The renderer tints them, so a colour change costs nothing.
+class TextRasterizer {
+public:
+    /// One rendered line: white glyphs, and (when asked) a wider white outline mask. The fill
+    /// sits `outlinePixels` in from the outline's lower-left corner.
+    struct Line {
+        std::shared_ptr<Texture> fill;
+        std::shared_ptr<Texture> outline;
+        int outlinePixels = 0;
+        long lastUsedFrame = 0;
+    };
+
+    TextRasterizer();
+    ~TextRasterizer();
+    TextRasterizer(const TextRasterizer&) = delete;
+    TextRasterizer& operator=(const TextRasterizer&) = delete;
+
+    /// False when SDL_ttf or the fonts are missing (texts are then skipped).
+    bool ready() const { return ready_; }
+    /// The rendered line (cached), or null for an empty text or without fonts.
+    const Line* line(const std::string& text, int pixelSize, bool bold, bool withOutline);
+    /// Drops lines not used for `frames` frames; call once per frame.
+    void endFrame(long frames = 120);
+
+private:
+    TTF_Font* font(int pixelSize, bool bold, int outline);
+    static std::shared_ptr<Texture> toTexture(void* surface, const std::string& name);
+
+    bool ready_ = false;
+    std::string regularPath_;
+    std::string boldPath_;
+    std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+    std::map<std::tuple<std::string, int, bool, bool>, Line> lines_;
+    long frame_ = 0;
+};
+
+}  // namespace sp

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/json/JsonError.h"
 
@@ -89,6 +91,77 @@ std::string_view prepare(std::string_view text, std::string& storage, int maxDep
     return storage;
 }
 
+// Builds the document tree from the parser's events. The JSON library's own builder looks every object
+// member up linearly to keep document order, which makes an object of n members cost n^2; this one keeps
+// a hash index per open object instead. A repeated key keeps its first position and its last value.
+class TreeBuilder {
+public:
+    explicit TreeBuilder(Json& root) : root_(root) {}
+
+    bool null() { return place(Json(nullptr)); }
+    bool boolean(bool v) { return place(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return place(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string&) { return place(Json(v)); }
+    bool string(std::string& v) { return place(Json(std::move(v))); }
+    bool binary(Json::binary_t&) { return false; }  // JSON text has no binary values
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        throw JsonError(e.what());
+    }
+
+private:
+    struct Open {
+        Json* value;
+        std::unordered_map<std::string, std::size_t> index;  // member name -> position (objects only)
+    };
+
+    Json* add(Json value) {
+        if (stack_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        Open& top = stack_.back();
+        if (top.value->is_array()) {
+            top.value->push_back(std::move(value));
+            return &top.value->back();
+        }
+        auto& members = top.value->get_ref<Json::object_t&>();
+        const auto [it, inserted] = top.index.try_emplace(key_, members.size());
+        if (!inserted) {
+            auto& slot = (members.begin() + static_cast<std::ptrdiff_t>(it->second))->second;
+            slot = std::move(value);
+            return &slot;
+        }
+        members.Container::emplace_back(key_, std::move(value));
+        return &members.back().second;
+    }
+    bool place(Json value) {
+        add(std::move(value));
+        return true;
+    }
+    bool open(Json value) {
+        // The pointer stays valid while the container is open: only its own children are added meanwhile.
+        stack_.push_back(Open{add(std::move(value)), {}});
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Open> stack_;
+    std::string key_;
+};
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
@@ -161,7 +234,8 @@ JsonNode JsonNode::parse(std::string_view text) {
     const std::string_view prepared = prepare(text, storage, kMaxDepth);
     auto doc = std::make_shared<Json>();
     try {
-        *doc = Json::parse(prepared.begin(), prepared.end());
+        TreeBuilder builder(*doc);
+        if (!Json::sax_parse(prepared.begin(), prepared.end(), &builder)) throw JsonError("JSON text rejected");
     } catch (const Json::exception& e) {
         throw JsonError(e.what());
     }

@@ -94,6 +94,25 @@ TEST(JsonNode, ObjectChildrenComeInDocumentOrder) {
     EXPECT_EQ(values, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(JsonNode, RepeatedKeyKeepsFirstPositionAndLastValue) {
+    const JsonNode root = JsonNode::parse(R"({"a":1,"b":2,"a":3})");
+    EXPECT_EQ(root["a"].asInt(), 3);
+    std::vector<std::string> order;
+    for (const auto& [key, value] : root.members()) order.push_back(key + "=" + *value.asText());
+    EXPECT_EQ(order, (std::vector<std::string>{"a=3", "b=2"}));
+}
+
+TEST(JsonNode, WideObjectsKeepEveryMemberInOrder) {
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    text += "}";
+    const JsonNode root = JsonNode::parse(text);
+    const std::vector<JsonNode> children = root.children();
+    ASSERT_EQ(children.size(), 20000u);
+    EXPECT_EQ(children[12345].asInt(), 12345);
+    EXPECT_EQ(root["k19999"].asInt(), 19999);
+}
+
 TEST(JsonNode, NodeKeepsItsDocumentAlive) {
     JsonNode inner;
     {

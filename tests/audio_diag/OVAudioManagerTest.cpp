@@ -209,15 +209,20 @@ TEST_F(OVAudioManagerTest, WinAndLoseStingsStopTheMusicWhichStaysStopped) {
     scene.manager->winClip = win;
     scene.manager->loseClip = lose;
     struct Case {
-        void (OVAudioManager::*play)();
+        bool win;
         const char* sting;
     };
-    for (const Case& c : {Case{&OVAudioManager::PlayWin, "win"}, Case{&OVAudioManager::PlayLose, "lose"}}) {
+    const Case cases[] = {{true, "win"}, {false, "lose"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.sting);
         scene.manager->PlayBG(trackA);
         tw.step();
         tw.audio().clear();
-        (scene.manager->*c.play)();
+        if (c.win) {
+            scene.manager->PlayWin();
+        } else {
+            scene.manager->PlayLose();
+        }
         ASSERT_EQ(events().size(), 2u);
         EXPECT_EQ(events()[0].kind, Event::Stop);
         EXPECT_EQ(events()[0].channel, "Music");

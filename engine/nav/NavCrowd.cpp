@@ -1,0 +1,457 @@
+#include "engine/nav/NavCrowd.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/nav/NavSurface.h"
+
+namespace sp {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr int kMaxStraightPoints = 256;
+// First, cheap search box around a point before searching the whole surface.
+const glm::vec3 kNearSearch(2.0f, 4.0f, 2.0f);
+// Length of the last stretch of a path, in agent radii, walked without wall avoidance.
+constexpr float kFinalApproachRadii = 4.0f;
+
+glm::vec3 toVec(const float* v) { return glm::vec3(v[0], v[1], v[2]); }
+
+const NavAgentParams& noParams() {
+    static const NavAgentParams none{};
+    return none;
+}
+
+// Nearest surface polygon to p: a small box first, then one covering the whole surface.
+bool nearestOnSurface(const dtNavMeshQuery& query, const dtQueryFilter& filter, const glm::vec3& p,
+                      const glm::vec3& wholeExtents, dtPolyRef& ref, glm::vec3& out) {
+    float nearest[3];
+    ref = 0;
+    query.findNearestPoly(&p.x, &kNearSearch.x, &filter, &ref, nearest);
+    if (ref == 0) query.findNearestPoly(&p.x, &wholeExtents.x, &filter, &ref, nearest);
+    if (ref == 0) return false;
+    out = toVec(nearest);
+    return true;
+}
+
+}  // namespace
+
+void NavCrowd::CrowdDeleter::operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+
+NavCrowd::NavCrowd(const NavSurface& surface, NavCrowdSettings settings)
+    : surface_(surface), settings_(settings), capacity_(std::max(1, settings.initialCapacity)) {
+    rebind();
+}
+
+NavCrowd::~NavCrowd() {
+    crowd_.reset();  // before the mesh it points into
+    boundMesh_.reset();
+}
+
+NavCrowd::Agent* NavCrowd::find(NavAgentId id) {
+    if (!id.valid() || id.index >= agents_.size()) return nullptr;
+    Agent& a = agents_[id.index];
+    return a.alive && a.generation == id.generation ? &a : nullptr;
+}
+
+const NavCrowd::Agent* NavCrowd::find(NavAgentId id) const {
+    return const_cast<NavCrowd*>(this)->find(id);
+}
+
+void NavCrowd::syncWithSurface() {
+    if (surface_.generation() != boundGeneration_) rebind();
+}
+
+void NavCrowd::rebind() {
+    crowd_.reset();
+    boundMesh_.reset();
+    boundGeneration_ = surface_.generation();
+    for (Agent& a : agents_) a.slot = -1;
+
+    if (surface_.ready()) {
+        float maxRadius = 0.1f;
+        for (const Agent& a : agents_) {
+            if (a.alive) maxRadius = std::max(maxRadius, a.params.radius);
+        }
+        crowdMaxRadius_ = maxRadius;
+        boundMesh_ = surface_.detourMesh();
+        crowd_.reset(dtAllocCrowd());
+        if (!crowd_ || !crowd_->init(capacity_, crowdMaxRadius_, boundMesh_.get())) {
+            Log::error("NavCrowd: could not set up the crowd");
+            crowd_.reset();
+            boundMesh_.reset();
+        } else {
+            dtObstacleAvoidanceParams avoid{};
+            avoid.velBias = 0.5f;
+            avoid.weightDesVel = 2.0f;
+            avoid.weightCurVel = 0.75f;
+            avoid.weightSide = 0.75f;
+            avoid.weightToi = 2.5f;
+            avoid.horizTime = 2.5f;
+            avoid.gridSize = 33;
+            avoid.adaptiveDivs = static_cast<unsigned char>(std::clamp(settings_.avoidanceDivisions, 1, DT_MAX_PATTERN_DIVS));
+            avoid.adaptiveRings = static_cast<unsigned char>(std::clamp(settings_.avoidanceRings, 1, DT_MAX_PATTERN_RINGS));
+            avoid.adaptiveDepth = static_cast<unsigned char>(std::clamp(settings_.avoidanceDepth, 1, 8));
+            crowd_->setObstacleAvoidanceParams(0, &avoid);
+        }
+    }
+
+    for (std::uint32_t i = 0; i < agents_.size(); ++i) {
+        Agent& a = agents_[i];
+        if (!a.alive) continue;
+        place(i);
+        if (a.slot < 0 || !a.hasDestination) continue;
+        if (a.route == NavRoute::Arrived) {
+            const float zero[3] = {0.0f, 0.0f, 0.0f};
+            crowd_->requestMoveVelocity(a.slot, zero);
+        } else {
+            requestRoute(a);
+        }
+    }
+}
+
+void NavCrowd::place(std::uint32_t index) {
+    Agent& a = agents_[index];
+    a.slot = -1;
+    if (!crowd_) return;
+    const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
+    dtPolyRef ref = 0;
+    glm::vec3 snapped;
+    if (!nearestOnSurface(*query, *crowd_->getFilter(0), a.position, surface_.wholeSurfaceExtents(), ref, snapped)) {
+        return;
+    }
+    dtCrowdAgentParams p{};
+    const int slot = crowd_->addAgent(&snapped.x, &p);  // real parameters follow in pushParams
+    if (slot < 0) return;
+    a.slot = slot;
+    a.position = snapped;
+    pushParams(a);
+    dtCrowdAgent* ag = crowd_->getEditableAgent(slot);
+    ag->vel[0] = a.velocity.x;
+    ag->vel[1] = a.velocity.y;
+    ag->vel[2] = a.velocity.z;
+}
+
+void NavCrowd::pushParams(const Agent& a) {
+    if (!crowd_ || a.slot < 0) return;
+    const NavAgentParams& s = a.params;
+    dtCrowdAgentParams p{};
+    p.radius = s.radius;
+    p.height = s.height;
+    p.maxAcceleration = s.acceleration;
+    p.maxSpeed = a.stopped ? 0.0f : s.maxSpeed;
+    p.collisionQueryRange = std::max(0.1f, s.radius * settings_.neighbourRangeRadii);
+    p.pathOptimizationRange = std::max(0.1f, s.radius * settings_.pathOptimizationRadii);
+    p.separationWeight = settings_.separationWeight;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    if (s.avoidance && !a.finalApproach) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+    p.userData = nullptr;
+    crowd_->updateAgentParameters(a.slot, &p);
+}
+
+void NavCrowd::requestRoute(Agent& a) {
+    if (!a.hasDestination) return;
+    if (a.slot < 0) {
+        a.route = NavRoute::Pending;  // planned once a surface reaches the agent
+        return;
+    }
+    const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
+    dtPolyRef ref = 0;
+    glm::vec3 snapped;
+    if (!nearestOnSurface(*query, *crowd_->getFilter(0), a.destination, surface_.wholeSurfaceExtents(), ref,
+                          snapped) ||
+        !crowd_->requestMoveTarget(a.slot, ref, &snapped.x)) {
+        a.route = NavRoute::Failed;
+        const float zero[3] = {0.0f, 0.0f, 0.0f};
+        crowd_->requestMoveVelocity(a.slot, zero);
+        return;
+    }
+    a.endPoint = snapped;
+    a.route = NavRoute::Pending;
+    if (a.finalApproach) {
+        a.finalApproach = false;
+        pushParams(a);
+    }
+}
+
+NavAgentId NavCrowd::addAgent(const glm::vec3& position, const NavAgentParams& params) {
+    syncWithSurface();
+    std::uint32_t index;
+    if (!freeIndices_.empty()) {
+        index = freeIndices_.back();
+        freeIndices_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(agents_.size());
+        agents_.emplace_back();
+        agents_.back().generation = 1;
+    }
+    Agent& a = agents_[index];
+    const std::uint32_t generation = a.generation;
+    a = Agent{};
+    a.generation = generation;
+    a.alive = true;
+    a.params = params;
+    a.position = position;
+    ++liveCount_;
+
+    if (liveCount_ > capacity_) {
+        while (capacity_ < liveCount_) capacity_ *= 2;
+        rebind();
+    } else if (crowd_ && params.radius > crowdMaxRadius_) {
+        rebind();
+    } else {
+        place(index);
+    }
+    return NavAgentId{index, generation};
+}
+
+void NavCrowd::removeAgent(NavAgentId id) {
+    Agent* a = find(id);
+    if (!a) return;
+    if (crowd_ && a->slot >= 0) crowd_->removeAgent(a->slot);
+    a->alive = false;
+    a->slot = -1;
+    if (++a->generation == 0) a->generation = 1;
+    freeIndices_.push_back(id.index);
+    --liveCount_;
+}
+
+bool NavCrowd::contains(NavAgentId id) const { return find(id) != nullptr; }
+
+void NavCrowd::update(float dt) {
+    syncWithSurface();
+    if (!crowd_ || !(dt > 0.0f)) return;
+    crowd_->update(dt, nullptr);
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    for (Agent& a : agents_) {
+        if (!a.alive || a.slot < 0) continue;
+        const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
+        a.position = toVec(ag->npos);
+        a.velocity = toVec(ag->vel);
+        if (a.route == NavRoute::Pending) {
+            if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+                a.route = NavRoute::Walking;
+            } else if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+                a.route = NavRoute::Failed;
+                crowd_->requestMoveVelocity(a.slot, zero);
+            }
+        }
+        if (a.route == NavRoute::Walking) {
+            if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
+                a.route = NavRoute::Failed;
+                crowd_->requestMoveVelocity(a.slot, zero);
+                continue;
+            }
+            const float remaining = distanceAlongPath(a);
+            // Detour's avoidance also shies away from the surface's edges, which holds agents
+            // back from end points that lie on an edge (next to a table, by a wall), and its
+            // separation keeps agents in a group short of their points. On the last stretch only
+            // the collision push between agents stays on, so agents still never overlap.
+            if (!a.finalApproach && remaining <= a.params.stoppingDistance + kFinalApproachRadii * a.params.radius) {
+                a.finalApproach = true;
+                pushParams(a);
+            }
+            if (remaining <= std::max(a.params.stoppingDistance, kArriveTolerance)) {
+                a.route = NavRoute::Arrived;
+                a.endPoint = toVec(ag->corridor.getTarget());
+                crowd_->requestMoveVelocity(a.slot, zero);
+            }
+        }
+    }
+}
+
+float NavCrowd::distanceAlongPath(const Agent& a) const {
+    if (!crowd_ || a.slot < 0) return kInfinity;
+    const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
+    const dtPathCorridor& corridor = ag->corridor;
+    const glm::vec3 pos = toVec(corridor.getPos());
+    const glm::vec3 target = toVec(corridor.getTarget());
+    if (ag->ncorners == 0) return glm::distance(pos, target);
+
+    // The steering corners are the start of the straight path: when they include its end, their
+    // length is the answer; when they are already longer than what the caller compares with,
+    // the exact length is not needed either.
+    float length = 0.0f;
+    glm::vec3 from = pos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+        const glm::vec3 corner = toVec(&ag->cornerVerts[i * 3]);
+        length += glm::distance(from, corner);
+        from = corner;
+    }
+    if (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) return length;
+
+    std::array<float, kMaxStraightPoints * 3> points{};
+    std::array<unsigned char, kMaxStraightPoints> flags{};
+    int count = 0;
+    crowd_->getNavMeshQuery()->findStraightPath(corridor.getPos(), corridor.getTarget(), corridor.getPath(),
+                                                corridor.getPathCount(), points.data(), flags.data(), nullptr,
+                                                &count, kMaxStraightPoints);
+    if (count == 0) return glm::distance(pos, target);
+    float exact = 0.0f;
+    from = pos;
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 p = toVec(&points[static_cast<std::size_t>(i) * 3]);
+        exact += glm::distance(from, p);
+        from = p;
+    }
+    if (!(flags[static_cast<std::size_t>(count - 1)] & DT_STRAIGHTPATH_END)) exact += glm::distance(from, target);
+    return std::max(exact, length);
+}
+
+bool NavCrowd::setDestination(NavAgentId id, const glm::vec3& destination) {
+    syncWithSurface();
+    Agent* a = find(id);
+    if (!a) return false;
+    a->hasDestination = true;
+    a->destination = destination;
+    requestRoute(*a);
+    return a->route != NavRoute::Failed;
+}
+
+void NavCrowd::clearDestination(NavAgentId id) {
+    syncWithSurface();
+    Agent* a = find(id);
+    if (!a) return;
+    a->hasDestination = false;
+    a->route = NavRoute::None;
+    if (crowd_ && a->slot >= 0) {
+        const float zero[3] = {0.0f, 0.0f, 0.0f};
+        crowd_->requestMoveVelocity(a->slot, zero);
+    }
+}
+
+glm::vec3 NavCrowd::destination(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->destination : glm::vec3(0.0f);
+}
+
+glm::vec3 NavCrowd::endPoint(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->endPoint : glm::vec3(0.0f);
+}
+
+NavRoute NavCrowd::route(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->route : NavRoute::None;
+}
+
+void NavCrowd::setStopped(NavAgentId id, bool stopped) {
+    syncWithSurface();
+    Agent* a = find(id);
+    if (!a || a->stopped == stopped) return;
+    a->stopped = stopped;
+    pushParams(*a);
+}
+
+bool NavCrowd::isStopped(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a && a->stopped;
+}
+
+bool NavCrowd::pathPending(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a && a->route == NavRoute::Pending;
+}
+
+bool NavCrowd::hasPath(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a && a->route == NavRoute::Walking;
+}
+
+float NavCrowd::remainingDistance(NavAgentId id) const {
+    const Agent* a = find(id);
+    if (!a) return kInfinity;
+    switch (a->route) {
+        case NavRoute::Walking: {
+            // A rebuilt surface not yet taken over still answers from the old corridor.
+            return distanceAlongPath(*a);
+        }
+        case NavRoute::Arrived: {
+            const float d = glm::distance(a->position, a->endPoint);
+            return d <= kArriveTolerance ? 0.0f : d;
+        }
+        default:
+            return kInfinity;
+    }
+}
+
+glm::vec3 NavCrowd::position(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->position : glm::vec3(0.0f);
+}
+
+glm::vec3 NavCrowd::velocity(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->velocity : glm::vec3(0.0f);
+}
+
+void NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
+    syncWithSurface();
+    Agent* a = find(id);
+    if (!a) return;
+    if (crowd_ && a->slot >= 0) crowd_->removeAgent(a->slot);
+    a->position = position;
+    a->velocity = glm::vec3(0.0f);
+    place(id.index);
+    if (a->slot < 0) return;
+    if (a->route == NavRoute::Pending || a->route == NavRoute::Walking) {
+        requestRoute(*a);
+    } else if (a->hasDestination) {
+        const float zero[3] = {0.0f, 0.0f, 0.0f};
+        crowd_->requestMoveVelocity(a->slot, zero);
+    }
+}
+
+const NavAgentParams& NavCrowd::params(NavAgentId id) const {
+    const Agent* a = find(id);
+    return a ? a->params : noParams();
+}
+
+void NavCrowd::setParams(NavAgentId id, const NavAgentParams& params) {
+    syncWithSurface();
+    Agent* a = find(id);
+    if (!a) return;
+    a->params = params;
+    if (crowd_ && params.radius > crowdMaxRadius_) {
+        rebind();
+    } else {
+        pushParams(*a);
+    }
+}
+
+void NavCrowd::setMaxSpeed(NavAgentId id, float speed) {
+    if (const Agent* a = find(id)) {
+        NavAgentParams p = a->params;
+        p.maxSpeed = std::max(0.0f, speed);
+        setParams(id, p);
+    }
+}
+
+void NavCrowd::setAcceleration(NavAgentId id, float acceleration) {
+    if (const Agent* a = find(id)) {
+        NavAgentParams p = a->params;
+        p.acceleration = std::max(0.0f, acceleration);
+        setParams(id, p);
+    }
+}
+
+void NavCrowd::setAngularSpeed(NavAgentId id, float degreesPerSecond) {
+    if (Agent* a = find(id)) a->params.angularSpeed = std::max(0.0f, degreesPerSecond);
+}
+
+void NavCrowd::setStoppingDistance(NavAgentId id, float distance) {
+    if (Agent* a = find(id)) a->params.stoppingDistance = std::max(0.0f, distance);
+}
+
+}  // namespace sp

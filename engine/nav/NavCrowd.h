@@ -1,0 +1,163 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+class dtCrowd;
+class dtNavMesh;
+
+namespace sp {
+
+class NavSurface;
+
+/// Handle of an agent in a NavCrowd: slot index plus generation. A removed agent's handle
+/// answers "gone" (contains() false) and every call with it is a safe no-op.
+struct NavAgentId {
+    std::uint32_t index = 0;
+    std::uint32_t generation = 0;  ///< 0 never names an agent
+    bool valid() const { return generation != 0; }
+    friend bool operator==(const NavAgentId&, const NavAgentId&) = default;
+};
+
+/// Per-agent movement settings. Lengths in metres, speeds in metres per second.
+struct NavAgentParams {
+    float radius = 0.3f;
+    float height = 2.0f;
+    float maxSpeed = 3.5f;
+    float acceleration = 8.0f;       ///< m/s^2, limits speeding up, braking and turning
+    float angularSpeed = 120.0f;     ///< degrees per second; used by whoever turns the agent's object
+    float stoppingDistance = 0.0f;   ///< the agent halts this far (along the path) from the end point
+    bool avoidance = true;           ///< steer around other agents
+};
+
+/// Where an agent stands with its destination.
+enum class NavRoute : std::uint8_t {
+    None,     ///< no destination
+    Pending,  ///< the path is being computed (may walk a first stretch meanwhile)
+    Walking,  ///< following a computed path
+    Arrived,  ///< came within its stopping distance of the end point
+    Failed,   ///< no surface near the destination, or no path at all
+};
+
+/// Settings of a crowd.
+struct NavCrowdSettings {
+    int initialCapacity = 32;              ///< agents before the first growth (the capacity doubles)
+    float neighbourRangeRadii = 6.0f;      ///< neighbours and walls are looked for within this many radii
+    float pathOptimizationRadii = 30.0f;   ///< visibility shortcuts are looked for this many radii ahead
+    float separationWeight = 2.0f;
+    /// Velocity sampling of the avoidance: divisions per ring, rings, refinement depth.
+    int avoidanceDivisions = 5;
+    int avoidanceRings = 2;
+    int avoidanceDepth = 1;
+};
+
+/// Many agents walking on one NavSurface, steering around each other (DetourCrowd). The crowd
+/// follows its surface: after a rebuild of the surface each agent is put back on the new surface
+/// at its last position (the nearest surface point) and asks again for its destination.
+/// Each agent looks at a bounded number of neighbours, so the cost per agent stays flat.
+/// Deterministic: the outcome depends only on the calls made and the frame times given.
+class NavCrowd {
+public:
+    /// Agents closer than this to their end point count as there (remaining distance 0).
+    static constexpr float kArriveTolerance = 0.01f;
+
+    explicit NavCrowd(const NavSurface& surface, NavCrowdSettings settings = {});
+    ~NavCrowd();
+    NavCrowd(const NavCrowd&) = delete;
+    NavCrowd& operator=(const NavCrowd&) = delete;
+
+    /// Adds an agent at the surface point nearest to position (or exactly there, off the surface,
+    /// when no surface is near: it then stands still until a surface reaches it).
+    NavAgentId addAgent(const glm::vec3& position, const NavAgentParams& params = {});
+    void removeAgent(NavAgentId id);
+    bool contains(NavAgentId id) const;
+    int agentCount() const { return liveCount_; }
+
+    /// Advances every agent by dt seconds.
+    void update(float dt);
+
+    /// Sends the agent towards the surface point nearest to destination (searched generously);
+    /// when the destination cannot be reached the path ends at the nearest reachable point.
+    /// Returns false (route Failed) when no surface is anywhere near the destination.
+    bool setDestination(NavAgentId id, const glm::vec3& destination);
+    /// Forgets the destination; the agent brakes to a halt.
+    void clearDestination(NavAgentId id);
+    /// The destination last given (as given).
+    glm::vec3 destination(NavAgentId id) const;
+    /// Where the current path ends: the surface point nearest to the destination that can be
+    /// reached. Meaningful in routes Walking and Arrived.
+    glm::vec3 endPoint(NavAgentId id) const;
+    NavRoute route(NavAgentId id) const;
+
+    /// A stopped agent brakes and stands, keeping its destination and path; resuming walks on.
+    void setStopped(NavAgentId id, bool stopped);
+    bool isStopped(NavAgentId id) const;
+
+    /// True while the path to a new destination is still being computed.
+    bool pathPending(NavAgentId id) const;
+    /// True while the agent has a computed path it has not finished (route Walking).
+    bool hasPath(NavAgentId id) const;
+    /// Distance along the path to its end point; for an arrived agent the straight distance to
+    /// the end point (0 within kArriveTolerance); infinity while unknown (no destination,
+    /// pending, failed).
+    float remainingDistance(NavAgentId id) const;
+
+    glm::vec3 position(NavAgentId id) const;
+    glm::vec3 velocity(NavAgentId id) const;
+    /// Moves the agent at once to the surface point nearest to position. A pending or walking
+    /// agent then plans again from there.
+    void warp(NavAgentId id, const glm::vec3& position);
+
+    const NavAgentParams& params(NavAgentId id) const;
+    void setParams(NavAgentId id, const NavAgentParams& params);
+    void setMaxSpeed(NavAgentId id, float speed);
+    void setAcceleration(NavAgentId id, float acceleration);
+    void setAngularSpeed(NavAgentId id, float degreesPerSecond);
+    void setStoppingDistance(NavAgentId id, float distance);
+
+    /// Capacity of the underlying crowd (grows by doubling).
+    int capacity() const { return capacity_; }
+
+private:
+    struct Agent {
+        std::uint32_t generation = 0;
+        bool alive = false;
+        int slot = -1;  // index in the Detour crowd; -1 while off any surface
+        NavAgentParams params;
+        glm::vec3 position{0.0f};
+        glm::vec3 velocity{0.0f};
+        glm::vec3 destination{0.0f};
+        glm::vec3 endPoint{0.0f};
+        bool hasDestination = false;
+        bool stopped = false;
+        bool finalApproach = false;  // wall avoidance off for the last stretch
+        NavRoute route = NavRoute::None;
+    };
+    struct CrowdDeleter {
+        void operator()(dtCrowd* c) const;
+    };
+
+    Agent* find(NavAgentId id);
+    const Agent* find(NavAgentId id) const;
+    void syncWithSurface();
+    void rebind();
+    void place(std::uint32_t index);
+    void requestRoute(Agent& a);
+    void pushParams(const Agent& a);
+    float distanceAlongPath(const Agent& a) const;
+
+    const NavSurface& surface_;
+    NavCrowdSettings settings_;
+    std::shared_ptr<dtNavMesh> boundMesh_;
+    std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
+    std::uint32_t boundGeneration_ = 0;
+    int capacity_ = 0;
+    float crowdMaxRadius_ = 0.0f;
+    std::vector<Agent> agents_;
+    std::vector<std::uint32_t> freeIndices_;
+    int liveCount_ = 0;
+};
+
+}  // namespace sp

@@ -122,7 +122,7 @@ void SampleScene::build(float t) {
     const glm::vec3 player(2.0f * std::sin(t * 0.8f), 0.0f, 1.5f + 1.2f * std::cos(t * 0.8f));
     l.camera.setViewport(viewport_.x, viewport_.y);
     l.camera.setFieldOfViewY(42.0f);
-    l.camera.setPitchYaw(52.0f, 0.0f);
+    l.camera.setPitchYaw(52.0f, 180.0f);
     l.camera.setPosition(player * glm::vec3(0.3f, 0, 0.3f) + glm::vec3(0, 17.5f, 13.0f));
 
     // Ground, floor and walls.

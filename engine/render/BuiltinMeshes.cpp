@@ -23,17 +23,18 @@ void addQuad(std::vector<std::uint32_t>& out, const std::vector<glm::vec3>& p, s
 }  // namespace
 
 Mesh BuiltinMeshes::makeCube() {
-    // Positions chosen so that the per-face coordinate table (u along the first named axis,
-    // v along the second) tiles each face without mirroring when seen from outside.
+    // Positions derived from the per-face coordinate table (u along the first axis the table
+    // names, v along the second) so that every face tiles without mirroring when seen from
+    // outside with the engine's axes (x right, y up, z forward; see Camera).
     std::vector<glm::vec3> p = {
-        {-0.5f, -0.5f, 0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {0.5f, 0.5f, 0.5f},    // front
-        {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f},                                              // top
-        {-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f},                                             // back
-        {0.5f, 0.5f, -0.5f},   {-0.5f, 0.5f, -0.5f},                                             // top
-        {-0.5f, 0.5f, -0.5f},  {0.5f, 0.5f, -0.5f},                                              // back
-        {0.5f, -0.5f, 0.5f},   {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f},  // bottom
-        {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, 0.5f, 0.5f},  {-0.5f, -0.5f, 0.5f},   // left
-        {0.5f, -0.5f, 0.5f},   {0.5f, 0.5f, 0.5f},   {0.5f, 0.5f, -0.5f},  {0.5f, -0.5f, -0.5f},   // right
+        {0.5f, -0.5f, 0.5f},   {-0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f},    // front
+        {0.5f, 0.5f, -0.5f},   {-0.5f, 0.5f, -0.5f},                                                // top
+        {0.5f, -0.5f, -0.5f},  {-0.5f, -0.5f, -0.5f},                                               // back
+        {0.5f, 0.5f, 0.5f},    {-0.5f, 0.5f, 0.5f},                                                 // top
+        {0.5f, 0.5f, -0.5f},   {-0.5f, 0.5f, -0.5f},                                                // back
+        {0.5f, -0.5f, -0.5f},  {0.5f, -0.5f, 0.5f},  {-0.5f, -0.5f, 0.5f},  {-0.5f, -0.5f, -0.5f},  // bottom
+        {-0.5f, -0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f},  {-0.5f, 0.5f, -0.5f},  {-0.5f, -0.5f, -0.5f},  // left
+        {0.5f, -0.5f, -0.5f},  {0.5f, 0.5f, -0.5f},  {0.5f, 0.5f, 0.5f},    {0.5f, -0.5f, 0.5f},    // right
     };
     const glm::vec3 front(0, 0, 1), back(0, 0, -1), top(0, 1, 0), bottom(0, -1, 0), left(-1, 0, 0),
         right(1, 0, 0);
@@ -200,7 +201,8 @@ Mesh BuiltinMeshes::makeCapsule(int segments, int rings) {
 }
 
 Mesh BuiltinMeshes::makeQuad() {
-    std::vector<glm::vec3> p = {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}};
+    // u along +x, v along +z: upright for a camera that looks along +z.
+    std::vector<glm::vec3> p = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
     std::vector<glm::vec3> n(4, glm::vec3(0, 1, 0));
     std::vector<glm::vec2> uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     std::vector<std::uint32_t> idx;

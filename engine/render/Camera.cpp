@@ -10,17 +10,19 @@ Camera::Camera() = default;
 
 void Camera::setPitchYaw(float pitchDegrees, float yawDegrees) {
     const glm::quat yaw = glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
-    const glm::quat pitch = glm::angleAxis(glm::radians(-pitchDegrees), glm::vec3(1, 0, 0));
+    const glm::quat pitch = glm::angleAxis(glm::radians(pitchDegrees), glm::vec3(1, 0, 0));
     setRotation(yaw * pitch);
 }
 
 void Camera::lookAt(const glm::vec3& target) {
     const glm::vec3 dir = target - position_;
     if (glm::dot(dir, dir) < 1e-12f) return;
-    glm::vec3 up(0, 1, 0);
-    if (std::abs(glm::dot(glm::normalize(dir), up)) > 0.999f) up = glm::vec3(0, 0, -1);
-    // quatLookAt builds the rotation that makes -z point along dir.
-    setRotation(glm::quatLookAt(glm::normalize(dir), up));
+    const glm::vec3 z = glm::normalize(dir);
+    glm::vec3 x = glm::cross(glm::vec3(0, 1, 0), z);
+    if (glm::dot(x, x) < 1e-12f) x = glm::cross(glm::vec3(0, 0, 1), z);
+    x = glm::normalize(x);
+    const glm::vec3 y = glm::cross(z, x);
+    setRotation(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
 void Camera::setClipPlanes(float nearPlane, float farPlane) {
@@ -34,13 +36,22 @@ void Camera::setViewport(int width, int height) {
 
 float Camera::aspect() const { return static_cast<float>(viewport_.x) / static_cast<float>(viewport_.y); }
 
-glm::vec3 Camera::forward() const { return rotation_ * glm::vec3(0, 0, -1); }
+glm::vec3 Camera::forward() const { return rotation_ * glm::vec3(0, 0, 1); }
 glm::vec3 Camera::up() const { return rotation_ * glm::vec3(0, 1, 0); }
 glm::vec3 Camera::right() const { return rotation_ * glm::vec3(1, 0, 0); }
 
 glm::mat4 Camera::viewMatrix() const {
-    const glm::mat4 rot = glm::mat4_cast(glm::conjugate(rotation_));
-    return rot * glm::translate(glm::mat4(1.0f), -position_);
+    const glm::vec3 r = right(), u = up(), f = forward();
+    glm::mat4 v(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        v[i][0] = r[i];
+        v[i][1] = u[i];
+        v[i][2] = -f[i];
+    }
+    v[3][0] = -glm::dot(r, position_);
+    v[3][1] = -glm::dot(u, position_);
+    v[3][2] = glm::dot(f, position_);
+    return v;
 }
 
 glm::mat4 Camera::projectionMatrix() const {
@@ -60,10 +71,9 @@ glm::vec3 Camera::worldToScreen(const glm::vec3& world) const {
 Ray Camera::screenPointToRay(const glm::vec2& screen) const {
     const glm::vec2 ndc(screen.x / viewport_.x * 2.0f - 1.0f, screen.y / viewport_.y * 2.0f - 1.0f);
     const float tanHalf = std::tan(glm::radians(fovYDegrees_) * 0.5f);
-    const glm::vec3 local(ndc.x * tanHalf * aspect(), ndc.y * tanHalf, -1.0f);
     Ray ray;
     ray.origin = position_;
-    ray.direction = glm::normalize(rotation_ * local);
+    ray.direction = glm::normalize(forward() + right() * (ndc.x * tanHalf * aspect()) + up() * (ndc.y * tanHalf));
     return ray;
 }
 

@@ -10,9 +10,11 @@ struct Ray {
     glm::vec3 direction{0.0f, 0.0f, -1.0f};
 };
 
-/// A perspective camera. It looks along its local -z axis with local +y up; world space is
-/// right-handed with y up. Screen coordinates are pixels with the origin at the bottom-left
-/// corner of the viewport and y growing upwards.
+/// A perspective camera using the engine's axis convention: an object's local +x is its right,
+/// +y its up and +z its forward (GameObject::forward()), so the camera looks along the +z axis of
+/// its rotation and the screen's right is its +x axis. (With these names the world is shown
+/// left-handed; the back-end accounts for the mirror.) Screen coordinates are pixels with the
+/// origin at the bottom-left corner of the viewport and y growing upwards.
 class Camera {
 public:
     Camera();
@@ -22,9 +24,9 @@ public:
     glm::quat rotation() const { return rotation_; }
     void setRotation(const glm::quat& q) { rotation_ = glm::normalize(q); }
     /// Rotation from pitch (degrees below the horizon, positive looks down) and yaw (degrees
-    /// about +y; 0 looks along -z).
+    /// about +y; 0 looks along +z, 90 along +x).
     void setPitchYaw(float pitchDegrees, float yawDegrees);
-    /// Points the camera at `target` (world up is +y).
+    /// Points the camera at `target` (world up is +y), as GameObject::lookAlong turns objects.
     void lookAt(const glm::vec3& target);
 
     float fieldOfViewY() const { return fovYDegrees_; }
@@ -38,10 +40,13 @@ public:
     void setViewport(int width, int height);
     float aspect() const;
 
-    glm::vec3 forward() const;
-    glm::vec3 up() const;
-    glm::vec3 right() const;
+    glm::vec3 forward() const;  ///< +z of the rotation: the viewing direction
+    glm::vec3 up() const;       ///< +y of the rotation: up on the screen
+    glm::vec3 right() const;    ///< +x of the rotation: right on the screen
 
+    /// World to GL eye space (eye looks along -z); it contains the mirror between the engine's
+    /// axis names and GL's, so triangles wound counter-clockwise (right-hand rule about the
+    /// outward normal) appear clockwise on screen.
     glm::mat4 viewMatrix() const;
     glm::mat4 projectionMatrix() const;
     glm::mat4 viewProjection() const { return projectionMatrix() * viewMatrix(); }

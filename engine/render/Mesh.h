@@ -8,7 +8,7 @@
 namespace sp {
 
 /// A triangle mesh: positions, normals, texture coordinates and triangle indices (three per
-/// triangle, counter-clockwise seen from outside). Plain data; a copy is an independent mesh with
+/// triangle, counter-clockwise about the outward normal by the right-hand rule). Plain data; a copy is an independent mesh with
 /// its own id, so a renderer can keep one GPU copy per mesh. Every change through the setters
 /// bumps the revision so cached GPU buffers are refreshed.
 class Mesh {

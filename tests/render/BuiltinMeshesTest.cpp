@@ -41,6 +41,8 @@ TEST(BuiltinCube, PlainCoordinatesAreTheTableAtUnitScale) {
 
 // For every triangle of the scaled cube, the texture must advance exactly one repeat per world
 // unit along both face axes, with the axes at right angles and not mirrored seen from outside.
+// With the engine's axes (x right, y up, z forward) a face seen from outside shows u to the right
+// and v up when cross(dP/du, dP/dv) points into the cube.
 TEST(BuiltinCube, TilingTableRepeatsOncePerUnitOnEveryFace) {
     const std::array<glm::vec3, 4> scales = {glm::vec3(1, 1, 1), glm::vec3(4, 1, 2), glm::vec3(2.5f, 3, 0.5f),
                                              glm::vec3(10, 0.2f, 7)};
@@ -65,7 +67,7 @@ TEST(BuiltinCube, TilingTableRepeatsOncePerUnitOnEveryFace) {
             EXPECT_NEAR(glm::length(dPdv), 1.0f, 1e-4f);
             EXPECT_NEAR(glm::dot(dPdu, dPdv), 0.0f, 1e-4f);
             const glm::vec3 n = cube->normals()[a];
-            EXPECT_GT(glm::dot(glm::cross(dPdu, dPdv), n), 0.0f) << "mirrored";
+            EXPECT_LT(glm::dot(glm::cross(dPdu, dPdv), n), 0.0f) << "mirrored";
             EXPECT_EQ(cube->normals()[b], n);
             EXPECT_EQ(cube->normals()[c], n);
             const int face = n.x > 0.5f ? 0 : n.x < -0.5f ? 1 : n.y > 0.5f ? 2 : n.y < -0.5f ? 3 : n.z > 0.5f ? 4 : 5;

@@ -8,7 +8,7 @@ namespace {
 Camera downLookingCamera() {
     Camera cam;
     cam.setViewport(540, 960);
-    cam.setPosition({0, 12, 9});
+    cam.setPosition({0, 12, -9});
     cam.setPitchYaw(55, 0);
     return cam;
 }
@@ -39,8 +39,10 @@ TEST(Camera, ScreenOriginIsBottomLeftWithYUp) {
             EXPECT_EQ(s.y > 480.0f ? 1 : -1, c.dy);
         }
     }
-    // Further away on the floor means higher on the screen for a camera looking down.
-    EXPECT_GT(cam.worldToScreen({0, 0, -4}).y, cam.worldToScreen({0, 0, 2}).y);
+    // Further away on the floor means higher on the screen for a camera looking down (along +z),
+    // and +x is to the right.
+    EXPECT_GT(cam.worldToScreen({0, 0, 4}).y, cam.worldToScreen({0, 0, -2}).y);
+    EXPECT_GT(cam.worldToScreen({3, 0, 0}).x, cam.worldToScreen({-3, 0, 0}).x);
 }
 
 TEST(Camera, FrustumCornerMapsToViewportCorner) {
@@ -50,7 +52,7 @@ TEST(Camera, FrustumCornerMapsToViewportCorner) {
     const float d = 5.0f;
     const float halfH = d * std::tan(glm::radians(30.0f));
     const float halfW = halfH * cam.aspect();
-    const glm::vec3 s = cam.worldToScreen({halfW, -halfH, -d});
+    const glm::vec3 s = cam.worldToScreen({halfW, -halfH, d});
     EXPECT_NEAR(s.x, 800.0f, 1e-2f);
     EXPECT_NEAR(s.y, 0.0f, 1e-2f);
 }
@@ -70,6 +72,16 @@ TEST(Camera, ScreenRayGoesBackThroughTheSamePixel) {
         EXPECT_NEAR(s.x, px.x, 1e-2f);
         EXPECT_NEAR(s.y, px.y, 1e-2f);
     }
+}
+
+TEST(Camera, AxesFollowTheEngineConvention) {
+    Camera cam;
+    EXPECT_EQ(cam.forward(), glm::vec3(0, 0, 1));
+    EXPECT_EQ(cam.right(), glm::vec3(1, 0, 0));
+    cam.setPitchYaw(0, 90);
+    EXPECT_NEAR(cam.forward().x, 1.0f, 1e-6f);
+    cam.setPitchYaw(90, 0);
+    EXPECT_NEAR(cam.forward().y, -1.0f, 1e-6f);
 }
 
 TEST(Camera, LookAtPointsForwardAtTarget) {

@@ -450,7 +450,8 @@ void GlRenderer::drawMeshes(const RenderList& list) {
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
+    // The view matrix mirrors (see Camera::viewMatrix): outward faces arrive clockwise.
+    glFrontFace(GL_CW);
     glDisable(GL_BLEND);
 
     std::size_t start = 0;

@@ -1,0 +1,53 @@
+#include "engine/render/RenderExtractor.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SceneCamera.h"
+#include "engine/render/SceneLight.h"
+#include "engine/render/ShadowBlob.h"
+#include "engine/render/SpriteRenderer.h"
+
+namespace sp {
+
+void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out) const {
+    out.clearItems();
+    if (SceneCamera* cam = SceneCamera::findMain(world)) {
+        cam->setViewport(viewport);
+        out.camera = cam->camera();
+        out.clearColor = cam->clearColor;
+    } else {
+        out.camera.setViewport(viewport.x, viewport.y);
+    }
+    if (SceneLight* light = world.findFirst<SceneLight>()) out.light = light->light();
+
+    for (MeshRenderer* r : world.findAll<MeshRenderer>()) {
+        auto mesh = r->drawnMesh();
+        if (!mesh) continue;
+        out.meshes.push_back(MeshInstance{std::move(mesh), r->gameObject().localToWorld(), r->material});
+    }
+    for (SpriteRenderer* s : world.findAll<SpriteRenderer>()) {
+        if (!s->picture) continue;
+        const glm::vec3 scale = s->gameObject().lossyScale();
+        out.billboards.push_back(
+            Billboard{s->gameObject().position(), s->size * glm::abs(glm::vec2(scale.x, scale.y)), s->picture, s->color});
+    }
+    for (ShadowBlob* b : world.findAll<ShadowBlob>()) {
+        const glm::vec3 p = b->gameObject().position();
+        out.shadows.push_back(BlobShadow{{p.x, b->floorY, p.z}, b->radius, b->opacity});
+    }
+    for (const auto& [id, fn] : contributors_) fn(world, out);
+}
+
+int RenderExtractor::addContributor(Contributor fn) {
+    contributors_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
+void RenderExtractor::removeContributor(int id) {
+    std::erase_if(contributors_, [id](const auto& c) { return c.first == id; });
+}
+
+}  // namespace sp

@@ -1,0 +1,20 @@
+#include "engine/render/SceneCamera.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace sp {
+
+SceneCamera* SceneCamera::findMain(const World& world) { return world.findFirst<SceneCamera>(); }
+
+Camera SceneCamera::camera() const {
+    Camera c;
+    c.setViewport(viewport_.x, viewport_.y);
+    c.setFieldOfViewY(fieldOfViewY);
+    c.setClipPlanes(nearPlane, farPlane);
+    c.setPosition(gameObject().position());
+    c.setRotation(gameObject().rotation());
+    return c;
+}
+
+}  // namespace sp

@@ -1,0 +1,180 @@
+#include "engine/nav/NavAgent.h"
+
+#include <cmath>
+#include <limits>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavSystem.h"
+
+namespace sp {
+namespace {
+
+// Below this horizontal speed the heading is left as it is (a halted agent keeps facing on).
+constexpr float kTurnMinSpeed = 0.05f;
+
+}  // namespace
+
+NavAgent::NavAgent(const NavAgent& other)
+    : Component(other),
+      radius(other.radius),
+      height(other.height),
+      speed(other.speed),
+      acceleration(other.acceleration),
+      angularSpeed(other.angularSpeed),
+      stoppingDistance(other.stoppingDistance),
+      baseOffset(other.baseOffset),
+      updateRotation(other.updateRotation),
+      avoidance(other.avoidance) {}
+
+NavCrowd* NavAgent::crowd() const {
+    NavSystem* nav = world().system<NavSystem>();
+    return nav ? &nav->crowd() : nullptr;
+}
+
+NavAgentParams NavAgent::agentParams() const {
+    NavAgentParams p;
+    p.radius = radius;
+    p.height = height;
+    p.maxSpeed = speed;
+    p.acceleration = acceleration;
+    p.angularSpeed = angularSpeed;
+    p.stoppingDistance = stoppingDistance;
+    p.avoidance = avoidance;
+    return p;
+}
+
+NavCrowd* NavAgent::ensureAgent() {
+    NavCrowd* c = crowd();
+    if (!c || !isActiveAndEnabled()) return nullptr;
+    if (!c->contains(id_)) {
+        glm::vec3 at = gameObject().position();
+        at.y -= baseOffset;
+        id_ = c->addAgent(at, agentParams());
+    }
+    return c;
+}
+
+void NavAgent::pushParams() {
+    NavCrowd* c = crowd();
+    if (c && c->contains(id_)) c->setParams(id_, agentParams());
+}
+
+void NavAgent::release() {
+    if (NavSystem* nav = world().system<NavSystem>()) {
+        nav->delist(*this);
+        nav->crowd().removeAgent(id_);
+    }
+    id_ = NavAgentId{};
+}
+
+void NavAgent::onEnabled() {
+    if (NavSystem* nav = world().system<NavSystem>()) nav->enlist(*this);
+}
+
+void NavAgent::onDisabled() { release(); }
+
+void NavAgent::onDestroyed() { release(); }
+
+bool NavAgent::setDestination(const glm::vec3& target) {
+    NavCrowd* c = ensureAgent();
+    return c && c->setDestination(id_, target);
+}
+
+glm::vec3 NavAgent::destination() const {
+    const NavCrowd* c = crowd();
+    return c ? c->destination(id_) : glm::vec3(0.0f);
+}
+
+void NavAgent::clearDestination() {
+    if (NavCrowd* c = crowd()) c->clearDestination(id_);
+}
+
+bool NavAgent::isStopped() const {
+    const NavCrowd* c = crowd();
+    return c && c->isStopped(id_);
+}
+
+void NavAgent::setStopped(bool stopped) {
+    if (NavCrowd* c = ensureAgent()) c->setStopped(id_, stopped);
+}
+
+bool NavAgent::pathPending() const {
+    const NavCrowd* c = crowd();
+    return c && c->pathPending(id_);
+}
+
+bool NavAgent::hasPath() const {
+    const NavCrowd* c = crowd();
+    return c && c->hasPath(id_);
+}
+
+float NavAgent::remainingDistance() const {
+    const NavCrowd* c = crowd();
+    return c ? c->remainingDistance(id_) : std::numeric_limits<float>::infinity();
+}
+
+glm::vec3 NavAgent::velocity() const {
+    const NavCrowd* c = crowd();
+    return c ? c->velocity(id_) : glm::vec3(0.0f);
+}
+
+NavRoute NavAgent::route() const {
+    const NavCrowd* c = crowd();
+    return c ? c->route(id_) : NavRoute::None;
+}
+
+void NavAgent::warp(const glm::vec3& position) {
+    NavCrowd* c = ensureAgent();
+    if (!c) return;
+    c->warp(id_, position - glm::vec3(0.0f, baseOffset, 0.0f));
+    gameObject().setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+}
+
+void NavAgent::setSpeed(float value) {
+    speed = value;
+    pushParams();
+}
+
+void NavAgent::setAcceleration(float value) {
+    acceleration = value;
+    pushParams();
+}
+
+void NavAgent::setAngularSpeed(float value) {
+    angularSpeed = value;
+    pushParams();
+}
+
+void NavAgent::setStoppingDistance(float value) {
+    stoppingDistance = value;
+    pushParams();
+}
+
+void NavAgent::setRadius(float value) {
+    radius = value;
+    pushParams();
+}
+
+void NavAgent::followCrowd(float dt) {
+    NavCrowd* c = ensureAgent();
+    if (!c) return;
+    GameObject& object = gameObject();
+    object.setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+    if (!updateRotation) return;
+    const glm::vec3 v = c->velocity(id_);
+    if (v.x * v.x + v.z * v.z < kTurnMinSpeed * kTurnMinSpeed) return;
+    // Yaw that points the object's +z along the velocity; turn towards it by at most
+    // angularSpeed * dt along the shorter way.
+    const float target = glm::degrees(std::atan2(v.x, v.z));
+    const float current = object.eulerAngles().y;
+    float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
+    const float maxTurn = angularSpeed * dt;
+    if (delta > maxTurn) delta = maxTurn;
+    if (delta < -maxTurn) delta = -maxTurn;
+    object.setEulerAngles(glm::vec3(0.0f, current + delta, 0.0f));
+}
+
+}  // namespace sp

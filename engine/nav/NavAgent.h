@@ -1,0 +1,81 @@
+#pragma once
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/nav/NavCrowd.h"
+
+namespace sp {
+
+class NavSystem;
+
+/// Walks its object over the world's navigation surface as one agent of the NavSystem's crowd.
+/// After every crowd step the object is put at the agent's position (plus baseOffset) and, with
+/// updateRotation on, turned towards its direction of travel at up to angularSpeed.
+///
+/// The crowd agent is made the first time it is needed after the component is enabled, at the
+/// object's position at that moment; disabling or destroying the component removes it. Moving the
+/// object by hand does not move the agent: use warp(). Without a NavSystem in the world the
+/// component stands still and answers "no path".
+class NavAgent : public Component {
+public:
+    NavAgent() = default;
+    NavAgent(const NavAgent& other);  ///< copies the settings, not the crowd agent
+
+    // Settings (scene data); changes through the setters reach a walking agent at once.
+    float radius = 0.3f;
+    float height = 2.0f;
+    float speed = 3.5f;             ///< top speed, m/s
+    float acceleration = 8.0f;      ///< m/s^2
+    float angularSpeed = 120.0f;    ///< degrees per second, for updateRotation
+    float stoppingDistance = 0.0f;  ///< halts this far from the end of the path
+    float baseOffset = 0.0f;        ///< height of the object above the surface point
+    bool updateRotation = true;     ///< turn the object along the path
+    bool avoidance = true;          ///< steer around other agents
+
+    /// Sends the agent to the reachable surface point nearest to target. False when no surface
+    /// is near the target (or the world has no navigation).
+    bool setDestination(const glm::vec3& target);
+    /// The last destination given.
+    glm::vec3 destination() const;
+    void clearDestination();
+
+    bool isStopped() const;
+    void setStopped(bool stopped);
+    bool pathPending() const;
+    bool hasPath() const;
+    /// Along the path to its end point; infinity while unknown (see NavCrowd::remainingDistance).
+    float remainingDistance() const;
+    glm::vec3 velocity() const;
+    NavRoute route() const;
+    /// Moves agent and object at once to the surface point nearest to position.
+    void warp(const glm::vec3& position);
+
+    void setSpeed(float value);
+    void setAcceleration(float value);
+    void setAngularSpeed(float value);
+    void setStoppingDistance(float value);
+    void setRadius(float value);
+
+    /// The crowd agent's handle (invalid before first use or without navigation).
+    NavAgentId agentId() const { return id_; }
+
+    /// Called by the NavSystem after each crowd step: moves and turns the object.
+    void followCrowd(float dt);
+
+protected:
+    void onEnabled() override;
+    void onDisabled() override;
+    void onDestroyed() override;
+
+private:
+    NavCrowd* crowd() const;
+    /// The crowd and this component's agent in it, made on first use.
+    NavCrowd* ensureAgent();
+    NavAgentParams agentParams() const;
+    void pushParams();
+    void release();
+
+    NavAgentId id_{};
+};
+
+}  // namespace sp

@@ -1,0 +1,9 @@
+#include "engine/nav/NavObstacle.h"
+
+#include "engine/nav/NavFloor.h"
+
+namespace sp {
+
+NavBox NavObstacle::worldBox() const { return navBoxOnObject(gameObject(), size, center); }
+
+}  // namespace sp

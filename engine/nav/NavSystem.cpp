@@ -1,0 +1,59 @@
+#include "engine/nav/NavSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavFloor.h"
+#include "engine/nav/NavObstacle.h"
+
+namespace sp {
+
+NavSystem::NavSystem(NavSurfaceSettings surfaceSettings, NavCrowdSettings crowdSettings)
+    : surface_(surfaceSettings), crowd_(surface_, crowdSettings) {}
+
+NavSystem::~NavSystem() {
+    // Agents still in the world must not reach a system that is gone.
+    if (World* world = World::current()) world->removeSystem(this);
+}
+
+bool NavSystem::build(const NavGeometry& geometry) {
+    ++builds_;
+    return surface_.build(geometry);
+}
+
+NavGeometry NavSystem::sceneGeometry(const World& world) const {
+    NavGeometry geometry;
+    for (const NavFloor* f : world.findAll<NavFloor>()) geometry.floors.push_back(f->worldBox());
+    for (const NavObstacle* o : world.findAll<NavObstacle>()) geometry.obstacles.push_back(o->worldBox());
+    for (const GeometrySource& source : sources_) source(world, geometry);
+    return geometry;
+}
+
+bool NavSystem::buildFromScene(const World& world) { return build(sceneGeometry(world)); }
+
+void NavSystem::addGeometrySource(GeometrySource source) { sources_.push_back(std::move(source)); }
+
+void NavSystem::enlist(NavAgent& agent) {
+    const Ref<NavAgent> ref(&agent);
+    if (std::find(agents_.begin(), agents_.end(), ref) == agents_.end()) agents_.push_back(ref);
+}
+
+void NavSystem::delist(NavAgent& agent) {
+    const Ref<NavAgent> ref(&agent);
+    agents_.erase(std::remove(agents_.begin(), agents_.end(), ref), agents_.end());
+}
+
+void NavSystem::afterUpdate(World& world) {
+    const float dt = world.time().deltaTime;
+    crowd_.update(dt);
+    // Agents whose component went away without telling (cannot normally happen) drop out here.
+    agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavAgent>& r) { return !r.alive(); }),
+                  agents_.end());
+    for (const Ref<NavAgent>& ref : std::vector<Ref<NavAgent>>(agents_)) {
+        if (NavAgent* agent = ref.get()) agent->followCrowd(dt);
+    }
+}
+
+}  // namespace sp

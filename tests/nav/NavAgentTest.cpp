@@ -1,0 +1,348 @@
+#include "engine/nav/NavAgent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavFloor.h"
+#include "engine/nav/NavObstacle.h"
+#include "engine/nav/NavSystem.h"
+#include "tests/nav/NavTestGeometry.h"
+
+namespace sp {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+float flatDistance(const glm::vec3& a, const glm::vec3& b) {
+    return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+}
+
+// A world with navigation: a 20 x 20 floor object and a wall object across x = 0.
+class NavAgentScene : public ::testing::Test {
+protected:
+    NavAgentScene() {
+        Log::setEcho(false);
+        world.addSystem(&nav);
+    }
+    ~NavAgentScene() override { Log::setEcho(true); }
+
+    void buildHall(World& w) {
+        GameObject& floor = w.createObject("Floor");
+        floor.setPosition(glm::vec3(0.0f, -0.1f, 0.0f));
+        floor.setLocalScale(glm::vec3(20.0f, 0.2f, 20.0f));
+        floor.addComponent<NavFloor>();  // a unit box scaled to the floor
+        GameObject& wall = w.createObject("Wall");
+        wall.setPosition(glm::vec3(0.0f, 0.5f, 0.0f));
+        auto& marker = wall.addComponent<NavObstacle>();
+        marker.size = glm::vec3(1.0f, 1.0f, 8.0f);
+    }
+
+    NavAgent& spawnWalker(World& w, glm::vec3 at) {
+        GameObject& o = w.createObject("Walker");
+        o.setPosition(at);
+        return o.addComponent<NavAgent>();
+    }
+
+    void step(int frames) {
+        for (int i = 0; i < frames; ++i) world.step(kFrame);
+    }
+
+    NavSystem nav;  // outlives the world: its objects' agents leave the crowd as they go
+    World world;
+};
+
+TEST_F(NavAgentScene, BuildsFromTheMarkersOfActiveObjects) {
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        GameObject& hidden = w.createObject("HiddenFloor");
+        hidden.setPosition(glm::vec3(40.0f, 0.0f, 0.0f));
+        hidden.addComponent<NavFloor>().size = glm::vec3(10.0f, 0.2f, 10.0f);
+        hidden.setActive(false);
+        GameObject& off = w.createObject("SwitchedOffObstacle");
+        off.setPosition(glm::vec3(5.0f, 0.5f, 5.0f));
+        off.addComponent<NavObstacle>().setEnabled(false);
+    });
+    const NavGeometry g = nav.sceneGeometry(world);
+    ASSERT_EQ(g.floors.size(), 1u);
+    ASSERT_EQ(g.obstacles.size(), 1u);
+    EXPECT_FLOAT_EQ(g.floors[0].halfExtents.x, 10.0f);
+    EXPECT_FLOAT_EQ(g.floors[0].halfExtents.y, 0.1f);
+    EXPECT_FLOAT_EQ(g.obstacles[0].halfExtents.z, 4.0f);
+    ASSERT_TRUE(nav.buildFromScene(world));
+    EXPECT_TRUE(nav.surface().ready());
+    EXPECT_EQ(nav.builds(), 1);
+}
+
+TEST_F(NavAgentScene, MarkerBoxesFollowTheObjectsYawAndScale) {
+    world.loadScene([&](World& w) {
+        GameObject& o = w.createObject("Counter");
+        o.setPosition(glm::vec3(2.0f, 0.0f, 3.0f));
+        o.setEulerAngles(glm::vec3(0.0f, 90.0f, 0.0f));
+        o.setLocalScale(glm::vec3(2.0f, 1.0f, 1.0f));
+        auto& marker = o.addComponent<NavObstacle>();
+        marker.size = glm::vec3(1.0f, 1.0f, 3.0f);
+        marker.center = glm::vec3(0.5f, 0.5f, 0.0f);  // local x, turned to world -z
+    });
+    const NavGeometry g = nav.sceneGeometry(world);
+    ASSERT_EQ(g.obstacles.size(), 1u);
+    const NavBox& b = g.obstacles[0];
+    EXPECT_NEAR(b.yawDegrees, 90.0f, 1e-3f);
+    EXPECT_NEAR(b.halfExtents.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(b.halfExtents.z, 1.5f, 1e-5f);
+    EXPECT_NEAR(b.centre.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(b.centre.z, 3.0f - 1.0f, 1e-4f);
+    EXPECT_NEAR(b.centre.y, 0.5f, 1e-4f);
+}
+
+TEST_F(NavAgentScene, AgentWalksItsObjectAroundTheWall) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 0.0f));
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    const Ref<NavAgent> ref(agent);
+    ASSERT_TRUE(agent->setDestination(glm::vec3(5.0f, 0.0f, 0.0f)));
+    EXPECT_TRUE(agent->pathPending());
+    EXPECT_TRUE(std::isinf(agent->remainingDistance()));
+    step(3);
+    ASSERT_TRUE(ref->hasPath());
+    EXPECT_GT(ref->remainingDistance(), 10.0f);
+
+    GameObject& o = ref->gameObject();
+    const NavBox wall{glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(0.5f, 0.5f, 4.0f), 0.0f};
+    for (int i = 0; i < 900 && ref->route() != NavRoute::Arrived; ++i) {
+        step(1);
+        ASSERT_LT(flatDistance(o.position(), nav.crowd().position(ref->agentId())), 1e-4f);
+        ASSERT_FALSE(navtest::insideFootprint(o.position(), wall, 0.1f));
+    }
+    EXPECT_EQ(ref->route(), NavRoute::Arrived);
+    EXPECT_LT(flatDistance(o.position(), glm::vec3(5.0f, 0.0f, 0.0f)), 0.05f);
+    EXPECT_FALSE(ref->hasPath());
+    EXPECT_FLOAT_EQ(ref->remainingDistance(), 0.0f);
+}
+
+TEST_F(NavAgentScene, ObjectTurnsToFaceItsWay) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(8.0f, 0.0f, 6.0f));  // facing +z
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-8.0f, 0.0f, 6.0f)));  // walks towards -x
+    step(60);  // a quarter turn at 120 degrees per second takes 0.75 s
+    const glm::vec3 forward = agent->gameObject().forward();
+    EXPECT_NEAR(forward.x, -1.0f, 0.01f);
+    EXPECT_NEAR(agent->gameObject().eulerAngles().y, 270.0f, 0.5f);
+}
+
+TEST_F(NavAgentScene, RotationStaysWhenUpdateRotationIsOff) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 3.0f));
+        agent->updateRotation = false;
+        agent->gameObject().setEulerAngles(glm::vec3(0.0f, 45.0f, 0.0f));
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -3.0f)));
+    step(60);
+    EXPECT_GT(glm::length(agent->velocity()), 1.0f);
+    EXPECT_NEAR(agent->gameObject().eulerAngles().y, 45.0f, 1e-3f);
+}
+
+TEST_F(NavAgentScene, TurningIsLimitedByAngularSpeed) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 3.0f));
+        agent->angularSpeed = 60.0f;  // facing +z, walking towards -z: half a turn takes 3 s
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -6.0f)));
+    step(30);
+    const float yaw = agent->gameObject().eulerAngles().y;
+    const float turned = std::min(yaw, 360.0f - yaw);
+    EXPECT_GT(turned, 5.0f);
+    EXPECT_LE(turned, 60.0f * 30.0f * kFrame + 0.5f);
+}
+
+TEST_F(NavAgentScene, StopAndResumeThroughTheComponent) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-8.0f, 0.0f, 6.0f));
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-2.0f, 0.0f, 6.0f)));
+    step(20);
+    agent->setStopped(true);
+    EXPECT_TRUE(agent->isStopped());
+    step(60);
+    const glm::vec3 halted = agent->gameObject().position();
+    EXPECT_EQ(glm::length(agent->velocity()), 0.0f);
+    step(30);
+    EXPECT_EQ(agent->gameObject().position(), halted);
+    agent->setStopped(false);
+    for (int i = 0; i < 600 && agent->route() != NavRoute::Arrived; ++i) step(1);
+    EXPECT_EQ(agent->route(), NavRoute::Arrived);
+}
+
+TEST_F(NavAgentScene, FrozenGameTimeFreezesAgents) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-8.0f, 0.0f, 6.0f));
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-2.0f, 0.0f, 6.0f)));
+    step(20);
+    world.setTimeScale(0.0f);
+    const glm::vec3 frozen = agent->gameObject().position();
+    step(30);
+    EXPECT_EQ(agent->gameObject().position(), frozen);
+    world.setTimeScale(1.0f);
+    step(5);
+    EXPECT_NE(agent->gameObject().position(), frozen);
+}
+
+TEST_F(NavAgentScene, DisablingOrDestroyingRemovesTheAgent) {
+    NavAgent* a = nullptr;
+    NavAgent* b = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        a = &spawnWalker(w, glm::vec3(-6.0f, 0.0f, 5.0f));
+        b = &spawnWalker(w, glm::vec3(-6.0f, 0.0f, -5.0f));
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    step(1);  // both agents join the crowd on their first frame
+    EXPECT_EQ(nav.crowd().agentCount(), 2);
+    const Ref<NavAgent> refB(b);
+    a->setEnabled(false);
+    EXPECT_EQ(nav.crowd().agentCount(), 1);
+    EXPECT_FALSE(a->setDestination(glm::vec3(0.0f)));
+    world.destroy(b->gameObject());
+    step(1);
+    EXPECT_FALSE(refB.alive());
+    EXPECT_EQ(nav.crowd().agentCount(), 0);
+    // Enabled again: a new agent where the object stands.
+    a->setEnabled(true);
+    EXPECT_TRUE(a->setDestination(glm::vec3(-6.0f, 0.0f, 8.0f)));
+    EXPECT_EQ(nav.crowd().agentCount(), 1);
+}
+
+TEST_F(NavAgentScene, TemplateCopiesGetTheirOwnAgents) {
+    GameObject* prefab = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        prefab = &w.createTemplate("Customer");
+        auto& agent = prefab->addComponent<NavAgent>();
+        agent.speed = 2.0f;
+        agent.stoppingDistance = 0.5f;
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    GameObject& one = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, 2.0f), glm::quat(1, 0, 0, 0));
+    GameObject& two = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, -2.0f), glm::quat(1, 0, 0, 0));
+    NavAgent* a1 = one.getComponent<NavAgent>();
+    NavAgent* a2 = two.getComponent<NavAgent>();
+    ASSERT_TRUE(a1->setDestination(glm::vec3(-2.0f, 0.0f, 2.0f)));
+    ASSERT_TRUE(a2->setDestination(glm::vec3(-2.0f, 0.0f, -2.0f)));
+    EXPECT_NE(a1->agentId(), a2->agentId());
+    EXPECT_EQ(nav.crowd().agentCount(), 2);
+    step(60);
+    EXPECT_NEAR(glm::length(a1->velocity()), 2.0f, 0.05f);
+    for (int i = 0; i < 600 && (a1->route() != NavRoute::Arrived || a2->route() != NavRoute::Arrived); ++i) step(1);
+    EXPECT_LE(flatDistance(one.position(), glm::vec3(-2.0f, 0.0f, 2.0f)), 0.6f);
+    EXPECT_LE(flatDistance(two.position(), glm::vec3(-2.0f, 0.0f, -2.0f)), 0.6f);
+}
+
+TEST_F(NavAgentScene, RebuildingFromTheSceneKeepsAgentsWalking) {
+    NavAgent* agent = nullptr;
+    GameObject* extra = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-8.0f, 0.0f, 6.0f));
+        extra = &w.createObject("Crate");
+        extra->setPosition(glm::vec3(-4.0f, 0.5f, 6.0f));
+        extra->addComponent<NavObstacle>().size = glm::vec3(1.0f, 1.0f, 3.0f);
+        extra->setActive(false);
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-1.0f, 0.0f, 6.0f)));
+    step(10);
+    extra->setActive(true);
+    ASSERT_TRUE(nav.buildFromScene(world));
+    for (int i = 0; i < 900 && agent->route() != NavRoute::Arrived; ++i) {
+        step(1);
+        ASSERT_FALSE(navtest::insideFootprint(agent->gameObject().position(),
+                                              NavBox{glm::vec3(-4.0f, 0.5f, 6.0f), glm::vec3(0.5f, 0.5f, 1.5f), 0.0f},
+                                              0.1f));
+    }
+    EXPECT_EQ(agent->route(), NavRoute::Arrived);
+}
+
+TEST_F(NavAgentScene, WarpMovesTheObject) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-8.0f, 0.0f, 6.0f));
+        agent->baseOffset = 0.5f;
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    agent->warp(glm::vec3(6.0f, 0.5f, -6.0f));
+    EXPECT_LT(flatDistance(agent->gameObject().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
+    EXPECT_NEAR(agent->gameObject().position().y, 0.5f, 0.25f);
+    step(5);
+    EXPECT_LT(flatDistance(agent->gameObject().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
+}
+
+TEST(NavAgentWithoutNavigation, StandsStillAndAnswersNoPath) {
+    Log::setEcho(false);
+    World world;
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) { agent = &w.createObject("Lonely").addComponent<NavAgent>(); });
+    EXPECT_FALSE(agent->setDestination(glm::vec3(1.0f, 0.0f, 0.0f)));
+    world.step(kFrame);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_FALSE(agent->pathPending());
+    EXPECT_TRUE(std::isinf(agent->remainingDistance()));
+    EXPECT_EQ(agent->velocity(), glm::vec3(0.0f));
+    Log::setEcho(true);
+}
+
+}  // namespace
+}  // namespace sp
+
+namespace sp {
+namespace {
+
+TEST(NavSystemLifetime, SystemGoneBeforeTheWorldIsSafe) {
+    Log::setEcho(false);
+    {
+        World world;
+        auto nav = std::make_unique<NavSystem>();
+        world.addSystem(nav.get());
+        world.loadScene([](World& w) {
+            GameObject& floor = w.createObject("Floor");
+            floor.addComponent<NavFloor>().size = glm::vec3(10.0f, 0.2f, 10.0f);
+            w.createObject("Walker").addComponent<NavAgent>();
+        });
+        ASSERT_TRUE(nav->buildFromScene(world));
+        world.step(kFrame);
+        nav.reset();
+        EXPECT_EQ(world.system<NavSystem>(), nullptr);
+        world.step(kFrame);
+    }
+    Log::setEcho(true);
+}
+
+}  // namespace
+}  // namespace sp

@@ -1,13 +1,13 @@
-#include "engine/render/SceneCamera.h"
+#include "engine/render/MainCamera.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
 namespace sp {
 
-SceneCamera* SceneCamera::findMain(const World& world) { return world.findFirst<SceneCamera>(); }
+MainCamera* MainCamera::findMain(const World& world) { return world.findFirst<MainCamera>(); }
 
-Camera SceneCamera::camera() const {
+Camera MainCamera::camera() const {
     Camera c;
     c.setViewport(viewport_.x, viewport_.y);
     c.setFieldOfViewY(fieldOfViewY);

@@ -11,7 +11,7 @@ class World;
 /// The camera on a scene object: it looks along its object's forward axis (+z) with the
 /// object's up. The first active one in the scene is the main camera that frames are drawn
 /// with. The back-end tells it the screen size every frame.
-class SceneCamera : public Component {
+class MainCamera : public Component {
 public:
     float fieldOfViewY = 50.0f;  ///< degrees
     float nearPlane = 0.3f;
@@ -19,7 +19,7 @@ public:
     glm::vec4 clearColor{0.59f, 0.84f, 0.47f, 1.0f};
 
     /// The main camera of the world (null when there is none).
-    static SceneCamera* findMain(const World& world);
+    static MainCamera* findMain(const World& world);
 
     /// The camera maths for the object's current position and rotation.
     Camera camera() const;

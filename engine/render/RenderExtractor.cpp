@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/render/SceneCamera.h"
+#include "engine/render/MainCamera.h"
 #include "engine/render/SceneLight.h"
 #include "engine/render/ShadowBlob.h"
 #include "engine/render/SpriteRenderer.h"
@@ -14,7 +14,7 @@ namespace sp {
 
 void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out) const {
     out.clearItems();
-    if (SceneCamera* cam = SceneCamera::findMain(world)) {
+    if (MainCamera* cam = MainCamera::findMain(world)) {
         cam->setViewport(viewport);
         out.camera = cam->camera();
         out.clearColor = cam->clearColor;

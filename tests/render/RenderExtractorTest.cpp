@@ -6,7 +6,7 @@
 #include "engine/render/GeneratedTextures.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderExtractor.h"
-#include "engine/render/SceneCamera.h"
+#include "engine/render/MainCamera.h"
 #include "engine/render/SceneLight.h"
 #include "engine/render/ShadowBlob.h"
 #include "engine/render/SpriteRenderer.h"
@@ -21,7 +21,7 @@ protected:
             GameObject& cam = w.createObject("Main Camera");
             cam.setPosition({0, 10, -8});
             cam.lookAlong(glm::vec3(0, -10, 8));
-            cam.addComponent<SceneCamera>().fieldOfViewY = 45.0f;
+            cam.addComponent<MainCamera>().fieldOfViewY = 45.0f;
 
             GameObject& sun = w.createObject("Sun");
             sun.lookAlong(glm::vec3(0.2f, -1.0f, 0.3f));
@@ -90,7 +90,7 @@ TEST_F(RenderExtractorTest, OwnMeshCopyIsWhatGetsDrawnAndMainCameraConverts) {
     EXPECT_EQ(list.meshes[0].mesh->name(), "Cube Instance");
 
     // The main camera learned the viewport: a point straight ahead lands in the middle.
-    SceneCamera* cam = SceneCamera::findMain(world);
+    MainCamera* cam = MainCamera::findMain(world);
     ASSERT_NE(cam, nullptr);
     const glm::vec3 s = cam->worldToScreen(glm::vec3(0, 10, -8) + glm::normalize(glm::vec3(0, -10, 8)) * 5.0f);
     EXPECT_NEAR(s.x, 270.0f, 1e-2f);

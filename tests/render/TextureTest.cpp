@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/render/GeneratedTextures.h"
+#include "engine/render/PictureLibrary.h"
 #include "engine/render/UiImages.h"
 
 namespace sp {
@@ -84,6 +85,28 @@ TEST(UiImages, DishPicturesDiffer) {
     for (std::size_t i = 0; i + 1 < names.size(); ++i) {
         EXPECT_NE(UiImages::dishPicture(names[i])->pixels(), UiImages::dishPicture(names[i + 1])->pixels());
     }
+}
+
+}  // namespace
+}  // namespace sp
+
+namespace sp {
+namespace {
+
+TEST(PictureLibrary, BuiltInNamesResolveOnceAndUnknownIsNull) {
+    for (const auto& name : PictureLibrary::builtInNames()) {
+        SCOPED_TRACE(name);
+        const auto p = PictureLibrary::get(name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p, PictureLibrary::get(name));  // painted once, then shared
+    }
+    EXPECT_EQ(PictureLibrary::get("No Such Picture"), nullptr);
+}
+
+TEST(PictureLibrary, AddedPictureReplacesByName) {
+    auto mine = std::make_shared<Texture>("Mine", 2, 2);
+    PictureLibrary::add("Custom", mine);
+    EXPECT_EQ(PictureLibrary::get("Custom"), mine);
 }
 
 }  // namespace

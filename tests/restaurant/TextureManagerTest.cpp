@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderExtractor.h"
 #include "engine/render/Texture.h"
 #include "restaurant/TextureManager.h"
 #include "support/TestWorld.h"
@@ -162,12 +163,13 @@ TEST_F(TextureManagerTest, AfterUnitScaleADifferentScaleShowsThePlainCubeEveryFr
         EXPECT_FALSE(renderer().hasOwnMesh());
         EXPECT_EQ(renderer().drawnMesh(), BuiltinMeshes::cube());
         EXPECT_EQ(tiler()._currentScale, glm::vec3(1.f));
-        // Still drawn: the renderer is live and keeps its material.
-        const auto shown = tw.world().findAll<MeshRenderer>();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0], &renderer());
-        EXPECT_EQ(renderer().material.name, "Wood");
-        EXPECT_EQ(renderer().material.texture, texture);
+        // What the frame draws: the plain shared cube, with the object's material.
+        RenderList drawn;
+        RenderExtractor().extract(tw.world(), {640, 480}, drawn);
+        ASSERT_EQ(drawn.meshes.size(), 1u);
+        EXPECT_EQ(drawn.meshes[0].mesh, BuiltinMeshes::cube());
+        EXPECT_EQ(drawn.meshes[0].material.name, "Wood");
+        EXPECT_EQ(drawn.meshes[0].material.texture, texture);
     }
 
     // Back at (1, 1, 1): nothing more happens.

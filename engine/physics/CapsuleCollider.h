@@ -1,0 +1,21 @@
+#pragma once
+#include "engine/physics/Collider.h"
+
+namespace sp {
+
+/// An upright capsule volume (its axis is always world +Y). `height` is the full height including
+/// both caps; a height below twice the radius makes it a sphere. The radius scales with the larger
+/// of the object's x and z scale, the height with its y scale.
+class CapsuleCollider : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.f;
+
+    WorldShape shapeFromMatrix(const glm::mat4& world) const override;
+    glm::vec4 shapeParams() const override { return glm::vec4(radius, height, 0.f, 0.f); }
+};
+
+/// The upright capsule shape shared by CapsuleCollider and CharacterCapsule.
+WorldShape uprightCapsule(const glm::mat4& world, const glm::vec3& center, float radius, float height);
+
+}  // namespace sp

@@ -1,0 +1,22 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace sp {
+
+// A copy is a new collider: it is registered when it is enabled in its own right.
+Collider::Collider(const Collider& other) : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+
+WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(gameObject())); }
+
+void Collider::onEnabled() {
+    if (auto* physics = world().system<PhysicsSystem>()) physics->add(*this);
+}
+
+void Collider::onDisabled() {
+    if (auto* physics = world().system<PhysicsSystem>()) physics->remove(*this);
+}
+
+}  // namespace sp

@@ -1,0 +1,352 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+
+namespace sp {
+
+namespace {
+
+uint64_t packCell(int x, int z) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+}
+
+uint64_t pairKey(uint32_t slotA, uint32_t slotB) {
+    const uint32_t lo = std::min(slotA, slotB), hi = std::max(slotA, slotB);
+    return (static_cast<uint64_t>(lo) << 32) | hi;
+}
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(World& world) : world_(&world) { world.addSystem(this); }
+
+PhysicsSystem::~PhysicsSystem() {
+    for (Collider* c : colliders_) {
+        c->physicsIndex_ = -1;
+        c->stepEntry_ = -1;
+    }
+    // Only a world that is still running knows this system; a torn-down world is left alone.
+    if (World::current() == world_) world_->removeSystem(this);
+}
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsSystem::add(Collider& c) {
+    if (c.physicsIndex_ >= 0) return;
+    c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
+    c.stepEntry_ = -1;
+    c.hasLastShape_ = false;
+    c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
+    c.objectSlot_ = c.gameObject().refBase().slot;
+    colliders_.push_back(&c);
+    sinceStep_.push_back(&c);
+}
+
+void PhysicsSystem::remove(Collider& c) {
+    if (c.physicsIndex_ < 0) return;
+    const auto index = static_cast<size_t>(c.physicsIndex_);
+    colliders_[index] = colliders_.back();
+    colliders_[index]->physicsIndex_ = static_cast<int32_t>(index);
+    colliders_.pop_back();
+    c.physicsIndex_ = -1;
+    sinceStep_.erase(std::remove(sinceStep_.begin(), sinceStep_.end(), &c), sinceStep_.end());
+    if (c.stepEntry_ >= 0 && static_cast<size_t>(c.stepEntry_) < entries_.size() &&
+        entries_[static_cast<size_t>(c.stepEntry_)].collider == &c)
+        entries_[static_cast<size_t>(c.stepEntry_)].collider = nullptr;
+    c.stepEntry_ = -1;
+
+    // Its contacts end now; those whose entered moment went out get their left moment.
+    std::vector<Contact> ended;
+    auto it = std::remove_if(contacts_.begin(), contacts_.end(), [&](const Contact& k) {
+        if (k.a.get() != &c && k.b.get() != &c) return false;
+        ended.push_back(k);
+        return true;
+    });
+    contacts_.erase(it, contacts_.end());
+    ++contactsVersion_;
+    for (const Contact& k : ended) {
+        if (k.enteredA) deliver(Moment::Exit, k.a, k.b);
+        if (k.enteredB) deliver(Moment::Exit, k.b, k.a);
+    }
+}
+
+// ---------------------------------------------------------------- step
+
+void PhysicsSystem::fixedStep(World&, float) {
+    buildEntries();
+    buildGrid();
+    findPairs();
+
+    // Compare with the previous contacts (both sorted by key). `next` gets one contact per pair,
+    // in the order of pairs_.
+    std::vector<Contact> exits;
+    std::vector<size_t> enters;  // indices into pairs_
+    std::vector<Contact> next;
+    next.reserve(pairs_.size() + 8);
+    size_t i = 0, j = 0;
+    while (i < contacts_.size() || j < pairs_.size()) {
+        if (j == pairs_.size() || (i < contacts_.size() && contacts_[i].key < pairs_[j].key)) {
+            exits.push_back(contacts_[i++]);
+            continue;
+        }
+        const PairHit& hit = pairs_[j];
+        Ref<Collider> a(entries_[hit.a].collider), b(entries_[hit.b].collider);
+        if (i < contacts_.size() && contacts_[i].key == hit.key && contacts_[i].a == a && contacts_[i].b == b) {
+            next.push_back(contacts_[i++]);
+        } else {
+            if (i < contacts_.size() && contacts_[i].key == hit.key) exits.push_back(contacts_[i++]);  // slot reused
+            next.push_back({hit.key, a, b, false, false});
+            enters.push_back(j);
+        }
+        ++j;
+    }
+    contacts_.swap(next);
+
+    for (const Contact& k : exits) {
+        if (k.enteredA) deliver(Moment::Exit, k.a, k.b);
+        if (k.enteredB) deliver(Moment::Exit, k.b, k.a);
+    }
+    // Contacts are only removed (never added) while handlers run, and a removed collider's entry
+    // is cleared: so a pair is still live when both entries are set and its key is still found.
+    const uint64_t version = contactsVersion_;
+    const auto liveContact = [&](size_t index) -> Contact* {
+        const PairHit& hit = pairs_[index];
+        if (!entries_[hit.a].collider || !entries_[hit.b].collider) return nullptr;
+        if (contactsVersion_ == version) return &contacts_[index];
+        return findContact(hit.key);
+    };
+    const auto both = [&](size_t index, Moment m, bool enter) {
+        const PairHit& hit = pairs_[index];
+        if (Contact* k = liveContact(index); k && (enter || k->enteredA)) {
+            k->enteredA = true;
+            deliver(m, *entries_[hit.a].collider, *entries_[hit.b].collider);
+        }
+        if (Contact* k = liveContact(index); k && (enter || k->enteredB)) {
+            k->enteredB = true;
+            deliver(m, *entries_[hit.b].collider, *entries_[hit.a].collider);
+        }
+    };
+    for (size_t index : enters) both(index, Moment::Enter, true);
+    for (size_t index = 0; index < pairs_.size(); ++index) both(index, Moment::Stay, false);
+}
+
+void PhysicsSystem::buildEntries() {
+    invCell_ = 1.f / std::max(1e-3f, cellSize);
+    entries_.resize(colliders_.size());
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        Entry& e = entries_[i];
+        const GameObject& object = c->gameObject();
+        e.collider = c;
+        e.objectSlot = c->objectSlot_;
+        e.colliderSlot = c->colliderSlot_;
+        e.trigger = c->isTrigger;
+        c->stepEntry_ = static_cast<int32_t>(i);
+        const bool root = object.parent() == nullptr;
+        const glm::vec4 params = c->shapeParams();
+        if (c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
+            c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
+            c->lastScale_ == object.localScale() && c->lastCenter_ == c->center && c->lastParams_ == params) {
+            e.shape = c->lastShape_;
+            std::copy(std::begin(c->lastCells_), std::end(c->lastCells_), e.cells);
+        } else {
+            e.shape = c->shapeFromMatrix(worldMatrixOf(object));
+            cellRange(e.shape.bounds(), e.cells[0], e.cells[1], e.cells[2], e.cells[3]);
+        }
+        e.box = e.shape.bounds();
+        e.moved = !c->hasLastShape_ || !(c->lastShape_ == e.shape) || c->lastTrigger_ != c->isTrigger;
+        if (e.moved || !root || !c->lastWasRoot_) {
+            c->lastShape_ = e.shape;
+            c->lastWasRoot_ = root;
+            c->lastPosition_ = object.localPosition();
+            c->lastRotation_ = object.localRotation();
+            c->lastScale_ = object.localScale();
+            c->lastCenter_ = c->center;
+            c->lastParams_ = params;
+            c->lastInvCell_ = invCell_;
+            std::copy(std::begin(e.cells), std::end(e.cells), c->lastCells_);
+        }
+        c->lastTrigger_ = c->isTrigger;
+        c->hasLastShape_ = true;
+    }
+    sinceStep_.clear();
+}
+
+namespace {
+// The cell index of a coordinate (already divided by the cell size), kept within int range.
+inline int cellIndex(float v) {
+    if (!(v > -1.0e9f)) return -1000000000;  // also catches NaN
+    if (v > 1.0e9f) return 1000000000;
+    const int i = static_cast<int>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
+}  // namespace
+
+uint64_t PhysicsSystem::cellOf(float x, float z) const {
+    return packCell(cellIndex(x * invCell_), cellIndex(z * invCell_));
+}
+
+void PhysicsSystem::cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const {
+    x0 = cellIndex(box.min.x * invCell_);
+    x1 = cellIndex(box.max.x * invCell_);
+    z0 = cellIndex(box.min.z * invCell_);
+    z1 = cellIndex(box.max.z * invCell_);
+}
+
+uint32_t PhysicsSystem::bucketOf(uint64_t cell) const {
+    uint64_t h = cell * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+    return static_cast<uint32_t>(h >> (64 - bucketBits_));
+}
+
+void PhysicsSystem::buildGrid() {
+    scratch_.clear();
+    oversized_.clear();
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        const int x0 = entries_[i].cells[0], x1 = entries_[i].cells[1];
+        const int z0 = entries_[i].cells[2], z1 = entries_[i].cells[3];
+        if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
+            oversized_.push_back(i);
+            continue;
+        }
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) scratch_.push_back({packCell(x, z), i});
+    }
+    bucketBits_ = 4;
+    while ((size_t{1} << bucketBits_) < scratch_.size()) ++bucketBits_;
+    const size_t buckets = size_t{1} << bucketBits_;
+    bucketStart_.assign(buckets + 1, 0);
+    for (const CellItem& it : scratch_) ++bucketStart_[bucketOf(it.cell) + 1];
+    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    items_.resize(scratch_.size());
+    fill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
+    for (const CellItem& it : scratch_) items_[fill_[bucketOf(it.cell)]++] = it;
+}
+
+void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
+    const Entry& a = entries_[i];
+    const Entry& b = entries_[j];
+    if (!a.trigger && !b.trigger) return;
+    if (a.objectSlot == b.objectSlot) return;
+    if (!a.box.overlaps(b.box)) return;
+    // A pair sharing several cells is tested in one of them only: the cell of the lower corner
+    // of the two boxes' intersection.
+    if (cell && cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != *cell) return;
+    if (!shapesOverlap(a.shape, b.shape)) return;
+    if (a.colliderSlot < b.colliderSlot)
+        pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
+    else
+        pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
+}
+
+void PhysicsSystem::findPairs() {
+    pairs_.clear();
+    oversizedRank_.assign(entries_.size(), -1);
+    for (size_t k = 0; k < oversized_.size(); ++k) oversizedRank_[oversized_[k]] = static_cast<int32_t>(k);
+
+    // Moved grid entries look through their cells; two moved entries meet from the lower one.
+    for (uint32_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (!e.moved || oversizedRank_[i] >= 0) continue;
+        const int x0 = e.cells[0], x1 = e.cells[1], z0 = e.cells[2], z1 = e.cells[3];
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
+                const uint64_t cell = packCell(x, z);
+                const uint32_t bucket = bucketOf(cell);
+                for (uint32_t p = bucketStart_[bucket]; p < bucketStart_[bucket + 1]; ++p) {
+                    const uint32_t j = items_[p].entry;
+                    if (items_[p].cell != cell || j == i || (entries_[j].moved && j < i)) continue;
+                    testPair(i, j, &cell);
+                }
+            }
+    }
+    // Oversized entries meet every entry when either of the two moved; two oversized ones meet
+    // once (the earlier one tests the later one).
+    for (size_t k = 0; k < oversized_.size(); ++k) {
+        const uint32_t o = oversized_[k];
+        for (uint32_t e = 0; e < entries_.size(); ++e) {
+            if (e == o || (!entries_[o].moved && !entries_[e].moved)) continue;
+            if (oversizedRank_[e] < 0 || oversizedRank_[e] > static_cast<int32_t>(k)) testPair(o, e, nullptr);
+        }
+    }
+    // Contacts between two colliders that both stayed put are still contacts.
+    for (const Contact& k : contacts_) {
+        const Collider* a = k.a.get();
+        const Collider* b = k.b.get();
+        if (!a || !b || a->stepEntry_ < 0 || b->stepEntry_ < 0) continue;
+        const auto ea = static_cast<uint32_t>(a->stepEntry_), eb = static_cast<uint32_t>(b->stepEntry_);
+        if (!entries_[ea].moved && !entries_[eb].moved) pairs_.push_back({k.key, ea, eb});
+    }
+    std::sort(pairs_.begin(), pairs_.end());
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
+                             [](const PairHit& x, const PairHit& y) { return x.key == y.key; }),
+                 pairs_.end());
+}
+
+// ---------------------------------------------------------------- queries and dispatch
+
+PhysicsSystem::Contact* PhysicsSystem::findContact(uint64_t key) {
+    auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                               [](const Contact& c, uint64_t k) { return c.key < k; });
+    return it != contacts_.end() && it->key == key ? &*it : nullptr;
+}
+
+bool PhysicsSystem::inContact(const Collider& a, const Collider& b) const {
+    const uint64_t key = pairKey(a.refBase().slot, b.refBase().slot);
+    auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
+                               [](const Contact& c, uint64_t k) { return c.key < k; });
+    if (it == contacts_.end() || it->key != key) return false;
+    return (it->a.get() == &a && it->b.get() == &b) || (it->a.get() == &b && it->b.get() == &a);
+}
+
+void PhysicsSystem::solidsNear(const Aabb& box, std::vector<Collider*>& out) {
+    ++stamp_;
+    if (queryStamp_.size() < entries_.size()) queryStamp_.resize(entries_.size(), 0);
+    const auto consider = [&](uint32_t e) {
+        const Entry& entry = entries_[e];
+        if (!entry.collider || entry.trigger || queryStamp_[e] == stamp_) return;
+        queryStamp_[e] = stamp_;
+        if (entry.box.overlaps(box)) out.push_back(entry.collider);
+    };
+    int x0, x1, z0, z1;
+    cellRange(box, x0, x1, z0, z1);
+    if (bucketBits_ > 0 && !entries_.empty()) {
+        if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
+            for (uint32_t e = 0; e < entries_.size(); ++e) consider(e);
+        } else {
+            for (int x = x0; x <= x1; ++x)
+                for (int z = z0; z <= z1; ++z) {
+                    const uint64_t cell = packCell(x, z);
+                    const uint32_t bucket = bucketOf(cell);
+                    for (uint32_t p = bucketStart_[bucket]; p < bucketStart_[bucket + 1]; ++p)
+                        if (items_[p].cell == cell) consider(items_[p].entry);
+                }
+            for (uint32_t e : oversized_) consider(e);
+        }
+    }
+    for (Collider* c : sinceStep_)
+        if (!c->isTrigger) out.push_back(c);
+}
+
+void PhysicsSystem::deliver(Moment moment, const Ref<Collider>& self, const Ref<Collider>& other) {
+    Collider* s = self.get();
+    Collider* o = other.get();
+    if (s && o) deliver(moment, *s, *o);
+}
+
+void PhysicsSystem::deliver(Moment moment, Collider& self, Collider& other) {
+    Collider* o = &other;
+    GameObject& object = self.gameObject();
+    if (object.isDestroyed() || !object.activeInHierarchy()) return;
+    switch (moment) {
+        case Moment::Enter: world_->dispatchTriggerEnter(object, *o); break;
+        case Moment::Stay: world_->dispatchTriggerStay(object, *o); break;
+        case Moment::Exit: world_->dispatchTriggerExit(object, *o); break;
+    }
+}
+
+}  // namespace sp

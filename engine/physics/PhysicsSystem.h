@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/ColliderShape.h"
+
+namespace sp {
+
+class Collider;
+class World;
+
+/// Trigger contacts between colliders, found at every fixed step (0.02 s of game time).
+///
+/// A pair of colliders is in contact while their volumes overlap, they sit on different objects
+/// and at least one of them is a trigger; two triggers report each other too (a dish's trigger
+/// meets a table's trigger box), two solid colliders never do. The character capsule is a solid
+/// collider here, so it meets every trigger volume it walks into.
+///
+/// Per step, for every pair, in this order: left (a contact that ended), entered (a contact that
+/// began), stayed (every contact of this step, the one that just began included). Each moment goes
+/// to the components of both objects, the lower collider first; every delivery checks the handles
+/// again, so handlers may destroy objects or switch colliders off mid-dispatch. A side that never
+/// heard a contact begin (it ended inside the very dispatch that began it) does not hear it end. A contact ends
+/// with a left moment also when one of its colliders is switched off, its object deactivated or
+/// destroyed: that happens at once, from the collider's disabled moment. Inactive or dying
+/// objects receive no moments themselves.
+///
+/// Broadphase: a uniform grid over the floor plane (x, z), rebuilt each step with a counting sort
+/// into hashed buckets, so a step costs about linearly in the number of colliders. Only colliders
+/// that moved (or are new) look for partners in their cells; contacts between two colliders that
+/// both stayed put carry over unchanged. Colliders spanning more than kMaxCells cells are tested
+/// against the moved ones directly instead of going into the grid.
+class PhysicsSystem : public EngineSystem {
+public:
+    /// Adds itself to the world's systems.
+    explicit PhysicsSystem(World& world);
+    ~PhysicsSystem() override;
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    float cellSize = 4.f;  ///< grid cell edge in world units
+    static constexpr int kMaxCells = 64;
+
+    void fixedStep(World& world, float dt) override;
+
+    /// Runs one step now (benchmarks and tests).
+    void step() { fixedStep(*world_, 0.02f); }
+
+    size_t colliderCount() const { return colliders_.size(); }
+    size_t contactCount() const { return contacts_.size(); }
+    /// True while the two colliders are in contact (as of the last step).
+    bool inContact(const Collider& a, const Collider& b) const;
+
+    /// Solid (non-trigger) colliders that may overlap `box`: those of the last step's grid whose
+    /// bounds then overlapped it, and every collider switched on since. Callers test the current
+    /// shapes themselves.
+    void solidsNear(const Aabb& box, std::vector<Collider*>& out);
+
+    // Registration, done by the colliders' enabled / disabled moments.
+    void add(Collider& collider);
+    void remove(Collider& collider);
+
+private:
+    struct Entry {
+        Collider* collider;  // null once the collider has been switched off since the step
+        WorldShape shape;
+        Aabb box;
+        uint32_t objectSlot;
+        uint32_t colliderSlot;
+        bool trigger;
+        bool moved;  // new, moved, resized or changed kind since the last step
+        int cells[4];  // x0, x1, z0, z1
+    };
+    struct CellItem {
+        uint64_t cell;
+        uint32_t entry;
+    };
+    struct PairHit {
+        uint64_t key;
+        uint32_t a;  // entry of the collider with the lower slot
+        uint32_t b;
+        friend bool operator<(const PairHit& x, const PairHit& y) { return x.key < y.key; }
+    };
+    struct Contact {
+        uint64_t key;
+        Ref<Collider> a;  // the collider with the lower slot
+        Ref<Collider> b;
+        bool enteredA;    // a's object has been told of the contact (so it hears its end)
+        bool enteredB;
+    };
+    enum class Moment { Enter, Stay, Exit };
+
+    void buildEntries();
+    void buildGrid();
+    void findPairs();
+    void testPair(uint32_t i, uint32_t j, const uint64_t* cell);
+    uint32_t bucketOf(uint64_t cell) const;
+    uint64_t cellOf(float x, float z) const;
+    void cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const;
+    Contact* findContact(uint64_t key);
+    void deliver(Moment moment, const Ref<Collider>& self, const Ref<Collider>& other);
+    void deliver(Moment moment, Collider& self, Collider& other);
+
+    World* world_;
+    std::vector<Collider*> colliders_;     // every registered (active and enabled) collider
+    std::vector<Collider*> sinceStep_;     // registered after the last step
+    std::vector<Entry> entries_;           // the last step's colliders
+    std::vector<uint32_t> oversized_;      // entries not put into the grid
+    std::vector<int32_t> oversizedRank_;   // per entry: its place in oversized_, or -1
+    std::vector<CellItem> items_;          // grid items, grouped by bucket
+    std::vector<uint32_t> bucketStart_;    // bucket b holds items_[bucketStart_[b] .. bucketStart_[b + 1])
+    std::vector<CellItem> scratch_;
+    std::vector<PairHit> pairs_;
+    std::vector<uint32_t> queryStamp_;
+    uint32_t stamp_ = 0;
+    int bucketBits_ = 0;
+    float invCell_ = 0.25f;
+    std::vector<uint32_t> fill_;
+    std::vector<Contact> contacts_;        // sorted by key
+    uint64_t contactsVersion_ = 0;         // bumped whenever contacts are removed outside the step
+};
+
+}  // namespace sp

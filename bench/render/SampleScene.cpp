@@ -101,7 +101,7 @@ void character(RenderList& l, glm::vec3 feet, float yaw, glm::vec4 body, glm::ve
                 rgb(70, 70, 100));
         }
     }
-    l.shadows.push_back({{feet.x, feet.y, feet.z}, 0.55f, 0.32f});
+    l.shadows.push_back({{feet.x, feet.y, feet.z}, 0.6f, 0.42f});
 }
 
 }  // namespace
@@ -140,7 +140,7 @@ void SampleScene::build(float t) {
         tiledBox(l, c + glm::vec3(0, 0.95f, 0), {1.8f, 0.12f, 1.4f}, glm::vec4(1), a.cloth);
         add(l, BuiltinMeshes::cylinder(), trs(c + glm::vec3(0, 0.45f, 0), 0, {0.25f, 0.9f, 0.25f}), rgb(120, 80, 60));
         add(l, BuiltinMeshes::cylinder(), trs(c + glm::vec3(0, 0.03f, 0), 0, {0.9f, 0.06f, 0.9f}), rgb(120, 80, 60));
-        l.shadows.push_back({c, 1.2f, 0.28f});
+        l.shadows.push_back({c, 1.25f, 0.34f});
         const glm::vec3 seat = c + glm::vec3(0, 0, 1.25f);
         add(l, BuiltinMeshes::cylinder(), trs(seat + glm::vec3(0, 0.25f, 0), 0, {0.6f, 0.5f, 0.6f}), rgb(240, 110, 90));
         if (i != 3) {

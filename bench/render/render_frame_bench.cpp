@@ -2,6 +2,7 @@
 // finished with glFinish (swaps do not block offscreen). Skips when no GL context opens.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "SampleScene.h"
@@ -20,6 +21,7 @@ Gl& gl() {
         Gl out;
         sp::DesktopWindow::Options o;
         o.vsync = false;
+        if (const char* samples = std::getenv("RENDER_BENCH_SAMPLES")) o.samples = std::atoi(samples);
         out.window = sp::DesktopWindow::open(o);
         if (out.window) {
             out.renderer = std::make_unique<sp::GlRenderer>();

@@ -43,7 +43,7 @@ glm::vec3 rgb(int r, int g, int b) { return glm::vec3(r, g, b) / 255.0f; }
 
 std::shared_ptr<Texture> GeneratedTextures::floorTiles(int size) {
     auto tex = std::make_shared<Texture>("FloorTiles", size, size);
-    const glm::vec3 a = rgb(253, 243, 228), b = rgb(248, 222, 196), grout = rgb(232, 208, 186);
+    const glm::vec3 a = rgb(252, 242, 226), b = rgb(243, 203, 168), grout = rgb(226, 196, 168);
     const int tile = size / 2;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {

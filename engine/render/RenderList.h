@@ -19,8 +19,8 @@ struct DirectionalLight {
     /// Direction the light travels in (from the sun towards the ground).
     glm::vec3 direction{-0.35f, -1.0f, -0.45f};
     glm::vec3 color{1.0f, 0.97f, 0.9f};
-    float intensity = 0.75f;
-    glm::vec3 ambient{0.48f, 0.5f, 0.56f};
+    float intensity = 0.8f;
+    glm::vec3 ambient{0.44f, 0.46f, 0.54f};
 };
 
 /// A mesh drawn with a world matrix and a material.
@@ -68,7 +68,7 @@ struct ParticleBurst {
 struct BlobShadow {
     glm::vec3 position{0.0f};  ///< centre on the floor
     float radius = 0.5f;
-    float opacity = 0.35f;
+    float opacity = 0.4f;
 };
 
 /// Screen rectangle in pixels, origin bottom-left, y up.

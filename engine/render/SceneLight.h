@@ -11,8 +11,8 @@ namespace sp {
 class SceneLight : public Component {
 public:
     glm::vec3 color{1.0f, 0.97f, 0.9f};
-    float intensity = 0.75f;
-    glm::vec3 ambient{0.48f, 0.5f, 0.56f};
+    float intensity = 0.8f;
+    glm::vec3 ambient{0.44f, 0.46f, 0.54f};
 
     DirectionalLight light() const;
 };

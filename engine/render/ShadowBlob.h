@@ -7,7 +7,7 @@ namespace sp {
 class ShadowBlob : public Component {
 public:
     float radius = 0.5f;
-    float opacity = 0.32f;
+    float opacity = 0.4f;
     /// Height of the floor the shadow lies on.
     float floorY = 0.0f;
 };

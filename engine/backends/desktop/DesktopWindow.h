@@ -22,6 +22,8 @@ public:
         /// Wait for the display's refresh on present (off for timing runs).
         bool vsync = true;
         bool hidden = false;
+        /// Multisample anti-aliasing samples (0 = off).
+        int samples = 4;
     };
 
     /// Opens the window, or returns null and sets `error` (no display, no GL 3.3).

@@ -199,6 +199,7 @@ unsigned link(const char* vs, const char* fs, std::string* error) {
 GLint uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
 constexpr int kInstanceFloats = 16 + 9 + 4 + 1;
+constexpr float kMaxAnisotropy = 1.0f;  // off: even 2x costs llvmpipe ten times the frame
 
 // Deterministic per-particle numbers in [0, 1) from the burst's seed and the particle index.
 float particleHash(std::uint32_t seed, std::uint32_t index, std::uint32_t channel) {
@@ -299,7 +300,8 @@ bool GlRenderer::init(std::string* error) {
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);
-        maxAnisotropy_ = std::min(maxAnisotropy_, 8.0f);
+        // Software GL pays dearly for anisotropic filtering (measured: 10 ms frame -> 30-120 ms).
+        maxAnisotropy_ = std::min(maxAnisotropy_, kMaxAnisotropy);
     }
     return true;
 }

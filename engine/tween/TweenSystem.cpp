@@ -1,0 +1,244 @@
+#include "engine/tween/TweenSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+
+namespace sp {
+
+namespace {
+uint64_t keyOf(const GameObject& object) {
+    const RefBase r = object.refBase();
+    return (static_cast<uint64_t>(r.slot) << 32) | r.gen;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- builder
+
+TweenBuilder& TweenBuilder::ease(Ease ease) {
+    if (auto* t = system_->find(handle_)) t->ease = ease;
+    return *this;
+}
+
+TweenBuilder& TweenBuilder::loops(int count) {
+    if (auto* t = system_->find(handle_)) t->loops = count < 0 ? -1 : std::max(1, count);
+    return *this;
+}
+
+TweenBuilder& TweenBuilder::onComplete(std::function<void()> callback) {
+    if (auto* t = system_->find(handle_)) t->onComplete = std::move(callback);
+    return *this;
+}
+
+// ---------------------------------------------------------------- system
+
+TweenSystem::TweenSystem(World& world) : world_(&world) {
+    world.addSystem(this);
+    listener_ = world.addDestroyListener([this](GameObject& object) { killTarget(object); });
+}
+
+TweenSystem::~TweenSystem() {
+    // Only a world that is still running knows this system; a torn-down world is left alone.
+    if (World::current() == world_) {
+        world_->removeDestroyListener(listener_);
+        world_->removeSystem(this);
+    }
+}
+
+TweenBuilder TweenSystem::start(GameObject& target, Kind kind, float duration, TweenSpace space) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(pool_.size());
+        pool_.emplace_back();
+    }
+    Tween& t = pool_[slot];
+    const uint32_t gen = t.gen;
+    t = Tween{};
+    t.gen = gen;
+    t.live = true;
+    t.kind = kind;
+    t.space = space;
+    t.target = Ref<GameObject>(target);
+    t.targetKey = keyOf(target);
+    t.duration = std::max(0.f, duration);
+    active_.push_back(slot);
+    byTarget_[t.targetKey].push_back(slot);
+    ++liveCount_;
+    return TweenBuilder(*this, TweenHandle{slot, gen});
+}
+
+TweenBuilder TweenSystem::move(GameObject& target, const glm::vec3& to, float duration, TweenSpace space) {
+    TweenBuilder b = start(target, Kind::Move, duration, space);
+    Tween& t = pool_[b.handle().slot];
+    t.from = space == TweenSpace::World ? target.position() : target.localPosition();
+    t.to = to;
+    return b;
+}
+
+TweenBuilder TweenSystem::jump(GameObject& target, const glm::vec3& to, float height, int jumps, float duration,
+                               TweenSpace space) {
+    TweenBuilder b = start(target, Kind::Jump, duration, space);
+    Tween& t = pool_[b.handle().slot];
+    t.from = space == TweenSpace::World ? target.position() : target.localPosition();
+    t.to = to;
+    t.height = height;
+    t.count = std::max(1, jumps);
+    return b;
+}
+
+TweenBuilder TweenSystem::rotate(GameObject& target, const glm::vec3& eulerDegrees, float duration,
+                                 TweenSpace space) {
+    TweenBuilder b = start(target, Kind::Rotate, duration, space);
+    Tween& t = pool_[b.handle().slot];
+    t.from = space == TweenSpace::World ? target.eulerAngles() : target.localEulerAngles();
+    t.to = eulerDegrees;
+    return b;
+}
+
+TweenBuilder TweenSystem::punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato,
+                                     float elasticity) {
+    TweenBuilder b = start(target, Kind::Punch, duration, TweenSpace::Local);
+    Tween& t = pool_[b.handle().slot];
+    t.from = target.localScale();
+    t.to = punch;
+    t.count = std::max(1, vibrato);
+    t.elasticity = std::clamp(elasticity, 0.f, 1.f);
+    return b;
+}
+
+TweenSystem::Tween* TweenSystem::find(TweenHandle h) {
+    if (h.slot == 0 || h.slot >= pool_.size()) return nullptr;
+    Tween& t = pool_[h.slot];
+    return t.live && t.gen == h.gen ? &t : nullptr;
+}
+
+bool TweenSystem::isActive(TweenHandle h) const { return const_cast<TweenSystem*>(this)->find(h) != nullptr; }
+
+// A kill does not fire the completion.
+void TweenSystem::kill(TweenHandle h) {
+    if (find(h)) release(h.slot);
+}
+
+// A kill does not fire the completion.
+int TweenSystem::killTarget(const GameObject& target) {
+    auto it = byTarget_.find(keyOf(target));
+    if (it == byTarget_.end()) return 0;
+    const std::vector<uint32_t> slots = it->second;
+    int killed = 0;
+    for (uint32_t slot : slots)
+        if (pool_[slot].live) {
+            release(slot);
+            ++killed;
+        }
+    return killed;
+}
+
+int TweenSystem::countOf(const GameObject& target) const {
+    auto it = byTarget_.find(keyOf(target));
+    return it == byTarget_.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+void TweenSystem::release(uint32_t slot) {
+    Tween& t = pool_[slot];
+    if (!t.live) return;
+    t.live = false;
+    if (++t.gen == 0) t.gen = 1;
+    t.onComplete = nullptr;
+    auto it = byTarget_.find(t.targetKey);
+    if (it != byTarget_.end()) {
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+        if (list.empty()) byTarget_.erase(it);
+    }
+    t.target = nullptr;
+    --liveCount_;
+    releasedSlots_.push_back(slot);  // reused only after the next compaction
+}
+
+void TweenSystem::compact() {
+    if (releasedSlots_.empty()) return;
+    active_.erase(std::remove_if(active_.begin(), active_.end(), [this](uint32_t s) { return !pool_[s].live; }),
+                  active_.end());
+    freeSlots_.insert(freeSlots_.end(), releasedSlots_.begin(), releasedSlots_.end());
+    releasedSlots_.clear();
+}
+
+void TweenSystem::afterUpdate(World& world) { update(world.time().deltaTime); }
+
+void TweenSystem::update(float dt) {
+    compact();
+    updating_ = true;
+    const size_t count = active_.size();  // tweens started by callbacks wait for the next update
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t slot = active_[k];
+        Tween& t = pool_[slot];
+        if (!t.live) continue;
+        GameObject* object = t.target.get();
+        if (!object || object->isDestroyed()) {  // the target is gone: end silently
+            release(slot);
+            continue;
+        }
+        t.elapsed += dt;
+        const float progress = t.duration > 0.f ? t.elapsed / t.duration : 1.f;
+        if (progress < 1.f) {
+            apply(t, *object, progress);
+            continue;
+        }
+        if (t.loops < 0 || t.loopsDone + 1 < t.loops) {  // restart from the beginning
+            ++t.loopsDone;
+            t.elapsed = t.duration > 0.f ? std::fmod(t.elapsed, t.duration) : 0.f;
+            apply(t, *object, t.duration > 0.f ? t.elapsed / t.duration : 1.f);
+            continue;
+        }
+        apply(t, *object, 1.f);
+        std::function<void()> done = std::move(t.onComplete);
+        release(slot);  // `t` may move once the callback starts tweens
+        if (done) done();
+    }
+    updating_ = false;
+    compact();
+}
+
+void TweenSystem::apply(Tween& t, GameObject& object, float progress) const {
+    const float e = evaluateEase(t.ease, progress);
+    switch (t.kind) {
+        case Kind::Move:
+        case Kind::Jump: {
+            glm::vec3 p = t.from + (t.to - t.from) * e;
+            if (t.kind == Kind::Jump && progress < 1.f) {
+                const float hop = progress * static_cast<float>(t.count);
+                const float phase = hop - std::floor(hop);
+                p.y += t.height * 4.f * phase * (1.f - phase);
+            }
+            if (progress >= 1.f) p = t.to;  // the end point is met exactly
+            if (t.space == TweenSpace::World) object.setPosition(p);
+            else object.setLocalPosition(p);
+            break;
+        }
+        case Kind::Rotate: {
+            const glm::vec3 angles = progress >= 1.f ? t.to : t.from + (t.to - t.from) * e;
+            if (t.space == TweenSpace::World) object.setEulerAngles(angles);
+            else object.setLocalEulerAngles(angles);
+            break;
+        }
+        case Kind::Punch: {
+            // `count` half-swings of a sine; full strength up to the first peak, then a linear fade.
+            const float p = std::clamp(progress, 0.f, 1.f);
+            const float firstPeak = 0.5f / static_cast<float>(t.count);
+            float wave = std::sin(glm::pi<float>() * static_cast<float>(t.count) * p);
+            if (wave < 0.f) wave *= t.elasticity;
+            const float envelope = p <= firstPeak ? 1.f : (1.f - p) / (1.f - firstPeak);
+            object.setLocalScale(p >= 1.f ? t.from : t.from + t.to * wave * envelope);
+            break;
+        }
+    }
+}
+
+}  // namespace sp

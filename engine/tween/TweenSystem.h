@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Ref.h"
+#include "engine/tween/Easing.h"
+#include "engine/tween/TweenHandle.h"
+
+namespace sp {
+
+class GameObject;
+class World;
+class TweenSystem;
+
+/// Whether a tween works on the world transform or on the transform relative to the parent.
+enum class TweenSpace { World, Local };
+
+/// Returned by the start functions of TweenSystem to configure the new tween at once:
+///     tweens.jump(dish, target, 2.f, 1, 0.3f, TweenSpace::Local).onComplete([..] { .. });
+class TweenBuilder {
+public:
+    TweenBuilder(TweenSystem& system, TweenHandle handle) : system_(&system), handle_(handle) {}
+    TweenBuilder& ease(Ease ease);
+    /// Number of runs; -1 restarts from the beginning forever (its completion never fires).
+    TweenBuilder& loops(int count);
+    /// Called once when the tween ends by itself (not when it is killed or its target dies).
+    TweenBuilder& onComplete(std::function<void()> callback);
+    TweenHandle handle() const { return handle_; }
+    operator TweenHandle() const { return handle_; }
+
+private:
+    TweenSystem* system_;
+    TweenHandle handle_;
+};
+
+/// Tweens of scene objects, advanced after the frame's per-frame moments (afterUpdate) by the
+/// frame's game time: at time scale 0 every tween stands still.
+///
+/// Each tween is bound to its target's handle. A tween whose target no longer exists ends
+/// silently, without its completion; destroying an object kills its tweens at once. A kill
+/// (kill, killTarget) never fires the completion either. Start values are taken when the tween
+/// is started; a tween started inside a completion callback first moves in the next update.
+class TweenSystem : public EngineSystem {
+public:
+    /// Adds itself to the world's systems and listens for destroyed objects.
+    explicit TweenSystem(World& world);
+    ~TweenSystem() override;
+    TweenSystem(const TweenSystem&) = delete;
+    TweenSystem& operator=(const TweenSystem&) = delete;
+
+    static constexpr Ease kDefaultEase = Ease::OutQuad;
+
+    /// Moves the target's position (world) or local position (local) to `to`.
+    TweenBuilder move(GameObject& target, const glm::vec3& to, float duration, TweenSpace space = TweenSpace::World);
+    /// Moves to `to` while hopping `jumps` times up to `height` above the straight path (along
+    /// +Y of the space). The end point is met exactly.
+    TweenBuilder jump(GameObject& target, const glm::vec3& to, float height, int jumps, float duration,
+                      TweenSpace space = TweenSpace::World);
+    /// Turns the target towards Euler angles (degrees), counting every degree from the start
+    /// angles: a target of 360 from 0 is one full turn, not none.
+    TweenBuilder rotate(GameObject& target, const glm::vec3& eulerDegrees, float duration,
+                        TweenSpace space = TweenSpace::World);
+    /// Bounces the local scale: it reaches start + punch at the first peak, swings back and
+    /// forth `vibrato` half-swings in all (the backward swings scaled by elasticity 0..1), fading
+    /// out to exactly the start scale. Easing does not apply.
+    TweenBuilder punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato, float elasticity);
+
+    bool isActive(TweenHandle handle) const;
+    /// Stops a tween where it is; its completion does not fire.
+    void kill(TweenHandle handle);
+    /// Stops every tween of the target where it is; no completion fires. Returns how many.
+    int killTarget(const GameObject& target);
+    /// Running tweens of the target.
+    int countOf(const GameObject& target) const;
+    size_t activeCount() const { return liveCount_; }
+
+    void afterUpdate(World& world) override;
+    /// Advances every tween by dt seconds (afterUpdate passes the frame's game time).
+    void update(float dt);
+
+private:
+    friend class TweenBuilder;
+    enum class Kind { Move, Jump, Rotate, Punch };
+    struct Tween {
+        uint32_t gen = 1;
+        bool live = false;
+        Kind kind = Kind::Move;
+        TweenSpace space = TweenSpace::World;
+        Ease ease = kDefaultEase;
+        Ref<GameObject> target;
+        uint64_t targetKey = 0;
+        int loops = 1;
+        int loopsDone = 0;
+        float duration = 0.f;
+        float elapsed = 0.f;
+        glm::vec3 from{0.f};
+        glm::vec3 to{0.f};
+        float height = 0.f;    // jump
+        int count = 1;         // jump: number of hops; punch: half-swings
+        float elasticity = 1;  // punch
+        std::function<void()> onComplete;
+    };
+
+    TweenBuilder start(GameObject& target, Kind kind, float duration, TweenSpace space);
+    Tween* find(TweenHandle handle);
+    void apply(Tween& t, GameObject& object, float progress) const;
+    void release(uint32_t slot);
+    void compact();
+
+    World* world_;
+    int listener_ = 0;
+    std::vector<Tween> pool_{1};          // slot 0 is never used
+    std::vector<uint32_t> active_;        // slots in start order (dead ones removed by compact)
+    std::vector<uint32_t> freeSlots_;
+    std::vector<uint32_t> releasedSlots_;  // freed after the next compaction
+    std::unordered_map<uint64_t, std::vector<uint32_t>> byTarget_;
+    size_t liveCount_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace sp

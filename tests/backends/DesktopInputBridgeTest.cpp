@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "engine/backends/desktop/DesktopInputBridge.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+
+namespace sp {
+namespace {
+
+DesktopEvent ev(DesktopEvent::Type t, glm::vec2 p = {}, std::string key = {}) {
+    DesktopEvent e;
+    e.type = t;
+    e.position = p;
+    e.key = std::move(key);
+    return e;
+}
+
+TEST(DesktopInputBridge, PointerAndKeysReachInputInOrder) {
+    World world;
+    Input input;
+    world.setInput(&input);
+    const std::vector<DesktopEvent> events = {ev(DesktopEvent::Type::PointerDown, {10, 20}),
+                                              ev(DesktopEvent::Type::PointerMove, {30, 40}),
+                                              ev(DesktopEvent::Type::KeyDown, {}, "m"),
+                                              ev(DesktopEvent::Type::KeyDown, {}, "escape"),
+                                              ev(DesktopEvent::Type::KeyDown, {}, "left shift")};
+    EXPECT_TRUE(DesktopInputBridge::forward(events, input, &world));
+    input.beginFrame(world);
+    EXPECT_TRUE(input.pointerDown());
+    EXPECT_TRUE(input.pointerHeld());
+    EXPECT_EQ(input.pointerPosition(), glm::vec2(30, 40));
+    EXPECT_TRUE(input.keyDown(Key::M));
+    EXPECT_TRUE(input.keyDown(Key::Escape));
+    EXPECT_FALSE(input.keyDown(Key::P));
+
+    DesktopInputBridge::forward({ev(DesktopEvent::Type::PointerUp, {31, 41})}, input, &world);
+    input.beginFrame(world);
+    EXPECT_TRUE(input.pointerUp());
+    EXPECT_FALSE(input.pointerHeld());
+}
+
+TEST(DesktopInputBridge, FocusPausesAndResumesTheWorldAndQuitStops) {
+    World world;
+    Input input;
+    DesktopInputBridge::forward({ev(DesktopEvent::Type::Pause)}, input, &world);
+    EXPECT_TRUE(world.paused());
+    DesktopInputBridge::forward({ev(DesktopEvent::Type::Resume)}, input, &world);
+    EXPECT_FALSE(world.paused());
+    DesktopEvent resized = ev(DesktopEvent::Type::Resized);
+    resized.size = {720, 1280};
+    EXPECT_FALSE(DesktopInputBridge::forward({resized, ev(DesktopEvent::Type::Quit)}, input, &world));
+    EXPECT_EQ(input.screenSize(), glm::vec2(720, 1280));
+}
+
+}  // namespace
+}  // namespace sp

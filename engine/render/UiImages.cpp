@@ -23,7 +23,6 @@ void speaker(PixelPainter& p, float s, glm::vec4 color) {
 // Paints a dish centred in a square of side s (origin at `o`).
 void paintDish(PixelPainter& p, const std::string& name, glm::vec2 o, float s) {
     auto at = [&](float x, float y) { return o + glm::vec2(x, y) * s; };
-    const glm::vec4 outline = rgba(90, 60, 50);
     if (name == "Burger") {
         p.roundedRect(at(0.14f, 0.2f), at(0.86f, 0.36f), s * 0.07f, rgba(222, 150, 72));  // bottom bun
         p.roundedRect(at(0.1f, 0.35f), at(0.9f, 0.47f), s * 0.06f, rgba(120, 70, 45));   // patty
@@ -80,7 +79,6 @@ void paintDish(PixelPainter& p, const std::string& name, glm::vec2 o, float s) {
         p.ellipse(at(0.5f, 0.34f), glm::vec2(0.34f, 0.3f) * s, rgba(220, 226, 236));
         p.circle(at(0.5f, 0.68f), s * 0.05f, rgba(200, 206, 220));
     }
-    (void)outline;
 }
 
 }  // namespace
@@ -96,22 +94,18 @@ std::shared_ptr<Texture> UiImages::coin(int size) {
     p.ring(c, s * 0.36f, s * 0.03f, rgba(226, 150, 20));
     // A dollar sign: an S made of two arcs plus a bar.
     const glm::vec4 mark = rgba(214, 134, 16);
-    for (int i = 0; i <= 24; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const float t0 = static_cast<float>(i) / 24, t1 = static_cast<float>(i + 1) / 24;
-        auto sPoint = [&](float t) {
-            const float a = kPi * 0.25f + t * kPi * 1.25f;  // upper arc, counter-clockwise
-            const float b = kPi * 0.5f - (t - 0.0f) * kPi * 1.25f;
-            (void)b;
+        auto sPoint = [&](float t) {  // upper arc, counter-clockwise
+            const float a = kPi * 0.25f + t * kPi * 1.25f;
             return c + glm::vec2(std::cos(a), std::sin(a)) * s * 0.11f + glm::vec2(0, s * 0.1f);
         };
         auto sPointLow = [&](float t) {
             const float a = kPi * 0.5f - t * kPi * 1.25f;
             return c + glm::vec2(std::cos(a), std::sin(a)) * s * 0.11f - glm::vec2(0, s * 0.1f);
         };
-        if (i < 24) {
-            p.line(sPoint(t0), sPoint(t1), s * 0.06f, mark);
-            p.line(sPointLow(t0), sPointLow(t1), s * 0.06f, mark);
-        }
+        p.line(sPoint(t0), sPoint(t1), s * 0.06f, mark);
+        p.line(sPointLow(t0), sPointLow(t1), s * 0.06f, mark);
     }
     p.line(c + glm::vec2(0, s * 0.27f), c - glm::vec2(0, s * 0.27f), s * 0.045f, mark);
     p.ellipse(c + glm::vec2(-s * 0.16f, s * 0.2f), glm::vec2(s * 0.07f, s * 0.04f), rgba(255, 255, 255, 0.6f));

@@ -47,14 +47,16 @@ NavAgentParams NavAgent::agentParams() const {
 }
 
 NavCrowd* NavAgent::ensureAgent() {
-    NavCrowd* c = crowd();
-    if (!c || !isActiveAndEnabled()) return nullptr;
-    if (!c->contains(id_)) {
+    NavSystem* nav = world().system<NavSystem>();
+    if (!nav || !isActiveAndEnabled()) return nullptr;
+    NavCrowd& c = nav->crowd();
+    if (!c.contains(id_)) {
         glm::vec3 at = gameObject().position();
         at.y -= baseOffset;
-        id_ = c->addAgent(at, agentParams());
+        id_ = c.addAgent(at, agentParams());
+        nav->enlist(*this);  // also when the system joined the world after this component
     }
-    return c;
+    return &c;
 }
 
 void NavAgent::pushParams() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include <glm/geometric.hpp>
@@ -23,6 +24,8 @@ constexpr int kMaxStraightPoints = 256;
 const glm::vec3 kNearSearch(2.0f, 4.0f, 2.0f);
 // Length of the last stretch of a path, in agent radii, walked without wall avoidance.
 constexpr float kFinalApproachRadii = 4.0f;
+// Share of an agent's acceleration used for braking before the end point (the rest is margin).
+constexpr float kBrakeShare = 0.8f;
 
 glm::vec3 toVec(const float* v) { return glm::vec3(v[0], v[1], v[2]); }
 
@@ -85,7 +88,10 @@ void NavCrowd::rebind() {
         crowdMaxRadius_ = maxRadius;
         boundMesh_ = surface_.detourMesh();
         crowd_.reset(dtAllocCrowd());
-        if (!crowd_ || !crowd_->init(capacity_, crowdMaxRadius_, boundMesh_.get())) {
+        // Detour sizes the cells of its neighbour grid at three times the radius given here;
+        // cells about as wide as the neighbour range make the neighbour lookups cheapest.
+        const float gridRadius = std::max(crowdMaxRadius_, crowdMaxRadius_ * settings_.neighbourRangeRadii / 3.0f);
+        if (!crowd_ || !crowd_->init(capacity_, gridRadius, boundMesh_.get())) {
             Log::error("NavCrowd: could not set up the crowd");
             crowd_.reset();
             boundMesh_.reset();
@@ -148,7 +154,7 @@ void NavCrowd::pushParams(const Agent& a) {
     p.radius = s.radius;
     p.height = s.height;
     p.maxAcceleration = s.acceleration;
-    p.maxSpeed = a.stopped ? 0.0f : s.maxSpeed;
+    p.maxSpeed = a.stopped ? 0.0f : (a.speedCap >= 0.0f ? std::min(s.maxSpeed, a.speedCap) : s.maxSpeed);
     p.collisionQueryRange = std::max(0.1f, s.radius * settings_.neighbourRangeRadii);
     p.pathOptimizationRange = std::max(0.1f, s.radius * settings_.pathOptimizationRadii);
     p.separationWeight = settings_.separationWeight;
@@ -179,8 +185,9 @@ void NavCrowd::requestRoute(Agent& a) {
     }
     a.endPoint = snapped;
     a.route = NavRoute::Pending;
-    if (a.finalApproach) {
+    if (a.finalApproach || a.speedCap >= 0.0f) {
         a.finalApproach = false;
+        a.speedCap = -1.0f;
         pushParams(a);
     }
 }
@@ -253,15 +260,37 @@ void NavCrowd::update(float dt) {
                 crowd_->requestMoveVelocity(a.slot, zero);
                 continue;
             }
-            const float remaining = distanceAlongPath(a);
+            // Beyond this the walk needs no attention: no final approach, no braking yet.
+            const float watch = a.params.stoppingDistance +
+                                std::max(kFinalApproachRadii * a.params.radius,
+                                         a.params.maxSpeed * a.params.maxSpeed /
+                                             (2.0f * kBrakeShare * std::max(a.params.acceleration, 1e-3f)));
+            const float remaining = distanceAlongPath(a, watch);
             // Detour's avoidance also shies away from the surface's edges, which holds agents
             // back from end points that lie on an edge (next to a table, by a wall), and its
             // separation keeps agents in a group short of their points. On the last stretch only
             // the collision push between agents stays on, so agents still never overlap.
+            bool changed = false;
             if (!a.finalApproach && remaining <= a.params.stoppingDistance + kFinalApproachRadii * a.params.radius) {
                 a.finalApproach = true;
-                pushParams(a);
+                changed = true;
             }
+            // Brake in time to halt at the stopping distance: Detour's own slow-down only starts
+            // two radii before the end, too late for a fast agent. Detour scales the speed by
+            // (distance / two radii) over those last two radii; the cap allows for that factor
+            // so that the two do not compound into a crawl.
+            const float toStop = std::max(0.0f, remaining - a.params.stoppingDistance);
+            const float detourScale = std::clamp(remaining / (2.0f * a.params.radius), 1e-3f, 1.0f);
+            const float brakeSpeed =
+                std::sqrt(2.0f * kBrakeShare * a.params.acceleration * toStop) / detourScale;
+            if (brakeSpeed < a.params.maxSpeed) {
+                a.speedCap = brakeSpeed;
+                changed = true;
+            } else if (a.speedCap >= 0.0f) {
+                a.speedCap = -1.0f;
+                changed = true;
+            }
+            if (changed) pushParams(a);
             if (remaining <= std::max(a.params.stoppingDistance, kArriveTolerance)) {
                 a.route = NavRoute::Arrived;
                 a.endPoint = toVec(ag->corridor.getTarget());
@@ -271,7 +300,7 @@ void NavCrowd::update(float dt) {
     }
 }
 
-float NavCrowd::distanceAlongPath(const Agent& a) const {
+float NavCrowd::distanceAlongPath(const Agent& a, float enough) const {
     if (!crowd_ || a.slot < 0) return kInfinity;
     const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
     const dtPathCorridor& corridor = ag->corridor;
@@ -289,7 +318,7 @@ float NavCrowd::distanceAlongPath(const Agent& a) const {
         length += glm::distance(from, corner);
         from = corner;
     }
-    if (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) return length;
+    if ((ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) || length > enough) return length;
 
     std::array<float, kMaxStraightPoints * 3> points{};
     std::array<unsigned char, kMaxStraightPoints> flags{};
@@ -375,7 +404,7 @@ float NavCrowd::remainingDistance(NavAgentId id) const {
     switch (a->route) {
         case NavRoute::Walking: {
             // A rebuilt surface not yet taken over still answers from the old corridor.
-            return distanceAlongPath(*a);
+            return distanceAlongPath(*a, kInfinity);
         }
         case NavRoute::Arrived: {
             const float d = glm::distance(a->position, a->endPoint);

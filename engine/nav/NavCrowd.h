@@ -133,6 +133,7 @@ private:
         bool hasDestination = false;
         bool stopped = false;
         bool finalApproach = false;  // wall avoidance off for the last stretch
+        float speedCap = -1.0f;      // braking towards the end point; < 0 when not braking
         NavRoute route = NavRoute::None;
     };
     struct CrowdDeleter {
@@ -146,7 +147,8 @@ private:
     void place(std::uint32_t index);
     void requestRoute(Agent& a);
     void pushParams(const Agent& a);
-    float distanceAlongPath(const Agent& a) const;
+    /// Remaining path length; once it is known to exceed enough, that lower bound is returned.
+    float distanceAlongPath(const Agent& a, float enough) const;
 
     const NavSurface& surface_;
     NavCrowdSettings settings_;

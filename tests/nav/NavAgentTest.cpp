@@ -346,3 +346,26 @@ TEST(NavSystemLifetime, SystemGoneBeforeTheWorldIsSafe) {
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+TEST(NavSystemLifetime, SystemAddedAfterTheSceneStillMovesAgents) {
+    Log::setEcho(false);
+    NavSystem nav;
+    World world;
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        w.createObject("Floor").addComponent<NavFloor>().size = glm::vec3(10.0f, 0.2f, 10.0f);
+        agent = &w.createObject("Walker").addComponent<NavAgent>();
+    });
+    world.addSystem(&nav);
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(3.0f, 0.0f, 0.0f)));
+    for (int i = 0; i < 300; ++i) world.step(kFrame);
+    EXPECT_NEAR(agent->gameObject().position().x, 3.0f, 0.05f);
+    Log::setEcho(true);
+}
+
+}  // namespace
+}  // namespace sp

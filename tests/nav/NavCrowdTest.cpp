@@ -170,6 +170,28 @@ TEST(NavCrowd, StoppingDistanceEndsTheWalkEarly) {
     EXPECT_FLOAT_EQ(scene.crowd.params(id).stoppingDistance, 2.0f);
 }
 
+class NavCrowdBraking : public ::testing::TestWithParam<float> {};
+
+TEST_P(NavCrowdBraking, HaltsAtTheStoppingDistanceWithoutOvershooting) {
+    const float stopping = GetParam();
+    Scene scene({{floor(20.0f)}, {}});
+    NavAgentParams params;
+    params.stoppingDistance = stopping;
+    const NavAgentId id = scene.crowd.addAgent(glm::vec3(-6.0f, 0.0f, 0.0f), params);
+    ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(0.0f)));
+    float furthest = -6.0f;
+    for (int frame = 0; frame < 600; ++frame) {
+        scene.crowd.update(kDt);
+        furthest = std::max(furthest, scene.crowd.position(id).x);
+    }
+    EXPECT_EQ(scene.crowd.route(id), NavRoute::Arrived);
+    EXPECT_EQ(glm::length(scene.crowd.velocity(id)), 0.0f);
+    EXPECT_LE(furthest, -stopping + 0.02f);
+    EXPECT_GE(scene.crowd.position(id).x, -stopping - 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(StoppingDistances, NavCrowdBraking, ::testing::Values(0.0f, 0.5f, 2.0f));
+
 TEST(NavCrowd, StopHaltsAndResumeWalksOn) {
     Scene scene({{floor(20.0f)}, {}});
     const NavAgentId id = scene.crowd.addAgent(glm::vec3(-8.0f, 0.0f, 0.0f));

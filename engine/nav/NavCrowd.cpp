@@ -120,7 +120,7 @@ void NavCrowd::rebind() {
             const float zero[3] = {0.0f, 0.0f, 0.0f};
             crowd_->requestMoveVelocity(a.slot, zero);
         } else {
-            requestRoute(a);
+            requestRoute(a, true);
         }
     }
 }
@@ -166,7 +166,7 @@ void NavCrowd::pushParams(const Agent& a) {
     crowd_->updateAgentParameters(a.slot, &p);
 }
 
-void NavCrowd::requestRoute(Agent& a) {
+void NavCrowd::requestRoute(Agent& a, bool force) {
     if (!a.hasDestination) return;
     if (a.slot < 0) {
         a.route = NavRoute::Pending;  // planned once a surface reaches the agent
@@ -175,9 +175,13 @@ void NavCrowd::requestRoute(Agent& a) {
     const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
     dtPolyRef ref = 0;
     glm::vec3 snapped;
-    if (!nearestOnSurface(*query, *crowd_->getFilter(0), a.destination, surface_.wholeSurfaceExtents(), ref,
-                          snapped) ||
-        !crowd_->requestMoveTarget(a.slot, ref, &snapped.x)) {
+    const bool found =
+        nearestOnSurface(*query, *crowd_->getFilter(0), a.destination, surface_.wholeSurfaceExtents(), ref, snapped);
+    if (found && !force && (a.route == NavRoute::Pending || a.route == NavRoute::Walking) &&
+        glm::distance(snapped, a.endPoint) < 1e-4f) {
+        return;  // the same destination again: keep walking the path there
+    }
+    if (!found || !crowd_->requestMoveTarget(a.slot, ref, &snapped.x)) {
         a.route = NavRoute::Failed;
         const float zero[3] = {0.0f, 0.0f, 0.0f};
         crowd_->requestMoveVelocity(a.slot, zero);
@@ -344,7 +348,7 @@ bool NavCrowd::setDestination(NavAgentId id, const glm::vec3& destination) {
     if (!a) return false;
     a->hasDestination = true;
     a->destination = destination;
-    requestRoute(*a);
+    requestRoute(*a, false);
     return a->route != NavRoute::Failed;
 }
 
@@ -367,7 +371,11 @@ glm::vec3 NavCrowd::destination(NavAgentId id) const {
 
 glm::vec3 NavCrowd::endPoint(NavAgentId id) const {
     const Agent* a = find(id);
-    return a ? a->endPoint : glm::vec3(0.0f);
+    if (!a) return glm::vec3(0.0f);
+    if (a->route == NavRoute::Walking && crowd_ && a->slot >= 0) {
+        return toVec(crowd_->getAgent(a->slot)->corridor.getTarget());  // the reachable end
+    }
+    return a->endPoint;
 }
 
 NavRoute NavCrowd::route(NavAgentId id) const {
@@ -435,7 +443,7 @@ void NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
     place(id.index);
     if (a->slot < 0) return;
     if (a->route == NavRoute::Pending || a->route == NavRoute::Walking) {
-        requestRoute(*a);
+        requestRoute(*a, true);
     } else if (a->hasDestination) {
         const float zero[3] = {0.0f, 0.0f, 0.0f};
         crowd_->requestMoveVelocity(a->slot, zero);

@@ -80,7 +80,8 @@ public:
 
     /// Sends the agent towards the surface point nearest to destination (searched generously);
     /// when the destination cannot be reached the path ends at the nearest reachable point.
-    /// Returns false (route Failed) when no surface is anywhere near the destination.
+    /// Returns false (route Failed) when no surface is anywhere near the destination. The same
+    /// destination again while the agent is still heading there keeps its current path.
     bool setDestination(NavAgentId id, const glm::vec3& destination);
     /// Forgets the destination; the agent brakes to a halt.
     void clearDestination(NavAgentId id);
@@ -145,7 +146,9 @@ private:
     void syncWithSurface();
     void rebind();
     void place(std::uint32_t index);
-    void requestRoute(Agent& a);
+    /// Asks the crowd for a path to a.destination. Unless force is set, a walk already heading
+    /// for the same end point is left as it is.
+    void requestRoute(Agent& a, bool force);
     void pushParams(const Agent& a);
     /// Remaining path length; once it is known to exceed enough, that lower bound is returned.
     float distanceAlongPath(const Agent& a, float enough) const;

@@ -154,6 +154,35 @@ TEST(NavCrowd, PathStateAndRemainingDistanceFollowTheWalk) {
     EXPECT_TRUE(std::isinf(scene.crowd.remainingDistance(id)));
 }
 
+TEST(NavCrowd, SameDestinationAgainKeepsThePath) {
+    Scene scene({{floor(20.0f)}, {}});
+    const NavAgentId id = scene.crowd.addAgent(glm::vec3(-6.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(6.0f, 0.0f, 0.0f)));
+    scene.step(30);
+    ASSERT_TRUE(scene.crowd.hasPath(id));
+    for (int frame = 0; frame < 30; ++frame) {
+        ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(6.0f, 0.0f, 0.0f)));  // every frame
+        EXPECT_FALSE(scene.crowd.pathPending(id));
+        scene.crowd.update(kDt);
+    }
+    EXPECT_TRUE(scene.crowd.hasPath(id));
+    EXPECT_NEAR(glm::length(scene.crowd.velocity(id)), NavAgentParams{}.maxSpeed, 0.01f);
+    // A different point is a new request.
+    ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(6.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(scene.crowd.pathPending(id));
+}
+
+TEST(NavCrowd, EndPointOfAnUnreachableDestinationIsTheReachableEnd) {
+    Scene scene({{floor(8.0f), floor(8.0f, glm::vec3(10.0f, 0.0f, 0.0f))}, {}});
+    const NavAgentId id = scene.crowd.addAgent(glm::vec3(0.0f));
+    ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(10.0f, 0.0f, 0.0f)));
+    scene.step(3);
+    ASSERT_TRUE(scene.crowd.hasPath(id));
+    EXPECT_NEAR(scene.crowd.endPoint(id).x, 4.0f - NavSurfaceSettings{}.agentRadius, 0.25f);
+    EXPECT_EQ(scene.crowd.destination(id), glm::vec3(10.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(scene.crowd.remainingDistance(id), scene.crowd.endPoint(id).x, 0.1f);
+}
+
 TEST(NavCrowd, StoppingDistanceEndsTheWalkEarly) {
     Scene scene({{floor(20.0f)}, {}});
     NavAgentParams params;

@@ -1,0 +1,36 @@
+#include "restaurant/CameraFollow.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/GameTime.h"
+
+namespace sp {
+
+glm::vec3 CameraFollow::smoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& vel,
+                                   float smoothTime, float dt) {
+    const float s = std::max(0.0001f, smoothTime);
+    const float omega = 2.f / s;
+    const float x = omega * dt;
+    const float e = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const glm::vec3 change = current - target;
+    const glm::vec3 temp = (vel + omega * change) * dt;
+    vel = (vel - omega * temp) * e;
+    glm::vec3 next = target + (change + temp) * e;
+    if (glm::dot(target - current, next - target) > 0.f) {  // passed the target: stop on it
+        next = target;
+        vel = glm::vec3(0.f);
+    }
+    return next;
+}
+
+void CameraFollow::onLateUpdate() {
+    const GameObject* target = camTarget.get();
+    if (!target) return;
+    const glm::vec3 t = target->position();
+    const glm::vec3 goal(t.x, t.y + height, t.z - distance);
+    GameObject& self = gameObject();
+    self.setPosition(smoothDamp(self.position(), goal, velocity, smoothness, time().deltaTime));
+}
+
+}  // namespace sp

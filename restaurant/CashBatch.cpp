@@ -1,0 +1,55 @@
+#include "restaurant/CashBatch.h"
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/tween/TweenSystem.h"
+
+namespace sp {
+
+namespace {
+void makeCollectable(GameObject& bill) {
+    if (auto* box = bill.getComponent<BoxCollider>()) box->setEnabled(true);
+}
+}  // namespace
+
+void CashBatch::onStart() {
+    // Outward directions (x, z) and spin targets of the four bills.
+    static const glm::vec2 outward[4] = {{-1.f, 1.f}, {1.f, 1.f}, {-1.f, -1.f}, {1.f, -1.f}};
+    static const glm::vec3 spin[4] = {{360.f, 360.f, 0.f}, {0.f, 360.f, 360.f}, {360.f, 0.f, 360.f},
+                                      {360.f, 360.f, 360.f}};
+    for (int32_t i = 0; i < 4 && i < static_cast<int32_t>(money.size()); ++i) {
+        const GameObject* bill = money[static_cast<size_t>(i)].get();
+        if (!bill) continue;
+        const glm::vec3 p = bill->localPosition();
+        JumpAndRotate(i, {p.x + outward[i].x * val, kLandingHeight, p.z + outward[i].y * val}, spin[i]);
+    }
+}
+
+void CashBatch::JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec) {
+    if (index < 0 || index >= static_cast<int32_t>(money.size()) || !money[static_cast<size_t>(index)]) {
+        Log::error("CashBatch: no bill at index " + std::to_string(index));
+        return;
+    }
+    GameObject& bill = *money[static_cast<size_t>(index)];
+    auto* tweens = world().system<TweenSystem>();
+    if (!tweens) {  // no tweening in this world: the bill lands at once
+        bill.setLocalPosition(vec);
+        makeCollectable(bill);
+        return;
+    }
+    Ref<GameObject> billRef(bill);
+    tweens->jump(bill, vec, jumpPower, 1, duration, TweenSpace::Local).onComplete([billRef] {
+        if (GameObject* b = billRef.get()) makeCollectable(*b);
+    });
+    tweens->rotate(bill, rotVec, durationRot * 0.5f, TweenSpace::World).ease(Ease::Linear).loops(-1);
+}
+
+void CashBatch::onUpdate() {
+    if (gameObject().childCount() == 0) world().destroy(gameObject());
+}
+
+}  // namespace sp

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "restaurant/CameraFollow.h"
+#include "support/TestWorld.h"
+
+namespace sp {
+namespace {
+
+class CameraFollowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target = &tw.world().createObject("Player");
+        target->setPosition({10, 0, 0});
+        cam = &tw.world().createObject("Main Camera");
+        cam->setEulerAngles({45, 0, 0});
+        follow = &cam->addComponent<CameraFollow>();
+        follow->distance = 8.f;
+        follow->height = 6.f;
+        follow->smoothness = 1.f;
+        follow->camTarget = target;
+    }
+    test::TestWorld tw;
+    GameObject* target = nullptr;
+    GameObject* cam = nullptr;
+    CameraFollow* follow = nullptr;
+};
+
+TEST_F(CameraFollowTest, OneSpringStepMatchesTheDampingFormula) {
+    // current 0, target (10, 6, -8), smoothing 1 s, dt 1/60: omega 2, x 1/30,
+    // e = 1 / (1 + x + 0.48 x^2 + 0.235 x^3); change = -T; temp = omega * change * dt;
+    // velocity = -omega * temp * e; position = T + (change + temp) * e.
+    tw.step();
+    const double x = 2.0 / 60.0;
+    const double e = 1.0 / (1.0 + x + 0.48 * x * x + 0.235 * x * x * x);
+    const double k = (1.0 + 2.0 / 60.0) * e;  // position = T * (1 - k)
+    EXPECT_NEAR(cam->position().x, 10.0 * (1.0 - k), 1e-4);
+    EXPECT_NEAR(cam->position().y, 6.0 * (1.0 - k), 1e-4);
+    EXPECT_NEAR(cam->position().z, -8.0 * (1.0 - k), 1e-4);
+    const double v = 2.0 * (2.0 / 60.0) * e;  // velocity = T * v
+    EXPECT_NEAR(follow->velocity.x, 10.0 * v, 1e-4);
+    EXPECT_NEAR(follow->velocity.z, -8.0 * v, 1e-4);
+}
+
+TEST_F(CameraFollowTest, ApproachesWithoutOvershootAndSettlesOnTheTarget) {
+    float last = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        tw.step();
+        const float d = glm::length(cam->position() - glm::vec3(10, 6, -8));
+        EXPECT_LE(d, last + 1e-6f);
+        last = d;
+    }
+    EXPECT_LT(last, 1e-3f);
+}
+
+TEST_F(CameraFollowTest, SmoothnessZeroPracticallyReachesTheTargetEachFrame) {
+    follow->smoothness = 0.f;
+    tw.step();
+    EXPECT_LT(glm::length(cam->position() - glm::vec3(10, 6, -8)), 1e-3f);
+    target->setPosition({-5, 1, 3});
+    tw.step();
+    EXPECT_LT(glm::length(cam->position() - glm::vec3(-5, 7, -5)), 1e-3f);
+}
+
+TEST_F(CameraFollowTest, AStepThatWouldPassTheTargetStopsOnIt) {
+    cam->setPosition({0, 6, -8});
+    follow->velocity = {5000, 0, 0};  // far too fast towards the target at x = 10
+    tw.step();
+    EXPECT_EQ(cam->position(), glm::vec3(10, 6, -8));
+    EXPECT_EQ(follow->velocity, glm::vec3(0.f));
+}
+
+TEST_F(CameraFollowTest, AMissingTargetLeavesTheCameraWhereItIs) {
+    tw.step(5);
+    const glm::vec3 before = cam->position();
+    tw.world().destroyImmediate(*target);
+    tw.step(5);
+    EXPECT_EQ(cam->position(), before);
+}
+
+TEST_F(CameraFollowTest, NeverTurnsTheCamera) {
+    const glm::quat rotation = cam->rotation();
+    target->setPosition({-20, 3, 40});
+    tw.step(30);
+    EXPECT_EQ(cam->rotation(), rotation);
+}
+
+}  // namespace
+}  // namespace sp

@@ -1,87 +1,169 @@
 #include "app/GameApp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
+#include "app/SceneDrawing.h"
 #include "app/Settings.h"
-#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
-#include "engine/core/World.h"
-#include "engine/input/Input.h"
+#include "engine/device/Vibration.h"
 #include "engine/prefs/PrefStore.h"
-#include "restaurant/RunStats.h"
+
+#ifdef SUNPETAL_HAS_DESKTOP
+#include "engine/backends/desktop/DesktopInputBridge.h"
+#include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/backends/desktop/GlRenderer.h"
+#include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/render/RenderExtractor.h"
+#include "engine/render/RenderList.h"
+#endif
 
 namespace sp {
 namespace {
 
-/// Commits the store at the end of every frame.
-class StoreCommit : public EngineSystem {
-public:
-    explicit StoreCommit(PrefStore& store) : store_(store) {}
-    void endFrame(World&) override { store_.commitFrame(); }
-
-private:
-    PrefStore& store_;
-};
+using Clock = std::chrono::steady_clock;
 
 uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
+void printReport(GameSession& session, Clock::time_point start, uint64_t seed) {
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    RunReport r = RunReport::collect(session.world(), wall, seed);
+    std::fflush(stderr);
+    std::printf("%s\n", r.toJson().c_str());
+    std::fflush(stdout);
+}
+
+#ifdef SUNPETAL_HAS_DESKTOP
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_point processStart, uint64_t seed) {
+    DesktopWindow::Options wo;
+    wo.vsync = !options.timing;
+    std::string error;
+    auto window = DesktopWindow::open(wo, &error);
+    if (!window) {
+        Log::error("cannot open the game window: " + error + " (use --headless to run without one)");
+        return 1;
+    }
+    GlRenderer renderer;
+    if (!renderer.init(&error)) {
+        Log::error("cannot start the renderer: " + error);
+        return 1;
+    }
+    SdlAudioDevice audio;
+    DesktopVibration vibration;
+    Vibration::setBackend(&vibration);
+    setup.audio = &audio;
+    setup.scene.withSoundSamples = true;
+    GameSession session(setup);
+    RenderExtractor extractor;
+    extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+    RenderList list;
+
+    glm::ivec2 viewport = window->drawableSize();
+    session.input().setScreenSize(glm::vec2(viewport));
+    auto last = Clock::now();
+    bool firstPresented = false;
+    double firstFrameMs = 0.0;
+    std::vector<double> frameMs, clearMs;
+    const double limit = options.seconds ? *options.seconds : -1.0;
+    for (;;) {
+        if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
+        viewport = window->drawableSize();
+        const auto now = Clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        dt = std::clamp(dt, 0.f, 0.1f);
+        if (options.timing) dt = 1.f / 60.f;
+        const bool finalFrame = limit >= 0.0 && session.world().time().time + dt + 1e-9 >= limit;
+        const auto frameStart = Clock::now();
+        if (!session.world().paused()) session.step(dt);
+        extractor.extract(session.world(), viewport, list);
+        renderer.draw(list, viewport);
+        if (options.timing) {
+            renderer.finish();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        }
+        if (finalFrame && !options.screenshotPath.empty()) {
+            if (!renderer.saveScreenshot(options.screenshotPath, viewport))
+                Log::error("cannot write the screenshot " + options.screenshotPath);
+        }
+        window->present();
+        if (!firstPresented) {
+            firstPresented = true;
+            firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+        }
+        if (finalFrame) break;
+    }
+    if (options.timing) {
+        // The same number of frames that only clear and present, for comparison.
+        const size_t n = std::max<size_t>(frameMs.size(), 30);
+        for (size_t i = 0; i < n; ++i) {
+            const auto t0 = Clock::now();
+            renderer.clearOnly(list.clearColor, viewport);
+            renderer.finish();
+            clearMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            window->present();
+        }
+        const double full = median(frameMs), clear = median(clearMs);
+        std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "
+                    "\"first_frame_ms\": %.1f, \"frames\": %zu}\n",
+                    full, clear, clear > 0 ? full / clear : 0.0, firstFrameMs, frameMs.size());
+    }
+    if (options.report) printReport(session, processStart, seed);
+    Vibration::setBackend(nullptr);
+    return 0;
+}
+#endif
+
 }  // namespace
 
 int runGame(const Options& options) {
-    const auto wallStart = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     Settings settings = Settings::load(options.settingsPath);
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
-    Random::global().reseed(seed);
-    RunStats::get().reset();
 
-    const std::string savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
-    PrefStore store(savePath);
-    Input input;
-    NullAudioDevice nullAudio;
-    World world;
-    world.random().reseed(seed);
-    world.setPrefs(&store);
-    world.setInput(&input);
-    world.setAudio(&nullAudio);
-    world.addSystem(&input);
-    StoreCommit commit(store);
-
-    SceneConfig config;
-    config.developerKeys = options.devKeys || settings.developerKeys;
-    config.stressTables = options.stressTables;
-    config.stressWaiters = options.stressWaiters;
+    GameSession::Setup setup;
+    setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
+    setup.seed = seed;
+    setup.autoplay = options.autoplay;
+    setup.scene.developerKeys = options.devKeys || settings.developerKeys;
+    setup.scene.stressTables = options.stressTables;
+    setup.scene.stressWaiters = options.stressWaiters;
 
     if (!options.headless) {
-        Log::error("this build has no window back-end yet; run with --headless");
+#ifdef SUNPETAL_HAS_DESKTOP
+        return runWindowed(options, setup, start, seed);
+#else
+        Log::error("this build has no window back-end; run with --headless");
         return 1;
+#endif
     }
-
-    world.addSystem(&commit);
-    world.loadScene(restaurantScene(config));
-
-    const double limit = options.seconds ? *options.seconds : 60.0;
-    constexpr float kFrame = 1.f / 60.f;
-    // Stop on game time; a guard on real frames keeps a run that froze game time from running forever.
-    const int64_t frameGuard = static_cast<int64_t>(limit * 60.0 * 20.0) + 600;
-    while (world.time().time + 1e-9 < limit && world.time().frameCount < frameGuard) world.step(kFrame);
-
-    store.commitFrame();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (options.report) {
-        RunReport r = RunReport::collect(world, wall, seed);
-        std::fflush(stderr);
-        std::printf("%s\n", r.toJson().c_str());
-        std::fflush(stdout);
+    // Headless: no window, no sound device; the game's log lines are kept off the terminal
+    // (errors still show) so a long run is not slowed by them.
+    Log::setEchoInfo(false);
+    HeadlessVibration vibration;
+    Vibration::setBackend(&vibration);
+    {
+        GameSession session(setup);
+        session.runFor(options.seconds ? *options.seconds : 60.0);
+        if (options.report) printReport(session, start, seed);
     }
+    Vibration::setBackend(nullptr);
     return 0;
 }
 

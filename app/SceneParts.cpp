@@ -10,6 +10,11 @@
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
 #include "restaurant/GameManager.h"
+#include "restaurant/Joystick.h"
+#include "restaurant/WaiterSpawner.h"
+#ifdef SUNPETAL_HAS_DESKTOP
+#include "engine/audio/SoundSynth.h"
+#endif
 
 namespace sp {
 namespace {
@@ -35,10 +40,10 @@ Hud buildHud(World& w) {
 
     // Money counter: a pill at the top with the coin icon and the total.
     auto& pill = uiChild<UiImageElement>(w, canvas, "MoneyPanel", {0.5f, 1.f}, {0.f, -60.f}, {220.f, 64.f});
-    pill.picture = "pill";
+    pill.picture = "";
     pill.color = {0.18f, 0.16f, 0.25f, 0.85f};
     auto& icon = uiChild<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
-    icon.picture = "coin";
+    icon.picture = "Coin";
     icon.order = 1;
     hud.moneyIcon = &icon.gameObject();
     auto& money = uiChild<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
@@ -49,11 +54,11 @@ Hud buildHud(World& w) {
 
     // The drag-to-move hint, shown until the first touch of the first launch.
     auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
-    hint.picture = "panel";
+    hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
     auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
-    hand.picture = "hand";
+    hand.picture = "HintHand";
     auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
@@ -61,7 +66,7 @@ Hud buildHud(World& w) {
 
     // Sound switch, top right.
     auto& sound = uiChild<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
-    sound.picture = "sound_on";
+    sound.picture = "SoundOn";
     hud.soundButton = &sound;
     return hud;
 }
@@ -77,19 +82,75 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud) {
     music.loop = true;
     music.playOnStart = true;
     music.setVolume(0.45f);
-    music.clip = AudioClip::make("Music", 16.f);
     auto& am = audioObject.addComponent<AudioManager>();
-    for (const char* cue : {"FoodCollect", "FoodServe", "MoneyCollect", "BuyPoint", "Unlock", "WaiterSpawned"})
-        am.audioClips.push_back(AudioClip::make(cue, 0.3f));
+    const char* cueNames[] = {"FoodCollect", "FoodServe", "MoneyCollect", "BuyPoint", "Unlock", "WaiterSpawned"};
+#ifdef SUNPETAL_HAS_DESKTOP
+    if (config.withSoundSamples) {
+        music.clip = SoundSynth::music();
+        am.audioClips = SoundSynth::allCues();
+    }
+#endif
+    if (!music.clip) music.clip = AudioClip::make("Music", 16.f);
+    if (am.audioClips.empty())
+        for (const char* cue : cueNames) am.audioClips.push_back(AudioClip::make(cue, 0.3f));
     am.audioSource = Ref<AudioChannel>(cues);
     am.bgAudioSource = Ref<AudioChannel>(music);
-    am.audioOn = "sound_on";
-    am.audioOff = "sound_off";
+    am.audioOn = "SoundOn";
+    am.audioOff = "SoundOff";
     am.audioBtnImage = Ref<UiImageElement>(hud.soundButton);
     Ref<AudioManager> amRef(am);
     hud.soundButton->onClick = [amRef] {
         if (auto* a = amRef.get()) a->SoundToggle();
     };
+}
+
+void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
+    GameObject& canvas = *hud.canvas;
+    auto& panel = uiChild<UiImageElement>(w, canvas, "HireMenu", {0.5f, 0.62f}, {0.f, 0.f}, {330.f, 210.f});
+    panel.picture = "";
+    panel.color = {0.18f, 0.16f, 0.25f, 0.88f};
+    panel.order = 3;
+    auto& title = uiChild<UiTextElement>(w, panel.gameObject(), "Title", {0.5f, 0.62f}, {0.f, 65.f}, {300.f, 40.f});
+    title.text = "Hire a waiter";
+    title.fontSize = 32.f;
+    auto& coin = uiChild<UiImageElement>(w, panel.gameObject(), "Coin", {0.5f, 0.62f}, {-45.f, 10.f}, {44.f, 44.f});
+    coin.picture = "Coin";
+    auto& price = uiChild<UiTextElement>(w, panel.gameObject(), "Price", {0.5f, 0.62f}, {20.f, 10.f}, {120.f, 44.f});
+    price.fontSize = 36.f;
+    price.text = "50";
+    auto& button = uiChild<UiButtonElement>(w, panel.gameObject(), "HireButton", {0.5f, 0.62f}, {0.f, -60.f}, {200.f, 64.f});
+    button.picture = "";
+    button.color = {0.35f, 0.75f, 0.4f, 1.f};
+    auto& label = uiChild<UiTextElement>(w, button.gameObject(), "Label", {0.5f, 0.62f}, {0.f, -60.f}, {180.f, 50.f});
+    label.text = "HIRE";
+    label.fontSize = 32.f;
+    station.buyWaiterMenu = panel.gameObject().ref();
+    station.buyWaiterAmount = Ref<UiTextElement>(price);
+    station.buyButton = Ref<UiButtonElement>(button);
+    Ref<WaiterSpawner> ref(station);
+    button.onClick = [ref] {
+        if (auto* s = ref.get()) s->SpawnWaiter();
+    };
+    panel.gameObject().setActive(false);
+}
+
+Joystick& buildJoystick(World& w, Hud& hud) {
+    GameObject& canvas = *hud.canvas;
+    auto& base = uiChild<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
+    base.picture = "JoystickRing";
+    base.layout = false;
+    base.order = 5;
+    auto& knob = uiChild<UiImageElement>(w, canvas, "JoystickKnob", {0.5f, 0.25f}, {0.f, 0.f}, {80.f, 80.f});
+    knob.picture = "JoystickKnob";
+    knob.layout = false;
+    knob.order = 6;
+    GameObject& holder = w.createObject("Joystick", &canvas);
+    auto& joystick = holder.addComponent<Joystick>();
+    joystick.center = Ref<UiElement>(base);
+    joystick.knob = Ref<UiElement>(knob);
+    joystick.range = 0.5f;
+    joystick.fixedJoystick = false;
+    return joystick;
 }
 
 }  // namespace sp

@@ -8,6 +8,8 @@ class World;
 class UiCanvas;
 class CanvasUiManager;
 class UiButtonElement;
+class WaiterSpawner;
+class Joystick;
 
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
@@ -21,5 +23,9 @@ struct Hud {
 Hud buildHud(World& w);
 /// GameManager, AudioManager with its channels and cue clips, GameEvents.
 void buildServices(World& w, const SceneConfig& config, Hud& hud);
+/// The waiter station's hire menu on the HUD (hidden until the player steps on the station).
+void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station);
+/// The floating joystick's two images on the HUD and the component that reads the pointer.
+Joystick& buildJoystick(World& w, Hud& hud);
 
 }  // namespace sp

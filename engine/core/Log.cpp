@@ -9,6 +9,7 @@ struct LogState {
     long errors = 0;
     long infos = 0;
     bool echo = true;
+    bool echoInfo = true;
     int nextSink = 1;
     std::map<int, std::function<void(const LogLine&)>> sinks;
 };
@@ -19,7 +20,7 @@ LogState& state() {
 void write(LogLine::Channel channel, std::string_view text) {
     LogState& s = state();
     if (channel == LogLine::Channel::Error) ++s.errors; else ++s.infos;
-    if (s.echo) {
+    if (s.echo && (s.echoInfo || channel == LogLine::Channel::Error)) {
         std::fprintf(stderr, "%s%.*s\n", channel == LogLine::Channel::Error ? "[error] " : "",
                      static_cast<int>(text.size()), text.data());
     }
@@ -42,6 +43,7 @@ long Log::infoCount() { return state().infos; }
 void Log::resetCounters() { state().errors = 0; state().infos = 0; }
 void Log::setEcho(bool echo) { state().echo = echo; }
 bool Log::echo() { return state().echo; }
+void Log::setEchoInfo(bool echo) { state().echoInfo = echo; }
 int Log::addSink(std::function<void(const LogLine&)> sink) {
     int id = state().nextSink++;
     state().sinks[id] = std::move(sink);

@@ -28,6 +28,8 @@ public:
     /// When false, lines are not echoed to stderr (captures still see them).
     static void setEcho(bool echo);
     static bool echo();
+    /// When false, info lines are not echoed (errors still are, while echo is on).
+    static void setEchoInfo(bool echo);
 
     /// Extra sink for every line (the desktop log file, the developer log). Returns an id.
     static int addSink(std::function<void(const LogLine&)> sink);

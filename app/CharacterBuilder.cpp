@@ -1,0 +1,88 @@
+#include "app/CharacterBuilder.h"
+
+#include "app/SceneBuilder.h"
+#include "engine/anim/AnimationParams.h"
+#include "engine/anim/ProceduralAnimator.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/BuiltinMeshes.h"
+
+namespace sp {
+
+CharacterLook CharacterLook::player() {
+    CharacterLook l;
+    l.shirt = {1.f, 1.f, 1.f};
+    l.pants = {0.2f, 0.22f, 0.3f};
+    l.chefHat = true;
+    l.apron = true;
+    return l;
+}
+
+CharacterLook CharacterLook::waiter() {
+    CharacterLook l;
+    l.shirt = {0.25f, 0.55f, 0.85f};
+    l.pants = {0.15f, 0.15f, 0.2f};
+    l.hair = {0.1f, 0.08f, 0.06f};
+    l.apron = true;
+    return l;
+}
+
+CharacterLook CharacterLook::customer(int variant) {
+    static const glm::vec3 shirts[] = {{0.95f, 0.45f, 0.55f}, {0.4f, 0.75f, 0.5f}, {0.98f, 0.75f, 0.3f},
+                                       {0.6f, 0.5f, 0.9f},   {0.35f, 0.7f, 0.85f}, {0.9f, 0.55f, 0.3f}};
+    static const glm::vec3 hairs[] = {{0.35f, 0.22f, 0.12f}, {0.1f, 0.08f, 0.06f}, {0.85f, 0.7f, 0.35f},
+                                      {0.6f, 0.3f, 0.15f}};
+    static const glm::vec3 skins[] = {{0.98f, 0.8f, 0.66f}, {0.85f, 0.62f, 0.45f}, {0.6f, 0.42f, 0.3f}};
+    CharacterLook l;
+    l.shirt = shirts[variant % 6];
+    l.hair = hairs[variant % 4];
+    l.skin = skins[variant % 3];
+    l.pants = variant % 2 ? glm::vec3(0.3f, 0.35f, 0.5f) : glm::vec3(0.45f, 0.35f, 0.3f);
+    l.sitsWhenIdle = true;
+    return l;
+}
+
+void buildCharacter(SceneBuilder& b, GameObject& root, const CharacterLook& look) {
+    GameObject& figure = b.node("Figure", &root);
+    const Material shirt = SceneBuilder::color("Shirt", look.shirt);
+    const Material pants = SceneBuilder::color("Pants", look.pants);
+    const Material skin = SceneBuilder::color("Skin", look.skin);
+    const Material hair = SceneBuilder::color("Hair", look.hair);
+
+    // Legs hang from hip pivots so they can swing.
+    GameObject& hipL = b.node("LeftLeg", &figure, {-0.14f, 0.72f, 0.f});
+    b.cube("Leg", &hipL, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
+    GameObject& hipR = b.node("RightLeg", &figure, {0.14f, 0.72f, 0.f});
+    b.cube("Leg", &hipR, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
+    // Torso and head.
+    b.shape("Torso", &figure, BuiltinMeshes::capsule(), shirt, {0.f, 1.12f, 0.f}, {0.5f, 0.32f, 0.36f});
+    if (look.apron) b.cube("Apron", &figure, SceneBuilder::color("Apron", {0.98f, 0.96f, 0.9f}), {0.f, 0.98f, 0.17f}, {0.4f, 0.5f, 0.04f});
+    b.sphere("Head", &figure, skin, {0.f, 1.7f, 0.f}, {0.42f, 0.42f, 0.42f});
+    b.sphere("Hair", &figure, hair, {0.f, 1.8f, -0.04f}, {0.44f, 0.3f, 0.44f});
+    b.sphere("EyeL", &figure, SceneBuilder::color("Eye", {0.1f, 0.1f, 0.12f}), {-0.08f, 1.72f, 0.2f}, {0.06f, 0.08f, 0.04f});
+    b.sphere("EyeR", &figure, SceneBuilder::color("Eye", {0.1f, 0.1f, 0.12f}), {0.08f, 1.72f, 0.2f}, {0.06f, 0.08f, 0.04f});
+    if (look.chefHat) {
+        const Material white = SceneBuilder::color("Hat", {1.f, 1.f, 1.f});
+        b.cylinder("HatBand", &figure, white, {0.f, 1.95f, 0.f}, {0.36f, 0.16f, 0.36f});
+        b.sphere("HatTop", &figure, white, {0.f, 2.12f, 0.f}, {0.46f, 0.3f, 0.46f});
+    }
+    // Arms hang from shoulder pivots.
+    GameObject& shoulderL = b.node("LeftArm", &figure, {-0.32f, 1.38f, 0.f});
+    b.cube("Arm", &shoulderL, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
+    b.sphere("Hand", &shoulderL, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
+    GameObject& shoulderR = b.node("RightArm", &figure, {0.32f, 1.38f, 0.f});
+    b.cube("Arm", &shoulderR, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
+    b.sphere("Hand", &shoulderR, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
+
+    auto* params = root.getComponent<AnimationParams>();
+    if (!params) params = &root.addComponent<AnimationParams>();
+    auto& animator = root.addComponent<ProceduralAnimator>();
+    animator.params = Ref<AnimationParams>(params);
+    animator.figure = figure.ref();
+    animator.leftArm = shoulderL.ref();
+    animator.rightArm = shoulderR.ref();
+    animator.leftLeg = hipL.ref();
+    animator.rightLeg = hipR.ref();
+    animator.sitsWhenIdle = look.sitsWhenIdle;
+}
+
+}  // namespace sp

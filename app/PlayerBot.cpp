@@ -1,0 +1,207 @@
+#include "app/PlayerBot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavSystem.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/ui/UiButtonElement.h"
+#include "engine/ui/UiCanvas.h"
+#include "restaurant/BuyPoint.h"
+#include "restaurant/Food.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/PlayerManager.h"
+#include "restaurant/Table.h"
+#include "restaurant/WaiterSpawner.h"
+
+namespace sp {
+namespace {
+
+float flatDistance(const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec2 d(a.x - b.x, a.z - b.z);
+    return std::sqrt(glm::dot(d, d));
+}
+
+constexpr int kMaxCarried = 3;
+
+}  // namespace
+
+PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
+    Target best;
+    float bestDistance = std::numeric_limits<float>::max();
+    auto consider = [&](Goal goal, const glm::vec3& at, float reach, GameObject& object, float bias = 0.f) {
+        const float d = flatDistance(player, at) + bias;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = Target{goal, at, reach, object.ref()};
+        }
+    };
+
+    PlayerManager* pm = world.findFirst<PlayerManager>();
+    GameManager* gm = world.findFirst<GameManager>();
+    if (!pm || !gm) return best;
+    std::vector<Table*> tables = world.findAll<Table>();
+
+    // 1. Bills lying on the floor (collectable: their collider is on).
+    for (BoxCollider* box : world.findAll<BoxCollider>()) {
+        GameObject& o = box->gameObject();
+        if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 2. A carried dish that a seated, unserved table ordered.
+    for (auto& ref : pm->collectedFood) {
+        Food* dish = ref.get();
+        if (!dish) continue;
+        for (Table* t : tables) {
+            if (t->isFull && t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName) {
+                // Stand at the table's front edge, inside its trigger volume.
+                consider(Goal::Serve, t->gameObject().position() + glm::vec3(0.f, 0.f, -1.05f), 0.25f, t->gameObject());
+            }
+        }
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 3. A dish that a seated customer waits for and nobody carries yet.
+    if (static_cast<int>(pm->collectedFood.size()) < kMaxCarried) {
+        std::vector<std::string> wanted;
+        for (Table* t : tables)
+            if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
+        for (auto& ref : pm->collectedFood)
+            if (Food* dish = ref.get()) {
+                auto it = std::find(wanted.begin(), wanted.end(), dish->foodName);
+                if (it != wanted.end()) wanted.erase(it);
+            }
+        if (!wanted.empty()) {
+            for (Food* dish : world.findAll<Food>()) {
+                if (!dish->goToPlayerBack) continue;
+                if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
+                // The dish sits on a counter: walk up to the counter's front.
+                const glm::vec3 at = dish->gameObject().position();
+                consider(Goal::Fetch, {at.x, 0.f, at.z - 0.9f}, 0.25f, dish->gameObject());
+            }
+            if (best.goal != Goal::Idle) return best;
+        }
+    }
+
+    // 4. The waiter station when a hire is affordable (the second waiter and on are worth it
+    //    once the tables outnumber what one person serves).
+    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
+        if (gm->collectedMoney >= ws->buyAmount && ws->waitersCount < 4)
+            consider(Goal::Hire, ws->gameObject().position(), 0.3f, ws->gameObject(), -1000.f);
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 5. A buy point that can be paid off now, the cheapest first.
+    int cheapest = std::numeric_limits<int>::max();
+    for (BuyPoint* bp : world.findAll<BuyPoint>()) {
+        if (bp->completed() || bp->purchaseAmount > gm->collectedMoney) continue;
+        if (bp->purchaseAmount < cheapest) {
+            cheapest = bp->purchaseAmount;
+            best = Target{Goal::Buy, bp->gameObject().position(), 0.3f, bp->gameObject().ref()};
+        }
+    }
+    return best;
+}
+
+void PlayerBot::release() {
+    if (dragging_) input_.pushPointerUp(anchor_);
+    dragging_ = false;
+}
+
+void PlayerBot::steerTowards(World& world, const glm::vec3& player, const glm::vec3& target) {
+    // Follow the walkable surface's path around tables and counters.
+    if (NavSystem* nav = world.system<NavSystem>()) {
+        if (flatDistance(target, pathGoal_) > 0.05f || path_.empty() || --replanIn_ <= 0) {
+            path_ = nav->surface().findPath(player, target);
+            pathGoal_ = target;
+            replanIn_ = 30;
+            if (!path_.empty()) path_.erase(path_.begin());
+        }
+        while (!path_.empty() && flatDistance(player, path_.front()) < 0.2f) path_.erase(path_.begin());
+    }
+    const glm::vec3 next = path_.empty() ? target : (path_.size() == 1 ? target : path_.front());
+    glm::vec2 dir(next.x - player.x, next.z - player.z);
+    const float len = std::sqrt(glm::dot(dir, dir));
+    if (len < 1e-4f) {
+        release();
+        return;
+    }
+    dir /= len;
+    const glm::vec2 screen = input_.screenSize();
+    if (!dragging_) {
+        anchor_ = {screen.x * 0.5f, screen.y * 0.25f};
+        input_.pushPointerDown(anchor_);
+        dragging_ = true;
+        return;
+    }
+    // Screen right is world +x, screen up is world +z.
+    input_.pushPointerMove(anchor_ + dir * 40.f);
+}
+
+bool PlayerBot::tapHireButton(World& world) {
+    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
+        GameObject* menu = ws->buyWaiterMenu.get();
+        UiButtonElement* button = ws->buyButton.get();
+        UiCanvas* canvas = world.findFirst<UiCanvas>();
+        if (!menu || !menu->activeInHierarchy() || !button || !button->interactable || !canvas) continue;
+        glm::vec2 mn, mx;
+        button->screenRect(canvas->scale(), mn, mx);
+        tapAt_ = (mn + mx) * 0.5f;
+        return true;
+    }
+    return false;
+}
+
+void PlayerBot::beginFrame(World& world) {
+    PlayerManager* pm = world.findFirst<PlayerManager>();
+    if (!pm) return;
+    const glm::vec3 player = pm->gameObject().position();
+
+    // A tap in progress: down this frame, up the next.
+    if (tapPhase_ == 1) {
+        input_.pushPointerUp(tapAt_);
+        tapPhase_ = 0;
+        tapCooldown_ = 20;
+        return;
+    }
+    if (tapCooldown_ > 0) --tapCooldown_;
+
+    target_ = choose(world, player);
+    goal_ = target_.goal;
+    if (goal_ == Goal::Idle) {
+        release();
+        return;
+    }
+    const float d = flatDistance(player, target_.position);
+    if (goal_ == Goal::Hire && d < 0.9f) {
+        release();
+        if (tapCooldown_ == 0 && tapHireButton(world)) {
+            input_.pushPointerDown(tapAt_);
+            tapPhase_ = 1;
+        }
+        return;
+    }
+    if (d <= target_.reach || (goal_ == Goal::Buy && d < 0.5f)) {
+        release();
+        return;
+    }
+    // Unstick: a drag that moved nothing for a while starts over with a fresh path.
+    if (dragging_ && flatDistance(player, lastPosition_) < 0.005f) {
+        if (++stuckFrames_ > 20) {
+            release();
+            path_.clear();
+            stuckFrames_ = 0;
+            return;
+        }
+    } else {
+        stuckFrames_ = 0;
+    }
+    lastPosition_ = player;
+    steerTowards(world, player, target_.position);
+}
+
+}  // namespace sp

@@ -1,0 +1,53 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/GameObject.h"
+
+namespace sp {
+
+class Input;
+
+/// Plays the game like a person, through the same input path: it drags on the screen to steer
+/// the joystick and taps buttons at their place on screen. It looks at the scene only to decide
+/// where to go: bills lying on the floor, the dish a seated customer ordered, the table that wants
+/// a carried dish, a buy point it can pay for, the waiter station's hire button.
+class PlayerBot : public EngineSystem {
+public:
+    explicit PlayerBot(Input& input) : input_(input) {}
+
+    void beginFrame(World& world) override;
+
+    /// What the bot is doing (diagnostics).
+    enum class Goal { Idle, Collect, Serve, Fetch, Buy, Hire };
+    Goal goal() const { return goal_; }
+
+private:
+    struct Target {
+        Goal goal = Goal::Idle;
+        glm::vec3 position{0.f};
+        float reach = 0.3f;      ///< close enough at this distance
+        Ref<GameObject> object;  ///< what the target belongs to (re-planned when it is gone)
+    };
+    Target choose(World& world, const glm::vec3& player);
+    void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
+    void release();
+    bool tapHireButton(World& world);
+
+    Input& input_;
+    Goal goal_ = Goal::Idle;
+    Target target_;
+    std::vector<glm::vec3> path_;
+    glm::vec3 pathGoal_{1e9f};
+    bool dragging_ = false;
+    glm::vec2 anchor_{0.f};
+    int replanIn_ = 0;
+    int tapCooldown_ = 0;
+    int tapPhase_ = 0;
+    glm::vec2 tapAt_{0.f};
+    glm::vec3 lastPosition_{0.f};
+    int stuckFrames_ = 0;
+};
+
+}  // namespace sp

@@ -1,0 +1,93 @@
+#include "app/SceneDrawing.h"
+
+#include "engine/anim/ParticleEffect.h"
+#include "engine/core/World.h"
+#include "engine/render/PictureLibrary.h"
+#include "engine/render/RenderList.h"
+#include "engine/ui/UiButtonElement.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiImageElement.h"
+#include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldPicture.h"
+#include "engine/ui/WorldText.h"
+
+namespace sp {
+namespace {
+
+void addCanvas(UiCanvas& canvas, RenderList& out) {
+    const float scale = canvas.scale();
+    for (UiElement* e : canvas.elementsInOrder()) {
+        glm::vec2 mn, mx;
+        e->screenRect(scale, mn, mx);
+        const ScreenRect rect{mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+        if (auto* img = dynamic_cast<UiImageElement*>(e)) {
+            glm::vec4 tint = img->color;
+            if (auto* button = dynamic_cast<UiButtonElement*>(e); button && !button->interactable)
+                tint = glm::vec4(glm::vec3(tint) * 0.55f, tint.a * 0.7f);
+            if (auto picture = img->picture.empty() ? nullptr : PictureLibrary::get(img->picture)) {
+                out.addUi(UiImage{rect, picture, tint});
+            } else {
+                out.addUi(UiPanel{rect, tint, std::min(rect.w, rect.h) * 0.3f});
+            }
+        } else if (auto* text = dynamic_cast<UiTextElement*>(e)) {
+            UiText t;
+            t.text = text->text;
+            t.pixelSize = text->fontSize * scale;
+            t.color = text->color;
+            t.bold = text->bold;
+            t.outlineColor = {0.12f, 0.1f, 0.18f, 0.85f};
+            switch (text->align) {
+                case UiTextElement::Align::Left:
+                    t.align = TextAlign::Left;
+                    t.position = {mn.x, (mn.y + mx.y) * 0.5f};
+                    break;
+                case UiTextElement::Align::Right:
+                    t.align = TextAlign::Right;
+                    t.position = {mx.x, (mn.y + mx.y) * 0.5f};
+                    break;
+                case UiTextElement::Align::Center:
+                    t.align = TextAlign::Center;
+                    t.position = (mn + mx) * 0.5f;
+                    break;
+            }
+            out.addUi(t);
+        }
+    }
+}
+
+}  // namespace
+
+void addSceneExtras(World& world, RenderList& out) {
+    for (WorldText* label : world.findAll<WorldText>()) {
+        WorldLabel l;
+        l.position = label->gameObject().position();
+        l.text = label->text;
+        l.pixelSize = label->height * 48.f;
+        l.color = label->color;
+        out.labels.push_back(l);
+    }
+    for (WorldPicture* pic : world.findAll<WorldPicture>()) {
+        Billboard bb;
+        bb.position = pic->gameObject().position();
+        bb.size = pic->size;
+        bb.texture = PictureLibrary::get(pic->picture);
+        bb.color = pic->color;
+        if (bb.texture) out.billboards.push_back(bb);
+    }
+    for (ParticleEffect* fx : world.findAll<ParticleEffect>()) {
+        if (!fx->isPlaying()) continue;
+        ParticleBurst p;
+        p.position = fx->gameObject().position();
+        p.color = fx->color;
+        p.age = fx->age();
+        p.duration = fx->duration;
+        p.count = fx->count;
+        p.speed = fx->speed;
+        p.size = fx->size;
+        p.seed = fx->seed();
+        out.particles.push_back(p);
+    }
+    for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
+}
+
+}  // namespace sp

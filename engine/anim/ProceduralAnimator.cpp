@@ -1,0 +1,51 @@
+#include "engine/anim/ProceduralAnimator.h"
+
+#include <cmath>
+
+#include "engine/core/World.h"
+
+namespace sp {
+namespace {
+void swing(GameObject* limb, float degrees) {
+    if (limb) limb->setLocalRotation(quatFromEuler({degrees, 0.f, 0.f}));
+}
+}  // namespace
+
+void ProceduralAnimator::onUpdate() {
+    const AnimationParams* p = params.get();
+    GameObject* body = figure.get();
+    if (!p || !body) return;
+    const float dt = time().deltaTime;
+    const bool moving = p->getBool("Run") || p->getBool("isWalking");
+    const bool eating = p->getBool("isEating");
+    const bool victory = p->getBool("isVictory");
+    phase_ += dt * (moving ? strideRate : 3.f);
+    if (phase_ > 1000.f) phase_ = std::fmod(phase_, 6.2831853f);
+    const float s = std::sin(phase_);
+
+    glm::vec3 bodyPos(0.f);
+    float leg = 0.f, arm = 0.f, armR = 0.f;
+    if (victory) {
+        // A happy hop with both arms up.
+        bodyPos.y = 0.25f * std::fabs(std::sin(phase_ * 2.5f));
+        arm = armR = -150.f;
+        leg = 0.f;
+    } else if (moving) {
+        bodyPos.y = 0.06f * std::fabs(s);
+        leg = 35.f * s;
+        arm = -30.f * s;
+        armR = 30.f * s;
+    } else if (sitsWhenIdle) {
+        bodyPos.y = -0.45f;
+        leg = -85.f;
+        arm = armR = eating ? -60.f + 25.f * std::sin(phase_ * 3.f) : -20.f;
+        if (eating) armR = -60.f - 25.f * std::sin(phase_ * 3.f);
+    }
+    body->setLocalPosition(bodyPos);
+    swing(leftLeg.get(), leg);
+    swing(rightLeg.get(), sitsWhenIdle && !moving && !victory ? leg : -leg);
+    swing(leftArm.get(), arm);
+    swing(rightArm.get(), armR);
+}
+
+}  // namespace sp

@@ -1,0 +1,39 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "engine/anim/AnimationParams.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace sp {
+
+/// Animates a figure built from shapes by its animation parameters: a walking or running bob
+/// with swinging arms and legs ("Run", "isWalking"), sitting (a seated customer: "isWalking" off
+/// after having walked), eating arm movement ("isEating") and a victory hop ("isVictory").
+/// It only moves the limbs under `figure`; the object itself is moved by game code.
+class ProceduralAnimator : public Component {
+public:
+    Ref<AnimationParams> params;
+    Ref<GameObject> figure;  ///< the root of the shapes (lowered when sitting, bobbing when walking)
+    Ref<GameObject> leftArm, rightArm, leftLeg, rightLeg;
+    /// Characters that sit down when they stop walking (customers); others just stand.
+    bool sitsWhenIdle = false;
+    float strideRate = 9.f;  ///< radians per second of the swing
+
+    void visitRefs(RefVisitor& v) override {
+        v(params);
+        v(figure);
+        v(leftArm);
+        v(rightArm);
+        v(leftLeg);
+        v(rightLeg);
+    }
+
+protected:
+    void onUpdate() override;
+
+private:
+    float phase_ = 0.f;
+};
+
+}  // namespace sp

@@ -1,0 +1,117 @@
+#include "restaurant/BuyPoint.h"
+
+#include "engine/anim/ParticleEffect.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/device/Vibration.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/prefs/PrefStore.h"
+#include "engine/tween/TweenSystem.h"
+#include "restaurant/AudioManager.h"
+#include "restaurant/CustomerSpawner.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/PlayerController.h"
+#include "restaurant/RunStats.h"
+#include "restaurant/Table.h"
+
+namespace sp {
+namespace {
+void setTableCollider(GameObject* object, bool on) {
+    if (!object || !object->getComponent<Table>()) return;
+    if (auto* box = object->getComponent<BoxCollider>()) box->setEnabled(on);
+}
+}  // namespace
+
+void BuyPoint::onCreated() {
+    _PlayerController = Ref<PlayerController>(world().findFirst<PlayerController>());
+    _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+    fullPrice_ = purchaseAmount;
+    PrefStore& store = world().prefs();
+    if (store.hasKey(key("Unlocked"))) {
+        completed_ = true;
+        setTableCollider(objectToUnlock.get(), true);
+        UnlockObject();
+    }
+    purchaseAmount = store.getInt(key("PurchaseAmount"), purchaseAmount);
+    auto labels = gameObject().getComponentsInChildren<WorldText>();
+    moneyAmountText = labels.empty() ? Ref<WorldText>() : Ref<WorldText>(labels.front());
+    ShowPurchaseAmount();
+}
+
+void BuyPoint::StartSpend() {
+    Log::info("StartSpend");
+    if (purchaseAmount > 100) countAnimSpeed = 0.05f;
+    invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
+}
+
+void BuyPoint::StopSpend() { cancelInvoke("Spend"); }
+
+void BuyPoint::Spend() {
+    Log::info("TestSpend");
+    // A tick that comes after the purchase completed (two ticks due in one long frame) does nothing.
+    if (completed_) return;
+    GameManager* gm = _GameManager.get();
+    if (!gm || gm->collectedMoney < 1) return;
+    PlayCue(world(), "BuyPoint");
+    Vibration::vibrate(30);
+    purchaseAmount -= 1;
+    world().prefs().setInt(key("PurchaseAmount"), purchaseAmount);
+    gm->collectedMoney -= 1;
+    gm->ShowAndSave();
+    ShowPurchaseAmount();
+    if (purchaseAmount != 0) return;
+
+    completed_ = true;
+    world().prefs().setString(key("Unlocked"), "True");
+    ++RunStats::get().purchases;
+    if (tableBuyPoint) {
+        if (auto* pc = _PlayerController.get()) pc->SidePos();
+        punchObject(true);
+        UnlockObject();
+        CustomerSpawner* spawner = nullptr;
+        if (GameObject* parent = gameObject().parent()) {
+            spawner = parent->getComponentInChildren<CustomerSpawner>();
+            if (!spawner && parent->parent()) spawner = parent->parent()->getComponentInChildren<CustomerSpawner>();
+        }
+        if (spawner) spawner->SpawnCustomer();
+    } else if (areaBuyPoint) {
+        UnlockObject();
+        // The interstitial request (the ad bridge's LoadAdNormal with a 1 s delay) goes here once the
+        // ad layer exists.
+    } else if (waiterSpawnerBuyPoint) {
+        if (auto* pc = _PlayerController.get()) pc->SidePos();
+        punchObject(false);
+        UnlockObject();
+    }
+    PlayCue(world(), "Unlock");
+    if (GameObject* target = objectToUnlock.get()) {
+        if (auto* fx = target->getComponentInChildren<ParticleEffect>()) fx->play();
+    }
+}
+
+void BuyPoint::punchObject(bool colliderOnAtEnd) {
+    GameObject* target = objectToUnlock.get();
+    if (!target) return;
+    TweenSystem* tw = world().system<TweenSystem>();
+    if (!tw) {
+        if (colliderOnAtEnd) setTableCollider(target, true);
+        return;
+    }
+    auto tween = tw->punchScale(*target, {0.1f, 1.f, 0.1f}, animDuration, 7, 1.f);
+    if (colliderOnAtEnd) {
+        Ref<GameObject> ref = target->ref();
+        tween.onComplete([ref] { setTableCollider(ref.get(), true); });
+    }
+}
+
+void BuyPoint::UnlockObject() {
+    if (GameObject* target = objectToUnlock.get()) target->setActive(true);
+    if (TweenSystem* tw = world().system<TweenSystem>()) tw->killTarget(gameObject());
+    world().destroy(gameObject());
+}
+
+void BuyPoint::ShowPurchaseAmount() {
+    if (auto* label = moneyAmountText.get()) label->text = std::to_string(purchaseAmount);
+}
+
+}  // namespace sp

@@ -1,0 +1,180 @@
+#include "restaurant/Customer.h"
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/MainCamera.h"
+#include "restaurant/CustomerSpawner.h"
+#include "restaurant/RunStats.h"
+#include "restaurant/Table.h"
+
+namespace sp {
+namespace {
+
+/// Turns from toward to by at most maxDegrees.
+glm::quat rotateTowards(const glm::quat& from, const glm::quat& to, float maxDegrees) {
+    const float d = glm::clamp(std::fabs(glm::dot(from, to)), 0.f, 1.f);
+    const float angle = glm::degrees(2.f * std::acos(d));
+    if (angle <= 1e-4f) return to;
+    const float t = std::min(1.f, maxDegrees / angle);
+    return glm::normalize(glm::slerp(from, to, t));
+}
+
+}  // namespace
+
+void Customer::onStart() {
+    GameObject* area = gameObject().parent();
+    if (area) {
+        auto spawners = area->getComponentsInChildren<CustomerSpawner>();
+        if (!spawners.empty()) _CustomerSpawner = Ref<CustomerSpawner>(spawners.front());
+    }
+    agent = Ref<NavAgent>(getComponent<NavAgent>());
+    if (auto* a = agent.get()) a->updateRotation = true;
+    tables.clear();
+    if (area)
+        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+    if (Table* t = CheckTableAvalable()) {
+        claim(*t);
+    } else {
+        // Nobody may loop for ever on a full restaurant: wait at the spawn point and look again.
+        invokeRepeating("FindFreeTable", 1.f, 1.f);
+    }
+}
+
+void Customer::FindFreeTable() {
+    if (table) {
+        cancelInvoke("FindFreeTable");
+        return;
+    }
+    tables.clear();
+    if (GameObject* area = gameObject().parent())
+        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+    if (Table* t = CheckTableAvalable()) {
+        cancelInvoke("FindFreeTable");
+        claim(*t);
+    }
+}
+
+void Customer::claim(Table& t) {
+    table = Ref<Table>(t);
+    if (auto* a = agent.get()) {
+        if (GameObject* chair = t.chairTransform.get()) a->setDestination(chair->position());
+    }
+    t.isFull = true;
+}
+
+Table* Customer::CheckTableAvalable() {
+    // The draw repeats until it finds a free table; it is only started when one exists.
+    bool anyFree = false;
+    for (auto& t : tables)
+        if (t && !t->isFull) anyFree = true;
+    if (!anyFree) return nullptr;
+    const int n = static_cast<int>(tables.size());
+    for (;;) {
+        Table* t = tables[static_cast<size_t>(world().random().range(0, n))].get();
+        if (t && !t->isFull) return t;
+    }
+}
+
+bool Customer::ReachedDestinationOrGaveUp() const {
+    const NavAgent* a = agent.get();
+    if (!a) return false;
+    if (a->pathPending()) return false;
+    const float remaining = a->remainingDistance();
+    if (std::isnan(remaining) || remaining > a->stoppingDistance) return false;
+    if (!a->hasPath()) return true;
+    const glm::vec3 v = a->velocity();
+    return glm::dot(v, v) == 0.f;
+}
+
+void Customer::onUpdate() {
+    Table* t = table.get();
+    if (t && ReachedDestinationOrGaveUp() && !t->isCustomerSit) Sit();
+    if (WorldPicture* bubble = orderedFoodSprite.get()) {
+        if (auto* cam = MainCamera::findMain(world())) bubble->gameObject().setRotation(cam->gameObject().rotation());
+    }
+    if (rotationSpeed != 0.f) {
+        const glm::quat target = quatFromEuler({0.f, static_cast<float>(yRotationPos), 0.f});
+        gameObject().setRotation(rotateTowards(gameObject().rotation(), target, rotationSpeed * time().deltaTime));
+    }
+}
+
+void Customer::Sit() {
+    Table* t = table.get();
+    if (!t) return;
+    t->isCustomerSit = true;
+    tableFreed_ = false;
+    if (auto* a = anim.get()) a->setBool("isWalking", false);
+    if (auto* a = agent.get()) a->setStopped(true);
+    t->_Customer = Ref<Customer>(this);
+    if (GameObject* chair = t->chairTransform.get()) {
+        const float yaw = chair->eulerAngles().y;
+        if (yaw == 270.f) yRotationPos = 90;
+        else if (yaw == 0.f) yRotationPos = 180;
+        else if (yaw == 90.f) yRotationPos = -90;
+    }
+    rotationSpeed = 150.f;
+    CustomerSpawner* spawner = _CustomerSpawner.get();
+    if (spawner && !spawner->foodNames.empty()) {
+        const int k = world().random().range(0, static_cast<int>(spawner->foodNames.size()));
+        t->orderedFoodName = spawner->foodNames[static_cast<size_t>(k)];
+        if (WorldPicture* bubble = orderedFoodSprite.get()) {
+            if (static_cast<size_t>(k) < spawner->orderedFoodSprites.size())
+                bubble->picture = spawner->orderedFoodSprites[static_cast<size_t>(k)];
+            bubble->gameObject().setActive(true);
+        }
+    }
+}
+
+void Customer::Eat() {
+    if (WorldPicture* bubble = orderedFoodSprite.get()) world().destroy(bubble->gameObject());
+    if (auto* a = anim.get()) a->setBool("isEating", true);
+    invoke("EatingTime", eatingTime);
+}
+
+void Customer::EatingTime() {
+    if (GameObject* dish = food.get()) world().destroy(*dish);
+    if (auto* a = anim.get()) {
+        a->setBool("isVictory", true);
+        a->setBool("isWalking", true);
+    }
+    invoke("GotoExit", 2.f);
+}
+
+void Customer::GotoExit() {
+    if (GameObject* pile = moneyPrefab.get()) {
+        const glm::vec3 p = gameObject().position();
+        world().instantiate(*pile, {p.x, pile->localPosition().y, p.z}, gameObject().rotation());
+    }
+    ++RunStats::get().customersServed;
+    rotationSpeed = 0.f;
+    if (auto* a = agent.get()) {
+        if (GameObject* exit = exitTransform.get()) a->setDestination(exit->position());
+        a->setStopped(false);
+        a->updateRotation = true;
+    }
+    // A second meal (two dishes landed) runs this twice; the table is freed only the first time,
+    // since by the second run a new customer may have claimed it.
+    Table* t = tableFreed_ ? nullptr : table.get();
+    tableFreed_ = true;
+    if (t) {
+        t->isFoodDelivered = false;
+        t->isFull = false;
+        t->isCustomerSit = false;
+        t->_Customer = nullptr;
+        t->orderedFoodName = "None";
+    }
+}
+
+void Customer::onTriggerEnter(Collider& other) {
+    if (leaving_ || !other.gameObject().compareTag("ExitPoint")) return;
+    leaving_ = true;
+    if (auto* spawner = _CustomerSpawner.get()) spawner->SpawnCustomer();
+    world().destroy(gameObject());
+}
+
+}  // namespace sp

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/anim/AnimationParams.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/WorldPicture.h"
+
+namespace sp {
+
+class Table;
+class CustomerSpawner;
+class NavAgent;
+
+/// A walking guest: claims a random free table, walks to its chair, sits and orders; eats the dish
+/// that lands on its table, celebrates, leaves a cash pile, frees the table and walks out. At the
+/// exit it is replaced by a new customer.
+class Customer : public Component {
+public:
+    std::vector<Ref<Table>> tables;
+    Ref<AnimationParams> anim;
+    float eatingTime = 3.f;
+    Ref<NavAgent> agent;
+    Ref<GameObject> exitTransform;
+    Ref<GameObject> food;
+    Ref<Table> table;
+    int32_t yRotationPos = 0;
+    float rotationSpeed = 0.f;
+    Ref<WorldPicture> orderedFoodSprite;
+    Ref<CustomerSpawner> _CustomerSpawner;
+    Ref<GameObject> moneyPrefab;
+
+    /// Called by a dish that landed on this customer's table (it set food first).
+    void Eat();
+    /// A random free table of tables, or null when none is free.
+    Table* CheckTableAvalable();
+    bool ReachedDestinationOrGaveUp() const;
+    void Sit();
+    void EatingTime();
+    void GotoExit();
+    /// Retried every second while no table was free at start.
+    void FindFreeTable();
+
+    static const MethodTable<Customer>& methods() {
+        static const MethodTable<Customer> t{{"EatingTime", &Customer::EatingTime},
+                                             {"GotoExit", &Customer::GotoExit},
+                                             {"FindFreeTable", &Customer::FindFreeTable}};
+        return t;
+    }
+    void visitRefs(RefVisitor& v) override {
+        v(tables);
+        v(anim);
+        v(agent);
+        v(exitTransform);
+        v(food);
+        v(table);
+        v(orderedFoodSprite);
+        v(_CustomerSpawner);
+        v(moneyPrefab);
+    }
+
+protected:
+    void onStart() override;
+    void onUpdate() override;
+    void onTriggerEnter(Collider& other) override;
+
+private:
+    void claim(Table& t);
+    bool leaving_ = false;
+    bool tableFreed_ = false;
+};
+
+}  // namespace sp

@@ -1,0 +1,115 @@
+#include "restaurant/Food.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/device/Vibration.h"
+#include "engine/physics/Collider.h"
+#include "engine/tween/TweenSystem.h"
+#include "restaurant/AudioManager.h"
+#include "restaurant/Customer.h"
+#include "restaurant/FoodSpawner.h"
+#include "restaurant/PlayerManager.h"
+#include "restaurant/Table.h"
+#include "restaurant/Waiter.h"
+
+namespace sp {
+namespace {
+/// The world's tweens; scenes without them (a few tests) get instant results from the callers.
+TweenSystem* tweenSystem(World& w) { return w.system<TweenSystem>(); }
+}  // namespace
+
+void Food::onStart() {
+    _FoodSpawner = Ref<FoodSpawner>(getComponentInParent<FoodSpawner>());
+    _PlayerManager = Ref<PlayerManager>(world().findFirst<PlayerManager>());
+}
+
+void Food::onTriggerEnter(Collider& other) {
+    GameObject& carrier = other.gameObject();
+    if (carrier.compareTag("Player") && goToPlayerBack) takenBy(carrier);
+    if (carrier.compareTag("Table")) {
+        table = Ref<Table>(carrier.getComponent<Table>());
+        if (Table* t = table.get()) {
+            if (Customer* c = t->_Customer.get()) {
+                c->food = gameObject().ref();
+                c->Eat();
+            }
+        }
+        startRoutine(DestroyIfNoCustomer());
+    }
+}
+
+void Food::takenBy(GameObject& carrier) {
+    GameObject* back = carrier.child(1);
+    playerBack = back ? back->ref() : Ref<GameObject>();
+    targetPose = playerBack;
+    Waiter* waiter = carrier.getComponent<Waiter>();
+    if (waiter) {
+        Table* wanted = waiter->_table.get();
+        if (waiter->collectedFood || !wanted || wanted->orderedFoodName != foodName) return;
+    }
+    PlayerManager* player = carrier.getComponent<PlayerManager>();
+    if (!player && !waiter) return;  // tagged as a carrier but cannot carry
+    if (!back) {
+        Log::error(carrier.name() + " has no back anchor (second child); the dish stays");
+        return;
+    }
+    if (player) {
+        Vibration::vibrate(30);
+        PlayCue(world(), "FoodCollect");
+        gameObject().setParent(&player->gameObject(), true);
+        if (PlayerManager* pm = _PlayerManager.get()) pm->collectedFood.emplace_back(this);
+        else player->collectedFood.emplace_back(this);
+    } else {
+        _Waiter = Ref<Waiter>(waiter);
+        gameObject().setParent(&waiter->gameObject(), true);
+        waiter->collectedFood = Ref<Food>(this);
+        waiter->GotoTable();
+    }
+    goToPlayerBack = false;
+    TweenSystem* tw = tweenSystem(world());
+    if (!tw) {
+        landedOnBack();
+        return;
+    }
+    Ref<Food> self(this);
+    tw->jump(gameObject(), back->localPosition(), jumpPower, 1, paySpeed, TweenSpace::Local).onComplete([self] {
+        if (Food* f = self.get()) f->landedOnBack();
+    });
+}
+
+void Food::landedOnBack() {
+    GameObject* back = playerBack.get();
+    if (back) {
+        gameObject().setLocalPosition(back->localPosition());
+        gameObject().setLocalRotation(glm::quat(1, 0, 0, 0));
+        back->setPosition(back->position() + glm::vec3(0.f, cashYvalue, 0.f));
+    }
+    Log::info("Test1");
+    if (FoodSpawner* s = _FoodSpawner.get()) s->SpawnFood(foodIndex);
+}
+
+void Food::PayCash(GameObject& targetPos) {
+    if (gameObject().parent()) gameObject().setParent(nullptr, true);
+    targetPose = targetPos.ref();
+    if (TweenSystem* tw = tweenSystem(world())) tw->jump(gameObject(), targetPos.position(), 4.f, 1, 0.4f, TweenSpace::World);
+    else gameObject().setPosition(targetPos.position());
+    if (GameObject* back = playerBack.get()) back->setPosition(back->position() - glm::vec3(0.f, cashYvalue, 0.f));
+}
+
+void Food::DownYPose() { gameObject().setPosition(gameObject().position() - glm::vec3(0.f, cashYvalue, 0.f)); }
+
+Routine Food::DestroyIfNoCustomer() {
+    co_await WaitSeconds{3.f};
+    for (;;) {
+        co_await WaitSeconds{2.f};
+        Table* t = table.get();
+        if (!t) co_return;
+        if (!t->_Customer) {
+            Log::info("handling food destroy bug");
+            world().destroy(gameObject());
+            co_return;
+        }
+    }
+}
+
+}  // namespace sp

@@ -1,0 +1,33 @@
+#include "restaurant/FoodSpawner.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "restaurant/Food.h"
+
+namespace sp {
+
+void FoodSpawner::onStart() {
+    // Every counter gets its first dish (a station of two kinds fills indices 0 and 1).
+    const size_t n = std::min(food.size(), foodSpawnPoint.size());
+    for (size_t i = 0; i < n; ++i) SpawnFood(static_cast<int32_t>(i));
+}
+
+void FoodSpawner::SpawnFood(int32_t foodIndex) {
+    if (foodIndex < 0 || static_cast<size_t>(foodIndex) >= food.size() ||
+        static_cast<size_t>(foodIndex) >= foodSpawnPoint.size()) {
+        Log::error("food station has no counter " + std::to_string(foodIndex));
+        return;
+    }
+    Food* tmpl = food[static_cast<size_t>(foodIndex)].get();
+    GameObject* at = foodSpawnPoint[static_cast<size_t>(foodIndex)].get();
+    if (!tmpl || !at) {
+        Log::error("food station counter " + std::to_string(foodIndex) + " is missing its dish or spot");
+        return;
+    }
+    GameObject& copy = world().instantiate(tmpl->gameObject(), at->position(), gameObject().rotation(), &gameObject());
+    if (auto* dish = copy.getComponent<Food>()) dish->foodIndex = foodIndex;
+}
+
+}  // namespace sp

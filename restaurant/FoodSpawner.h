@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace sp {
+
+class Food;
+
+/// A food station: one counter per dish kind. It fills its counters when it starts and refills a
+/// counter when the dish taken from it lands on its carrier.
+class FoodSpawner : public Component {
+public:
+    std::vector<Ref<Food>> food;                  ///< dish templates, index = dish kind
+    std::vector<Ref<GameObject>> foodSpawnPoint;  ///< where each kind's dish is placed
+    std::vector<Ref<GameObject>> foodTakingPoint; ///< where a waiter fetches each kind
+
+    /// Puts a new dish of kind foodIndex on its counter.
+    void SpawnFood(int32_t foodIndex);
+
+    void visitRefs(RefVisitor& v) override {
+        v(food);
+        v(foodSpawnPoint);
+        v(foodTakingPoint);
+    }
+
+protected:
+    void onStart() override;
+};
+
+}  // namespace sp

@@ -1,0 +1,142 @@
+#include "restaurant/PlayerManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/MainCamera.h"
+#include "engine/tween/TweenSystem.h"
+#include "restaurant/AudioManager.h"
+#include "restaurant/BuyPoint.h"
+#include "restaurant/CanvasUiManager.h"
+#include "restaurant/Food.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/RunStats.h"
+#include "restaurant/Table.h"
+#include "restaurant/WaiterSpawner.h"
+
+namespace sp {
+namespace {
+/// The world's tweens; scenes without them (a few tests) get instant results from the callers.
+TweenSystem* tweenSystem(World& w) { return w.system<TweenSystem>(); }
+}  // namespace
+
+void PlayerManager::onStart() {
+    _CanvasUiManager = Ref<CanvasUiManager>(world().findFirst<CanvasUiManager>());
+    _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+}
+
+void PlayerManager::onTriggerEnter(Collider& other) {
+    GameObject& o = other.gameObject();
+    if (o.compareTag("BuyPoint")) {
+        Log::info("BuyPointEnter");
+        if (auto* bp = o.getComponent<BuyPoint>()) bp->StartSpend();
+    }
+    if (o.compareTag("Money")) collectBill(o);
+    if (o.compareTag("WaiterSpawner")) {
+        if (auto* ws = o.getComponent<WaiterSpawner>()) {
+            if (GameObject* menu = ws->buyWaiterMenu.get()) menu->setActive(true);
+            ws->CheckButtonActive();
+        }
+    }
+}
+
+void PlayerManager::onTriggerStay(Collider& other) {
+    if (other.gameObject().compareTag("Table")) serveAt(other.gameObject());
+}
+
+void PlayerManager::onTriggerExit(Collider& other) {
+    GameObject& o = other.gameObject();
+    if (o.compareTag("BuyPoint")) {
+        if (auto* bp = o.getComponent<BuyPoint>()) bp->StopSpend();
+    }
+    if (o.compareTag("WaiterSpawner")) {
+        if (auto* ws = o.getComponent<WaiterSpawner>()) {
+            if (GameObject* menu = ws->buyWaiterMenu.get()) menu->setActive(false);
+        }
+    }
+}
+
+void PlayerManager::serveAt(GameObject& tableObject) {
+    Table* t = tableObject.getComponent<Table>();
+    Log::info("Check");
+    if (!t || !t->isFull || t->isFoodDelivered) return;
+    for (size_t i = collectedFood.size(); i-- > 0;) {
+        Food* dish = collectedFood[i].get();
+        if (!dish || dish->foodName != t->orderedFoodName) continue;
+        GameObject* top = t->tableTopTramsform.get();
+        if (!top) {
+            Log::error("table " + tableObject.name() + " has no table-top anchor");
+            return;
+        }
+        dish->PayCash(*top);
+        PlayCue(world(), "FoodServe");
+        t->isFoodDelivered = true;
+        collectedFood.erase(collectedFood.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t k = i; k < collectedFood.size(); ++k)
+            if (Food* above = collectedFood[k].get()) above->DownYPose();
+        ++RunStats::get().dishesServedPlayer;
+        return;
+    }
+}
+
+void PlayerManager::collectBill(GameObject& bill) {
+    bill.setTag("Untagged");
+    PlayCue(world(), "MoneyCollect");
+    TweenSystem* tw = tweenSystem(world());
+    if (!tw) {
+        world().destroy(bill);
+        billArrived();
+        return;
+    }
+    Ref<PlayerManager> self(this);
+    Ref<GameObject> billRef = bill.ref();
+    tw->move(bill, gameObject().position(), cashCollectAnimDuration, TweenSpace::World).onComplete([self, billRef] {
+        PlayerManager* pm = self.get();
+        if (!pm) return;
+        if (GameObject* b = billRef.get()) pm->world().destroy(*b);
+        pm->billArrived();
+    });
+}
+
+void PlayerManager::billArrived() {
+    GameObject* tmpl = moneySprite.get();
+    CanvasUiManager* hud = _CanvasUiManager.get();
+    MainCamera* cam = MainCamera::findMain(world());
+    TweenSystem* tw = tweenSystem(world());
+    if (!tmpl || !hud || !cam || !tw) {
+        // No HUD to fly to: credit the bill at once.
+        if (GameManager* gm = _GameManager.get()) gm->AddMoney(2);
+        ++RunStats::get().billsCollected;
+        return;
+    }
+    const glm::vec3 screen = cam->worldToScreen(gameObject().position());
+    GameObject& picture = world().instantiate(*tmpl, {screen.x, screen.y, 0.f}, glm::quat(1, 0, 0, 0),
+                                              &hud->gameObject());
+    GameObject* target = moneyUiPos.get();
+    const glm::vec3 end = target ? target->position() : picture.position();
+    Ref<PlayerManager> self(this);
+    Ref<GameObject> pictureRef = picture.ref();
+    tw->move(picture, end, moneySpriteAnimSpeed, TweenSpace::World).onComplete([self, pictureRef] {
+        PlayerManager* pm = self.get();
+        GameObject* p = pictureRef.get();
+        if (pm && p) pm->pictureArrived(*p);
+    });
+}
+
+void PlayerManager::pictureArrived(GameObject& picture) {
+    if (GameManager* gm = _GameManager.get()) gm->AddMoney(2);
+    ++RunStats::get().billsCollected;
+    Log::info("Money");
+    GameObject* icon = moneyUiPos.get();
+    TweenSystem* tw = tweenSystem(world());
+    if (canAnimate && icon && tw) {
+        canAnimate = false;
+        Ref<PlayerManager> self(this);
+        tw->punchScale(*icon, scaleValue, moneySpriteScaleAnimDuration, moneyUiVibrate, 1.f).onComplete([self] {
+            if (PlayerManager* pm = self.get()) pm->canAnimate = true;
+        });
+    }
+    world().destroy(picture);
+}
+
+}  // namespace sp

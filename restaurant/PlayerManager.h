@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace sp {
+
+class Food;
+class GameManager;
+class CanvasUiManager;
+
+/// The player character's contact logic: serves carried dishes at tables, collects bills (each
+/// worth 2 when its money picture reaches the HUD counter), starts and stops buy points, and
+/// opens and closes the waiter station's hire menu.
+class PlayerManager : public Component {
+public:
+    std::vector<Ref<Food>> collectedFood;  ///< index 0 lowest on the back
+    Ref<GameManager> _GameManager;
+    Ref<CanvasUiManager> _CanvasUiManager;
+    float cashCollectAnimDuration = 0.25f;
+    float moneySpriteAnimSpeed = 0.5f;
+    float moneySpriteScaleAnimDuration = 0.3f;
+    int32_t moneyUiVibrate = 6;
+    glm::vec3 scaleValue{0.3f, 0.3f, 0.3f};
+    Ref<GameObject> moneySprite;
+    Ref<GameObject> moneyUiPos;
+    bool canAnimate = true;
+
+    void visitRefs(RefVisitor& v) override {
+        v(collectedFood);
+        v(_GameManager);
+        v(_CanvasUiManager);
+        v(moneySprite);
+        v(moneyUiPos);
+    }
+
+protected:
+    void onStart() override;
+    void onTriggerEnter(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
+
+private:
+    void serveAt(GameObject& tableObject);
+    void collectBill(GameObject& bill);
+    void billArrived();
+    void pictureArrived(GameObject& picture);
+};
+
+}  // namespace sp

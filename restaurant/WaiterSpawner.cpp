@@ -1,0 +1,75 @@
+#include "restaurant/WaiterSpawner.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
+#include "restaurant/AudioManager.h"
+#include "restaurant/FoodSpawner.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/Waiter.h"
+
+namespace sp {
+
+void WaiterSpawner::onStart() {
+    _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+    buyAmount = world().prefs().getInt(key("WaiterSpawnerBuyAmount"), buyAmount);
+    waitersCount = world().prefs().getInt(key("WaitersCount"), 0);
+    Log::info(std::to_string(waitersCount) + "waitersCount");
+    if (tempCount < waitersCount) {
+        invokeRepeating("Spawn", 0.5f, 0.5f);
+        Log::info("testWaiter");
+    }
+}
+
+void WaiterSpawner::onUpdate() {
+    if (developerKeys && world().input().keyDown(Key::S)) SpawnWaiter();
+}
+
+void WaiterSpawner::Spawn() {
+    tempCount += 1;
+    if (tempCount == waitersCount) cancelInvoke("Spawn");
+    GameObject* prefab = waiterPrefab.get();
+    if (!prefab) {
+        Log::error("waiter station has no waiter template");
+        return;
+    }
+    GameObject* at = spawnPos.get();
+    GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
+                                           at ? at->rotation() : glm::quat(1, 0, 0, 0), gameObject().parent());
+    if (auto* w = copy.getComponent<Waiter>()) w->_FoodSpawner = _FoodSpawner;
+}
+
+void WaiterSpawner::SpawnWaiter() {
+    GameManager* gm = _GameManager.get();
+    if (!gm || gm->collectedMoney < buyAmount) return;
+    PlayCue(world(), "WaiterSpawned");
+    Spawn();
+    gm->collectedMoney -= buyAmount;
+    gm->ShowAndSave();
+    buyAmount = GameManager::saturatingAdd(buyAmount, waiterIncreasePurchaseAmount);
+    world().prefs().setInt(key("WaiterSpawnerBuyAmount"), buyAmount);
+    waitersCount = GameManager::saturatingAdd(waitersCount, 1);
+    world().prefs().setInt(key("WaitersCount"), waitersCount);
+    Log::info(std::to_string(waitersCount) + "waitersCountplus");
+    ShowBuyWaiterAmount();
+    CheckButtonActive();
+    invoke("ShowAds", 1.f);
+}
+
+void WaiterSpawner::ShowAds() {
+    // The interstitial request (the ad bridge's LoadAdNormal with delay 0) goes here once the ad
+    // layer exists.
+}
+
+void WaiterSpawner::CheckButtonActive() {
+    ShowBuyWaiterAmount();
+    GameManager* gm = _GameManager.get();
+    if (UiButtonElement* b = buyButton.get()) b->interactable = gm && gm->collectedMoney >= buyAmount;
+}
+
+void WaiterSpawner::ShowBuyWaiterAmount() {
+    if (UiTextElement* t = buyWaiterAmount.get()) t->text = std::to_string(buyAmount);
+}
+
+}  // namespace sp

@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/UiButtonElement.h"
+#include "engine/ui/UiTextElement.h"
+
+namespace sp {
+
+class FoodSpawner;
+class GameManager;
+
+/// The waiter station: hires waiters (each costs 50 more than the one before), saves the count
+/// and the price, and re-creates the hired waiters one every 0.5 s when the game restarts.
+class WaiterSpawner : public Component {
+public:
+    Ref<GameObject> waiterPrefab;
+    Ref<GameObject> spawnPos;
+    Ref<FoodSpawner> _FoodSpawner;
+    int32_t srNo = 0;
+    int32_t waiterIncreasePurchaseAmount = 50;
+    int32_t buyAmount = 50;
+    int32_t waitersCount = 0;
+    int32_t tempCount = 0;
+    Ref<GameObject> buyWaiterMenu;
+    Ref<UiTextElement> buyWaiterAmount;
+    Ref<GameManager> _GameManager;
+    Ref<UiButtonElement> buyButton;
+    /// Scene data: the S shortcut works only with developer keys on.
+    bool developerKeys = false;
+
+    void SpawnWaiter();
+    void CheckButtonActive();
+    void ShowBuyWaiterAmount();
+    void Spawn();
+    void ShowAds();
+
+    static const MethodTable<WaiterSpawner>& methods() {
+        static const MethodTable<WaiterSpawner> t{{"Spawn", &WaiterSpawner::Spawn}, {"ShowAds", &WaiterSpawner::ShowAds}};
+        return t;
+    }
+    void visitRefs(RefVisitor& v) override {
+        v(waiterPrefab);
+        v(spawnPos);
+        v(_FoodSpawner);
+        v(buyWaiterMenu);
+        v(buyWaiterAmount);
+        v(_GameManager);
+        v(buyButton);
+    }
+
+protected:
+    void onStart() override;
+    void onUpdate() override;
+
+private:
+    std::string key(const char* suffix) const { return std::to_string(srNo) + suffix; }
+};
+
+}  // namespace sp

@@ -33,6 +33,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     Target best;
     float bestDistance = std::numeric_limits<float>::max();
     auto consider = [&](Goal goal, const glm::vec3& at, float reach, GameObject& object, float bias = 0.f) {
+        if (isGivenUp(world, object)) return;
         const float d = flatDistance(player, at) + bias;
         if (d < bestDistance) {
             bestDistance = d;
@@ -52,7 +53,30 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     }
     if (best.goal != Goal::Idle) return best;
 
-    // 2. A carried dish that a seated, unserved table ordered.
+    // 2. A buy point that can be paid off now, the cheapest first.
+    int cheapest = std::numeric_limits<int>::max();
+    int left = 0;
+    for (BuyPoint* bp : world.findAll<BuyPoint>()) {
+        if (bp->completed()) continue;
+        ++left;
+        if (bp->purchaseAmount > gm->collectedMoney) continue;
+        if (bp->purchaseAmount < cheapest) {
+            cheapest = bp->purchaseAmount;
+            best = Target{Goal::Buy, bp->gameObject().position(), 0.3f, bp->gameObject().ref()};
+        }
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 3. The waiter station when a hire is affordable: two waiters early on, more once
+    //    everything else is bought.
+    const int wantedWaiters = left > 0 ? 2 : 5;
+    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
+        if (gm->collectedMoney >= ws->buyAmount && ws->waitersCount < wantedWaiters)
+            consider(Goal::Hire, ws->gameObject().position(), 0.3f, ws->gameObject());
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 4. A carried dish that a seated, unserved table ordered.
     for (auto& ref : pm->collectedFood) {
         Food* dish = ref.get();
         if (!dish) continue;
@@ -65,7 +89,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     }
     if (best.goal != Goal::Idle) return best;
 
-    // 3. A dish that a seated customer waits for and nobody carries yet.
+    // 5. A dish that a seated customer waits for and nobody carries yet.
     if (static_cast<int>(pm->collectedFood.size()) < kMaxCarried) {
         std::vector<std::string> wanted;
         for (Table* t : tables)
@@ -81,30 +105,23 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
                 if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
                 // The dish sits on a counter: walk up to the counter's front.
                 const glm::vec3 at = dish->gameObject().position();
-                consider(Goal::Fetch, {at.x, 0.f, at.z - 0.9f}, 0.25f, dish->gameObject());
+                consider(Goal::Fetch, {at.x, 0.f, at.z - 0.45f}, 0.25f, dish->gameObject());
             }
             if (best.goal != Goal::Idle) return best;
         }
     }
 
-    // 4. The waiter station when a hire is affordable (the second waiter and on are worth it
-    //    once the tables outnumber what one person serves).
-    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
-        if (gm->collectedMoney >= ws->buyAmount && ws->waitersCount < 4)
-            consider(Goal::Hire, ws->gameObject().position(), 0.3f, ws->gameObject(), -1000.f);
-    }
-    if (best.goal != Goal::Idle) return best;
-
-    // 5. A buy point that can be paid off now, the cheapest first.
-    int cheapest = std::numeric_limits<int>::max();
-    for (BuyPoint* bp : world.findAll<BuyPoint>()) {
-        if (bp->completed() || bp->purchaseAmount > gm->collectedMoney) continue;
-        if (bp->purchaseAmount < cheapest) {
-            cheapest = bp->purchaseAmount;
-            best = Target{Goal::Buy, bp->gameObject().position(), 0.3f, bp->gameObject().ref()};
-        }
-    }
     return best;
+}
+
+bool PlayerBot::isGivenUp(World& world, GameObject& object) {
+    const double now = world.time().time;
+    givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
+                                  [now](const GivenUp& g) { return g.until <= now || !g.object.alive(); }),
+                   givenUp_.end());
+    for (const GivenUp& g : givenUp_)
+        if (g.object.get() == &object) return true;
+    return false;
 }
 
 void PlayerBot::release() {
@@ -189,16 +206,22 @@ void PlayerBot::beginFrame(World& world) {
         release();
         return;
     }
-    // Unstick: a drag that moved nothing for a while starts over with a fresh path.
+    // Unstick: a drag that moved nothing for a while starts over with a fresh path; a target
+    // that stays out of reach for long is left alone for a while.
     if (dragging_ && flatDistance(player, lastPosition_) < 0.005f) {
         if (++stuckFrames_ > 20) {
             release();
             path_.clear();
             stuckFrames_ = 0;
+            if (++stuckRounds_ > 6) {
+                givenUp_.push_back({target_.object, world.time().time + 30.0});
+                stuckRounds_ = 0;
+            }
             return;
         }
-    } else {
+    } else if (flatDistance(player, lastPosition_) > 0.02f) {
         stuckFrames_ = 0;
+        stuckRounds_ = 0;
     }
     lastPosition_ = player;
     steerTowards(world, player, target_.position);

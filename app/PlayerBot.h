@@ -33,6 +33,7 @@ private:
     Target choose(World& world, const glm::vec3& player);
     void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
     void release();
+    bool isGivenUp(World& world, GameObject& object);
     bool tapHireButton(World& world);
 
     Input& input_;
@@ -48,6 +49,12 @@ private:
     glm::vec2 tapAt_{0.f};
     glm::vec3 lastPosition_{0.f};
     int stuckFrames_ = 0;
+    int stuckRounds_ = 0;
+    struct GivenUp {
+        Ref<GameObject> object;
+        double until;
+    };
+    std::vector<GivenUp> givenUp_;
 };
 
 }  // namespace sp

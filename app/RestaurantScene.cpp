@@ -62,11 +62,11 @@ struct BuyPointData {
     int price;
     glm::vec3 position;
 };
-const BuyPointData kTable3{"Table 3", 20, {-4.f, 0.f, -3.5f}};
-const BuyPointData kTable4{"Table 4", 50, {0.5f, 0.f, -3.5f}};
-const BuyPointData kStation{"Waiter Station", 100, {4.5f, 0.f, 5.f}};
-const BuyPointData kArea2{"Garden Room", 200, {8.5f, 0.f, -5.5f}};
-const BuyPointData kTable8{"Table 8", 150, {15.f, 0.f, -3.5f}};
+const BuyPointData kTable3{"Table 3", 30, {-4.f, 0.f, -3.5f}};
+const BuyPointData kTable4{"Table 4", 80, {0.5f, 0.f, -3.5f}};
+const BuyPointData kStation{"Waiter Station", 150, {4.5f, 0.f, 5.f}};
+const BuyPointData kArea2{"Garden Room", 400, {8.5f, 0.f, -5.5f}};
+const BuyPointData kTable8{"Table 8", 300, {15.f, 0.f, -3.5f}};
 
 struct Palette {
     Material floor = SceneBuilder::textured("Floor", GeneratedTextures::floorTiles());
@@ -124,7 +124,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     GameObject& t = b.world().createTemplate("CashPile");
     t.setLocalPosition({0.f, 0.5f, 0.f});
     auto& pile = t.addComponent<CashBatch>();
-    pile.val = 0.55f;
+    pile.val = 0.3f;
     pile.jumpPower = 0.9f;
     pile.duration = 0.5f;
     pile.durationRot = 2.f;
@@ -133,7 +133,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
         GameObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});
         billObject.setTag("Money");
         auto& box = billObject.addComponent<BoxCollider>();
-        box.size = {0.7f, 0.6f, 0.7f};
+        box.size = {0.8f, 1.2f, 0.8f};
         box.isTrigger = true;
         box.setEnabled(false);  // collectable only once it has landed
         b.cube("Note", &billObject, p.bill, {0.f, 0.f, 0.f}, {0.5f, 0.05f, 0.28f});
@@ -253,8 +253,8 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& roo
         b.cube("CounterFront", &counter, p.counterFront, {0.f, -0.05f, -0.51f}, {0.98f, 0.8f, 0.02f});
         // A sign with the dish's colour above each counter.
         b.cube("Sign", &root, SceneBuilder::color("Sign", kDishes[i].color), {x, 2.2f, 6.9f}, {1.6f, 0.7f, 0.1f});
-        GameObject& spot = b.node(std::string("Spawn ") + kDishes[i].name, &root, {x, 1.05f, 5.35f});
-        GameObject& taking = b.node(std::string("Take ") + kDishes[i].name, &root, {x, 0.f, 4.3f});
+        GameObject& spot = b.node(std::string("Spawn ") + kDishes[i].name, &root, {x, 1.05f, 5.2f});
+        GameObject& taking = b.node(std::string("Take ") + kDishes[i].name, &root, {x, 0.f, 4.7f});
         station.food.emplace_back(templates[i]->getComponent<Food>());
         station.foodSpawnPoint.push_back(spot.ref());
         station.foodTakingPoint.push_back(taking.ref());
@@ -270,11 +270,11 @@ Table& buildTable(SceneBuilder& b, const Palette& p, GameObject& parent, const s
     auto& table = t.addComponent<Table>();
     b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
     GameObject& body = b.node("Body", &t);
-    b.solid(body, {1.7f, 0.9f, 1.5f}, {0.f, 0.45f, 0.f});
-    b.cube("Top", &body, p.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.5f});
+    b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
+    b.cube("Top", &body, p.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
     b.cylinder("Leg", &body, p.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
     b.cylinder("Foot", &body, p.wood, {0.f, 0.03f, 0.f}, {0.9f, 0.06f, 0.9f});
-    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.1f}, 0.f);
+    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f}, 0.f);
     b.cube("Seat", &chair, p.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
     b.cube("Back", &chair, p.chair, {0.f, 0.85f, 0.38f}, {0.7f, 0.7f, 0.08f});
     GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});

@@ -1,12 +1,20 @@
 #include "app/SceneQueries.h"
 
 #include "engine/core/World.h"
+#include "restaurant/BuyPoint.h"
+#include "restaurant/Table.h"
+#include "restaurant/Waiter.h"
 
 namespace sp {
 
-SceneCounts countScene(World& /*world*/) {
+SceneCounts countScene(World& world) {
     SceneCounts c;
-    // Tables, buy points and waiters are counted here once those components exist.
+    // A buy point not yet bought may be hidden inside an area that is not bought either.
+    for (GameObject* root : world.roots())
+        for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true))
+            if (!bp->completed() && !bp->gameObject().isDestroyed()) ++c.buyPointsLeft;
+    c.tablesActive = static_cast<int64_t>(world.findAll<Table>().size());
+    c.waiters = static_cast<int64_t>(world.findAll<Waiter>().size());
     return c;
 }
 

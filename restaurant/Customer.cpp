@@ -150,7 +150,7 @@ void Customer::GotoExit() {
         const glm::vec3 p = gameObject().position();
         world().instantiate(*pile, {p.x, pile->localPosition().y, p.z}, gameObject().rotation());
     }
-    ++RunStats::get().customersServed;
+    if (!tableFreed_) ++RunStats::get().customersServed;  // a second meal is the same customer
     rotationSpeed = 0.f;
     if (auto* a = agent.get()) {
         if (GameObject* exit = exitTransform.get()) a->setDestination(exit->position());

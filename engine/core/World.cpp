@@ -125,6 +125,13 @@ const std::vector<Component*>& World::componentsOfType(int typeId) const {
     return byType_[static_cast<size_t>(typeId)];
 }
 
+int8_t& World::relation(int a, int b) const {
+    if (relation_.size() <= static_cast<size_t>(a)) relation_.resize(static_cast<size_t>(a) + 1);
+    auto& row = relation_[static_cast<size_t>(a)];
+    if (row.size() <= static_cast<size_t>(b)) row.resize(static_cast<size_t>(b) + 1, -1);
+    return row[static_cast<size_t>(b)];
+}
+
 std::vector<GameObject*> World::roots() const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)

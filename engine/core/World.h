@@ -91,7 +91,8 @@ public:
     size_t objectCount() const { return liveObjects_; }
 
     // ---- lookup ----
-    /// The first active-and-enabled component of type T in the scene (in creation order), or null.
+    /// The first active-and-enabled component of type T in the scene, or null (for the single
+    /// component of a type; among several, the first made of the first class that matches).
     template <class T> T* findFirst() const;
     /// Every active-and-enabled component of type T.
     template <class T> std::vector<T*> findAll() const;
@@ -149,6 +150,9 @@ private:
                           std::vector<GameObject*>& made);
     const std::vector<Component*>& componentsOfType(int typeId) const;
     template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
+    /// Whether component class b is (or derives from) class a: -1 not known yet, 0 no, 1 yes.
+    int8_t& relation(int a, int b) const;
+    mutable std::vector<std::vector<int8_t>> relation_;
 
     static World* current_;
 
@@ -186,32 +190,28 @@ private:
 
 template <class T>
 void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
-    for (auto& o : objects_) {
-        if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
-        for (auto& c : o->components_) {
+    // Walks the per-class lists of every component class that is T or derives from it; whether a
+    // class does is found once with a dynamic_cast on one of its components and kept.
+    const int query = componentTypeOf<T>().id;
+    for (size_t tid = 0; tid < byType_.size(); ++tid) {
+        const auto& list = byType_[tid];
+        if (list.empty()) continue;
+        int8_t& rel = relation(query, static_cast<int>(tid));
+        if (rel < 0) rel = dynamic_cast<T*>(list.front()) ? 1 : 0;
+        if (rel == 0) continue;
+        for (Component* c : list) {
             if (!c->activeAndEnabled_ || c->destroyed_) continue;
-            if (auto* t = dynamic_cast<T*>(c.get())) {
-                out.push_back(t);
-                if (firstOnly) return;
-            }
+            out.push_back(static_cast<T*>(c));
+            if (firstOnly) return;
         }
     }
 }
 
 template <class T>
 T* World::findFirst() const {
-    if constexpr (std::is_final_v<T>) {
-        for (Component* c : componentsOfType(componentTypeOf<T>().id))
-            if (c->activeAndEnabled_ && !c->destroyed_) return static_cast<T*>(c);
-        return nullptr;
-    } else {
-        // Exact type first (cheap), then subclasses.
-        for (Component* c : componentsOfType(componentTypeOf<T>().id))
-            if (c->activeAndEnabled_ && !c->destroyed_) return static_cast<T*>(c);
-        std::vector<T*> out;
-        scanAll(out, true);
-        return out.empty() ? nullptr : out.front();
-    }
+    std::vector<T*> out;
+    scanAll(out, true);
+    return out.empty() ? nullptr : out.front();
 }
 
 template <class T>

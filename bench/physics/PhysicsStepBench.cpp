@@ -87,6 +87,8 @@ void PhysicsStep(benchmark::State& state) {
 }
 
 BENCHMARK(PhysicsStep)->Args({2000, 200})->Args({8000, 800})->Unit(benchmark::kMicrosecond);
+// Only resting colliders: the cost of checking that nothing moved.
+BENCHMARK(PhysicsStep)->Args({2000, 0})->Args({8000, 0})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

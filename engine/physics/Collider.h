@@ -47,6 +47,7 @@ private:
     bool hasLastShape_ = false;
     bool lastTrigger_ = false;
     bool lastWasRoot_ = false;
+    bool inRestingGrid_ = false;
     glm::vec3 lastPosition_{0.f};
     glm::quat lastRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 lastScale_{1.f};
@@ -57,6 +58,7 @@ private:
     uint32_t colliderSlot_ = 0;  ///< handle slots, cached while registered
     uint32_t objectSlot_ = 0;
     WorldShape lastShape_;
+    Aabb lastBox_;
 };
 
 }  // namespace sp

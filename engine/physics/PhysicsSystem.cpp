@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -40,6 +41,7 @@ void PhysicsSystem::add(Collider& c) {
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
     c.hasLastShape_ = false;
+    c.inRestingGrid_ = false;
     c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
     c.objectSlot_ = c.gameObject().refBase().slot;
     colliders_.push_back(&c);
@@ -58,6 +60,8 @@ void PhysicsSystem::remove(Collider& c) {
         entries_[static_cast<size_t>(c.stepEntry_)].collider == &c)
         entries_[static_cast<size_t>(c.stepEntry_)].collider = nullptr;
     c.stepEntry_ = -1;
+    c.inRestingGrid_ = false;
+    restingDirty_ = true;  // entry indices change with the list
 
     // Its contacts end now; those whose entered moment went out get their left moment.
     std::vector<Contact> ended;
@@ -78,7 +82,7 @@ void PhysicsSystem::remove(Collider& c) {
 
 void PhysicsSystem::fixedStep(World&, float) {
     buildEntries();
-    buildGrid();
+    buildGrids();
     findPairs();
 
     // Compare with the previous contacts (both sorted by key). `next` gets one contact per pair,
@@ -137,7 +141,11 @@ void PhysicsSystem::fixedStep(World&, float) {
 void PhysicsSystem::buildEntries() {
     invCell_ = 1.f / std::max(1e-3f, cellSize);
     entries_.resize(colliders_.size());
-    for (size_t i = 0; i < colliders_.size(); ++i) {
+    const size_t n = colliders_.size();
+    oversized_.clear();
+    movingList_.clear();
+    settled_ = 0;
+    for (size_t i = 0; i < n; ++i) {
         Collider* c = colliders_[i];
         Entry& e = entries_[i];
         const GameObject& object = c->gameObject();
@@ -146,21 +154,21 @@ void PhysicsSystem::buildEntries() {
         e.colliderSlot = c->colliderSlot_;
         e.trigger = c->isTrigger;
         c->stepEntry_ = static_cast<int32_t>(i);
+        // A root object whose transform and collider values are as in the last step keeps its
+        // volume without recomputing it.
         const bool root = object.parent() == nullptr;
         const glm::vec4 params = c->shapeParams();
-        if (c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
-            c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
-            c->lastScale_ == object.localScale() && c->lastCenter_ == c->center && c->lastParams_ == params) {
-            e.shape = c->lastShape_;
-            std::copy(std::begin(c->lastCells_), std::end(c->lastCells_), e.cells);
-        } else {
-            e.shape = c->shapeFromMatrix(worldMatrixOf(object));
-            cellRange(e.shape.bounds(), e.cells[0], e.cells[1], e.cells[2], e.cells[3]);
-        }
-        e.box = e.shape.bounds();
-        e.moved = !c->hasLastShape_ || !(c->lastShape_ == e.shape) || c->lastTrigger_ != c->isTrigger;
-        if (e.moved || !root || !c->lastWasRoot_) {
-            c->lastShape_ = e.shape;
+        const bool same = c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
+                          c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
+                          c->lastScale_ == object.localScale() && c->lastCenter_ == c->center &&
+                          c->lastParams_ == params;
+        e.moved = c->lastTrigger_ != c->isTrigger || !c->hasLastShape_;
+        if (!same) {
+            const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
+            e.moved = e.moved || !(c->lastShape_ == shape);
+            c->lastShape_ = shape;
+            c->lastBox_ = shape.bounds();
+            cellRange(c->lastBox_, c->lastCells_[0], c->lastCells_[1], c->lastCells_[2], c->lastCells_[3]);
             c->lastWasRoot_ = root;
             c->lastPosition_ = object.localPosition();
             c->lastRotation_ = object.localRotation();
@@ -168,10 +176,24 @@ void PhysicsSystem::buildEntries() {
             c->lastCenter_ = c->center;
             c->lastParams_ = params;
             c->lastInvCell_ = invCell_;
-            std::copy(std::begin(e.cells), std::end(e.cells), c->lastCells_);
         }
         c->lastTrigger_ = c->isTrigger;
         c->hasLastShape_ = true;
+        e.shape = &c->lastShape_;
+        e.box = c->lastBox_;
+        std::copy(std::begin(c->lastCells_), std::end(c->lastCells_), e.cells);
+        e.inStatic = c->inRestingGrid_;
+        if (e.inStatic && e.moved) restingDirty_ = true;
+        const int64_t cells = static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
+        e.oversizedRank = -1;
+        if (cells > kMaxCells) {
+            e.oversizedRank = static_cast<int32_t>(oversized_.size());
+            e.inStatic = false;
+            oversized_.push_back(static_cast<uint32_t>(i));
+        } else if (!e.inStatic) {
+            movingList_.push_back(static_cast<uint32_t>(i));
+            if (!e.moved) ++settled_;
+        }
     }
     sinceStep_.clear();
 }
@@ -197,34 +219,50 @@ void PhysicsSystem::cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z
     z1 = cellIndex(box.max.z * invCell_);
 }
 
-uint32_t PhysicsSystem::bucketOf(uint64_t cell) const {
-    uint64_t h = cell * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 31;
-    return static_cast<uint32_t>(h >> (64 - bucketBits_));
+// Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by row, so
+// neighbouring cells sit side by side in memory (cells a tile apart share a bucket; the cell key
+// tells them apart).
+uint32_t PhysicsSystem::Grid::bucketOf(uint64_t cell) const {
+    const int zBits = bits / 2, xBits = bits - zBits;
+    const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
+    return ((x & ((1u << xBits) - 1u)) << zBits) | (z & ((1u << zBits) - 1u));
 }
 
-void PhysicsSystem::buildGrid() {
-    scratch_.clear();
-    oversized_.clear();
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
-        const int x0 = entries_[i].cells[0], x1 = entries_[i].cells[1];
-        const int z0 = entries_[i].cells[2], z1 = entries_[i].cells[3];
-        if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
-            oversized_.push_back(i);
-            continue;
+void PhysicsSystem::buildGrids() {
+    // Colliders that came to rest join the resting grid at its next rebuild (at once when many).
+    if (restingDirty_ || settled_ > std::max<size_t>(64, entries_.size() / 8)) {
+        restingList_.clear();
+        movingList_.clear();
+        for (uint32_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            e.inStatic = !e.moved && e.oversizedRank < 0;
+            e.collider->inRestingGrid_ = e.inStatic;
+            if (e.inStatic) restingList_.push_back(i);
+            else if (e.oversizedRank < 0) movingList_.push_back(i);
         }
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) scratch_.push_back({packCell(x, z), i});
+        fillGrid(resting_, restingList_);
+        restingDirty_ = false;
     }
-    bucketBits_ = 4;
-    while ((size_t{1} << bucketBits_) < scratch_.size()) ++bucketBits_;
-    const size_t buckets = size_t{1} << bucketBits_;
-    bucketStart_.assign(buckets + 1, 0);
-    for (const CellItem& it : scratch_) ++bucketStart_[bucketOf(it.cell) + 1];
-    for (size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    items_.resize(scratch_.size());
-    fill_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (const CellItem& it : scratch_) items_[fill_[bucketOf(it.cell)]++] = it;
+    fillGrid(moving_, movingList_);
+}
+
+void PhysicsSystem::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
+    scratch_.clear();
+    for (uint32_t i : list) {
+        const Entry& e = entries_[i];
+        for (int x = e.cells[0]; x <= e.cells[1]; ++x)
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z)
+                scratch_.push_back({packCell(x, z), e.box, i, e.objectSlot, e.trigger, e.moved});
+    }
+    grid.bits = 4;
+    while ((size_t{1} << grid.bits) < scratch_.size()) ++grid.bits;
+    const size_t buckets = size_t{1} << grid.bits;
+    grid.start.assign(buckets + 1, 0);
+    for (const CellItem& it : scratch_) ++grid.start[grid.bucketOf(it.cell) + 1];
+    for (size_t b = 0; b < buckets; ++b) grid.start[b + 1] += grid.start[b];
+    grid.items.resize(scratch_.size());
+    fill_.assign(grid.start.begin(), grid.start.end() - 1);
+    for (const CellItem& it : scratch_) grid.items[fill_[grid.bucketOf(it.cell)]++] = it;
 }
 
 void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
@@ -236,32 +274,53 @@ void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
     // A pair sharing several cells is tested in one of them only: the cell of the lower corner
     // of the two boxes' intersection.
     if (cell && cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != *cell) return;
-    if (!shapesOverlap(a.shape, b.shape)) return;
+    if (!shapesOverlap(*a.shape, *b.shape)) return;
     if (a.colliderSlot < b.colliderSlot)
         pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
     else
         pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
 }
 
+void PhysicsSystem::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
+    if (!a.trigger && !b.trigger) return;
+    if (a.objectSlot == b.objectSlot) return;
+    if (!a.box.overlaps(b.box)) return;
+    if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
+    testPair(i, b.entry, nullptr);
+}
+
 void PhysicsSystem::findPairs() {
     pairs_.clear();
-    oversizedRank_.assign(entries_.size(), -1);
-    for (size_t k = 0; k < oversized_.size(); ++k) oversizedRank_[oversized_[k]] = static_cast<int32_t>(k);
-
-    // Moved grid entries look through their cells; two moved entries meet from the lower one.
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
+    // Moved entries look through their cells in both grids. Resting entries never moved (a
+    // resting one that moves rebuilds the grids); two moved entries meet from the lower one.
+    // The queries run row by row (counting sort on the first cell column), which walks the
+    // grids' memory in order.
+    order_.clear();
+    int lo = INT32_MAX, hi = INT32_MIN;
+    for (uint32_t i : movingList_)
+        if (entries_[i].moved) {
+            order_.push_back(i);
+            lo = std::min(lo, entries_[i].cells[0]);
+            hi = std::max(hi, entries_[i].cells[0]);
+        }
+    if (!order_.empty() && static_cast<int64_t>(hi) - lo < static_cast<int64_t>(4 * order_.size() + 64)) {
+        const auto rows = static_cast<size_t>(hi - lo + 1);
+        rowStart_.assign(rows + 1, 0);
+        for (uint32_t i : order_) ++rowStart_[static_cast<size_t>(entries_[i].cells[0] - lo) + 1];
+        for (size_t r = 0; r < rows; ++r) rowStart_[r + 1] += rowStart_[r];
+        sorted_.resize(order_.size());
+        for (uint32_t i : order_) sorted_[rowStart_[static_cast<size_t>(entries_[i].cells[0] - lo)]++] = i;
+        order_.swap(sorted_);
+    }
+    for (uint32_t i : order_) {
         const Entry& e = entries_[i];
-        if (!e.moved || oversizedRank_[i] >= 0) continue;
-        const int x0 = e.cells[0], x1 = e.cells[1], z0 = e.cells[2], z1 = e.cells[3];
-        for (int x = x0; x <= x1; ++x)
-            for (int z = z0; z <= z1; ++z) {
+        for (int x = e.cells[0]; x <= e.cells[1]; ++x)
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z) {
                 const uint64_t cell = packCell(x, z);
-                const uint32_t bucket = bucketOf(cell);
-                for (uint32_t p = bucketStart_[bucket]; p < bucketStart_[bucket + 1]; ++p) {
-                    const uint32_t j = items_[p].entry;
-                    if (items_[p].cell != cell || j == i || (entries_[j].moved && j < i)) continue;
-                    testPair(i, j, &cell);
-                }
+                resting_.forEachIn(cell, [&](const CellItem& it) { testItem(i, e, it, cell); });
+                moving_.forEachIn(cell, [&](const CellItem& it) {
+                    if (it.entry != i && !(it.moved && it.entry < i)) testItem(i, e, it, cell);
+                });
             }
     }
     // Oversized entries meet every entry when either of the two moved; two oversized ones meet
@@ -270,7 +329,8 @@ void PhysicsSystem::findPairs() {
         const uint32_t o = oversized_[k];
         for (uint32_t e = 0; e < entries_.size(); ++e) {
             if (e == o || (!entries_[o].moved && !entries_[e].moved)) continue;
-            if (oversizedRank_[e] < 0 || oversizedRank_[e] > static_cast<int32_t>(k)) testPair(o, e, nullptr);
+            if (entries_[e].oversizedRank < 0 || entries_[e].oversizedRank > static_cast<int32_t>(k))
+                testPair(o, e, nullptr);
         }
     }
     // Contacts between two colliders that both stayed put are still contacts.
@@ -314,19 +374,16 @@ void PhysicsSystem::solidsNear(const Aabb& box, std::vector<Collider*>& out) {
     };
     int x0, x1, z0, z1;
     cellRange(box, x0, x1, z0, z1);
-    if (bucketBits_ > 0 && !entries_.empty()) {
-        if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
-            for (uint32_t e = 0; e < entries_.size(); ++e) consider(e);
-        } else {
-            for (int x = x0; x <= x1; ++x)
-                for (int z = z0; z <= z1; ++z) {
-                    const uint64_t cell = packCell(x, z);
-                    const uint32_t bucket = bucketOf(cell);
-                    for (uint32_t p = bucketStart_[bucket]; p < bucketStart_[bucket + 1]; ++p)
-                        if (items_[p].cell == cell) consider(items_[p].entry);
-                }
-            for (uint32_t e : oversized_) consider(e);
-        }
+    if (static_cast<int64_t>(x1 - x0 + 1) * (z1 - z0 + 1) > kMaxCells) {
+        for (uint32_t e = 0; e < entries_.size(); ++e) consider(e);
+    } else {
+        for (int x = x0; x <= x1; ++x)
+            for (int z = z0; z <= z1; ++z) {
+                const uint64_t cell = packCell(x, z);
+                resting_.forEachIn(cell, [&](const CellItem& it) { consider(it.entry); });
+                moving_.forEachIn(cell, [&](const CellItem& it) { consider(it.entry); });
+            }
+        for (uint32_t e : oversized_) consider(e);
     }
     for (Collider* c : sinceStep_)
         if (!c->isTrigger) out.push_back(c);

@@ -64,18 +64,34 @@ public:
 
 private:
     struct Entry {
-        Collider* collider;  // null once the collider has been switched off since the step
-        WorldShape shape;
+        Collider* collider;         // null once the collider has been switched off since the step
+        const WorldShape* shape;    // the collider's volume of this step (valid during the step)
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
         bool trigger;
-        bool moved;  // new, moved, resized or changed kind since the last step
-        int cells[4];  // x0, x1, z0, z1
+        bool moved;     // new, moved, resized or changed kind since the last step
+        bool inStatic;  // held in the resting grid
+        int32_t oversizedRank;  // place in oversized_, or -1 (then it is in a grid)
+        int cells[4];   // x0, x1, z0, z1
     };
+    /// A grid item carries what the first rejection tests need, so a cell's items are read in
+    /// one sweep without touching the entries.
     struct CellItem {
         uint64_t cell;
+        Aabb box;
         uint32_t entry;
+        uint32_t objectSlot;
+        bool trigger;
+        bool moved;
+    };
+    /// Entries hashed by grid cell: bucket b holds items[start[b] .. start[b + 1]).
+    struct Grid {
+        std::vector<CellItem> items;
+        std::vector<uint32_t> start;
+        int bits = 0;
+        uint32_t bucketOf(uint64_t cell) const;
+        template <class Fn> void forEachIn(uint64_t cell, Fn&& fn) const;
     };
     struct PairHit {
         uint64_t key;
@@ -93,10 +109,11 @@ private:
     enum class Moment { Enter, Stay, Exit };
 
     void buildEntries();
-    void buildGrid();
+    void buildGrids();
+    void fillGrid(Grid& grid, const std::vector<uint32_t>& list);
     void findPairs();
     void testPair(uint32_t i, uint32_t j, const uint64_t* cell);
-    uint32_t bucketOf(uint64_t cell) const;
+    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell);
     uint64_t cellOf(float x, float z) const;
     void cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const;
     Contact* findContact(uint64_t key);
@@ -107,19 +124,33 @@ private:
     std::vector<Collider*> colliders_;     // every registered (active and enabled) collider
     std::vector<Collider*> sinceStep_;     // registered after the last step
     std::vector<Entry> entries_;           // the last step's colliders
-    std::vector<uint32_t> oversized_;      // entries not put into the grid
-    std::vector<int32_t> oversizedRank_;   // per entry: its place in oversized_, or -1
-    std::vector<CellItem> items_;          // grid items, grouped by bucket
-    std::vector<uint32_t> bucketStart_;    // bucket b holds items_[bucketStart_[b] .. bucketStart_[b + 1])
+    std::vector<uint32_t> oversized_;      // entries not put into a grid
+    std::vector<uint32_t> movingList_;     // entries of the moving grid
+    std::vector<uint32_t> restingList_;
+    size_t settled_ = 0;                   // entries at rest but not yet in the resting grid
+    // Two grids: `resting_` holds colliders that stood still when it was built and is rebuilt
+    // only when one of them moves, colliders are removed or many others have come to rest;
+    // `moving_` holds every other collider and is rebuilt each step.
+    Grid resting_;
+    Grid moving_;
+    bool restingDirty_ = true;
     std::vector<CellItem> scratch_;
+    std::vector<uint32_t> fill_;
+    std::vector<uint32_t> order_, sorted_, rowStart_;
     std::vector<PairHit> pairs_;
     std::vector<uint32_t> queryStamp_;
     uint32_t stamp_ = 0;
-    int bucketBits_ = 0;
     float invCell_ = 0.25f;
-    std::vector<uint32_t> fill_;
     std::vector<Contact> contacts_;        // sorted by key
     uint64_t contactsVersion_ = 0;         // bumped whenever contacts are removed outside the step
 };
+
+template <class Fn>
+void PhysicsSystem::Grid::forEachIn(uint64_t cell, Fn&& fn) const {
+    if (bits == 0) return;
+    const uint32_t b = bucketOf(cell);
+    for (uint32_t p = start[b]; p < start[b + 1]; ++p)
+        if (items[p].cell == cell) fn(items[p]);
+}
 
 }  // namespace sp

@@ -326,3 +326,46 @@ TEST_F(TriggerContactTest, GridFindsTheSamePairsAsTestingEveryPair) {
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+// Over many steps some colliders move, stop, start again or are switched off and on: the
+// contacts must always be those a test of every pair finds.
+TEST_F(TriggerContactTest, ContactsStayExactWhileCollidersMoveRestAndSwitch) {
+    Random rng(11);
+    std::vector<Collider*> all;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 300; ++i) {
+        GameObject& o = tw.world().createObject("o" + std::to_string(i));
+        o.setPosition({rng.range(-20.f, 20.f), 0.f, rng.range(-20.f, 20.f)});
+        Collider* c = nullptr;
+        if (i % 3 == 0) c = &box(o, rng.range(0.f, 1.f) < 0.5f, {rng.range(0.3f, 3.f), 1.f, rng.range(0.3f, 3.f)});
+        else c = &sphere(o, rng.range(0.f, 1.f) < 0.5f, rng.range(0.2f, 1.5f));
+        all.push_back(c);
+        objects.push_back(&o);
+    }
+    for (int step = 0; step < 60; ++step) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const float roll = rng.range(0.f, 1.f);
+            if (roll < 0.05f) objects[i]->setPosition(objects[i]->position() + glm::vec3(rng.range(-1.f, 1.f), 0.f,
+                                                                                          rng.range(-1.f, 1.f)));
+            else if (roll < 0.06f) all[i]->setEnabled(!all[i]->enabled());
+        }
+        stepPhysics();
+        take();
+        size_t expected = 0;
+        for (size_t i = 0; i < all.size(); ++i)
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const bool wanted = all[i]->isActiveAndEnabled() && all[j]->isActiveAndEnabled() &&
+                                    (all[i]->isTrigger || all[j]->isTrigger) &&
+                                    shapesOverlap(all[i]->worldShape(), all[j]->worldShape());
+                ASSERT_EQ(physics.inContact(*all[i], *all[j]), wanted) << "step " << step << ": " << i << " " << j;
+                expected += wanted;
+            }
+        ASSERT_EQ(physics.contactCount(), expected) << "step " << step;
+    }
+}
+
+}  // namespace
+}  // namespace sp

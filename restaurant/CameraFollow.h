@@ -9,7 +9,7 @@ namespace sp {
 /// critically damped spring of smoothing time `smoothness`, after every frame's per-frame
 /// moments. It never turns the camera. With the target gone it stays where it is.
 class CameraFollow : public Component {
-public:
+  public:
     float distance = 10.f;
     float height = 10.f;
     float smoothness = 0.3f;  ///< seconds: roughly the time the camera takes to catch up
@@ -22,7 +22,7 @@ public:
 
     void visitRefs(RefVisitor& v) override { v(camTarget); }
 
-protected:
+  protected:
     void onLateUpdate() override;
 };
 

@@ -19,8 +19,8 @@ void makeCollectable(GameObject& bill) {
 void CashBatch::onStart() {
     // Outward directions (x, z) and spin targets of the four bills.
     static const glm::vec2 outward[4] = {{-1.f, 1.f}, {1.f, 1.f}, {-1.f, -1.f}, {1.f, -1.f}};
-    static const glm::vec3 spin[4] = {{360.f, 360.f, 0.f}, {0.f, 360.f, 360.f}, {360.f, 0.f, 360.f},
-                                      {360.f, 360.f, 360.f}};
+    static const glm::vec3 spin[4] = {
+        {360.f, 360.f, 0.f}, {0.f, 360.f, 360.f}, {360.f, 0.f, 360.f}, {360.f, 360.f, 360.f}};
     for (int32_t i = 0; i < 4 && i < static_cast<int32_t>(money.size()); ++i) {
         const GameObject* bill = money[static_cast<size_t>(i)].get();
         if (!bill) continue;

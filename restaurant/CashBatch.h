@@ -12,12 +12,12 @@ namespace sp {
 /// A bill becomes collectable (its box collider comes on) when its jump ends. The pile removes
 /// itself in the first frame in which it has no children left.
 class CashBatch : public Component {
-public:
+  public:
     std::vector<Ref<GameObject>> money;  ///< the four bills
-    float val = 0.f;         ///< outward move along x and z, local units
-    float jumpPower = 0.f;   ///< jump height
-    float duration = 0.f;    ///< jump duration, seconds
-    float durationRot = 0.f; ///< twice the duration of one spin, seconds
+    float val = 0.f;                     ///< outward move along x and z, local units
+    float jumpPower = 0.f;               ///< jump height
+    float duration = 0.f;                ///< jump duration, seconds
+    float durationRot = 0.f;             ///< twice the duration of one spin, seconds
 
     /// Starts bill `index`'s jump to the local position vec and its endless spin towards the
     /// world Euler angles rotVec (degrees, every degree counted).
@@ -27,7 +27,7 @@ public:
 
     void visitRefs(RefVisitor& v) override { v(money); }
 
-protected:
+  protected:
     void onStart() override;
     void onUpdate() override;
 };

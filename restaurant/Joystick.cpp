@@ -7,7 +7,7 @@
 namespace sp {
 
 namespace {
-constexpr float kSamePointSq = 1e-10f;  // positions closer than this (squared) are the same
+constexpr float kSamePointSq = 1e-10f;   // positions closer than this (squared) are the same
 constexpr float kUnitMinLength = 1e-5f;  // shorter vectors have no direction
 
 glm::vec2 screenOf(const UiElement& e) { return e.screenPosition(); }
@@ -45,7 +45,8 @@ void Joystick::onUpdate() {
         glm::vec2 d = screenOf(*handle) - c;
         const float maxLength = base->width() * range;
         const float length = glm::length(d);
-        if (length > maxLength) d = maxLength > 0.f && length > 0.f ? d * (maxLength / length) : glm::vec2(0.f);
+        if (length > maxLength)
+            d = maxLength > 0.f && length > 0.f ? d * (maxLength / length) : glm::vec2(0.f);
         place(*handle, c + d);
 
         const glm::vec2 beyond = p - screenOf(*handle);

@@ -13,7 +13,7 @@ namespace sp {
 /// The two images are placed by this component (their canvas layout is switched off at start).
 /// The knob may or may not be a child of the base: either nesting behaves the same.
 class Joystick : public Component {
-public:
+  public:
     Ref<UiElement> center;  ///< the base image
     Ref<UiElement> knob;    ///< the knob image
     float range = 1.f;      ///< the knob's largest distance from the base, in base widths
@@ -29,7 +29,7 @@ public:
         v(knob);
     }
 
-protected:
+  protected:
     void onStart() override;
     void onUpdate() override;
 };

@@ -14,12 +14,12 @@ namespace sp {
 /// On the ground it steers; in the air it keeps its horizontal velocity and falls ever faster.
 /// Screen right is world +X, screen up is world +Z.
 class PlayerController : public Component {
-public:
+  public:
     Ref<Joystick> joystick;
     Ref<CharacterCapsule> controller;
     Ref<AnimationParams> anim;
-    float speed = 5.f;     ///< units per second
-    float gravity = 20.f;  ///< units per second squared
+    float speed = 5.f;             ///< units per second
+    float gravity = 20.f;          ///< units per second squared
     glm::vec3 moveDirection{0.f};  ///< current velocity, kept from frame to frame
 
     /// Pushes the character 2.5 units along world +X in one capsule move (a wall may stop it).
@@ -35,7 +35,7 @@ public:
         v(anim);
     }
 
-protected:
+  protected:
     void onUpdate() override;
 };
 

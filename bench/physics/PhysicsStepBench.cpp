@@ -37,7 +37,9 @@ void PhysicsStep(benchmark::State& state) {
             o.setPosition({x, 0.5f, z});
             o.setEulerAngles({0.f, rng.range(0.f, 360.f), 0.f});
             switch (i % 4) {
-                case 0: o.addComponent<sp::BoxCollider>().size = {1.f, 1.f, 1.f}; break;
+                case 0:
+                    o.addComponent<sp::BoxCollider>().size = {1.f, 1.f, 1.f};
+                    break;
                 case 1: {
                     auto& b = o.addComponent<sp::BoxCollider>();
                     b.size = {1.5f, 1.f, 1.5f};
@@ -50,7 +52,9 @@ void PhysicsStep(benchmark::State& state) {
                     s.isTrigger = true;
                     break;
                 }
-                default: o.addComponent<sp::CapsuleCollider>().radius = 0.3f; break;
+                default:
+                    o.addComponent<sp::CapsuleCollider>().radius = 0.3f;
+                    break;
             }
         }
     });
@@ -78,7 +82,8 @@ void PhysicsStep(benchmark::State& state) {
         state.PauseTiming();
         if (++steps % 50 == 0)
             for (auto& v : velocity) v = -v;
-        for (size_t i = 0; i < movers.size(); ++i) movers[i]->setPosition(movers[i]->position() + velocity[i]);
+        for (size_t i = 0; i < movers.size(); ++i)
+            movers[i]->setPosition(movers[i]->position() + velocity[i]);
         state.ResumeTiming();
         physics.step();
     }

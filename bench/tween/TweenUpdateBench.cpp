@@ -18,16 +18,23 @@ void TweenUpdate(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     std::vector<sp::GameObject*> objects;
     sp::GameObject& pile = world.createObject("pile");
-    for (int i = 0; i < count; ++i)
-        objects.push_back(&world.createObject("t", i % 4 == 1 ? &pile : nullptr));
+    for (int i = 0; i < count; ++i) objects.push_back(&world.createObject("t", i % 4 == 1 ? &pile : nullptr));
     const auto startAll = [&] {
         for (int i = 0; i < count; ++i) {
             sp::GameObject& o = *objects[static_cast<size_t>(i)];
             switch (i % 4) {
-                case 0: tweens.move(o, {10.f, 0.f, 5.f}, 1000.f); break;
-                case 1: tweens.jump(o, {1.f, -0.462f, 1.f}, 2.f, 1, 1000.f, sp::TweenSpace::Local); break;
-                case 2: tweens.rotate(o, {360.f, 360.f, 0.f}, 0.5f).ease(sp::Ease::Linear).loops(-1); break;
-                default: tweens.punchScale(o, {0.1f, 1.f, 0.1f}, 1000.f, 7, 1.f); break;
+                case 0:
+                    tweens.move(o, {10.f, 0.f, 5.f}, 1000.f);
+                    break;
+                case 1:
+                    tweens.jump(o, {1.f, -0.462f, 1.f}, 2.f, 1, 1000.f, sp::TweenSpace::Local);
+                    break;
+                case 2:
+                    tweens.rotate(o, {360.f, 360.f, 0.f}, 0.5f).ease(sp::Ease::Linear).loops(-1);
+                    break;
+                default:
+                    tweens.punchScale(o, {0.1f, 1.f, 0.1f}, 1000.f, 7, 1.f);
+                    break;
             }
         }
     };

@@ -10,7 +10,9 @@ namespace {
 VibrationBackend* g_backend = nullptr;
 }  // namespace
 
-void DesktopVibration::vibrate(int milliseconds) { Log::info("vibrate " + std::to_string(milliseconds) + " ms"); }
+void DesktopVibration::vibrate(int milliseconds) {
+    Log::info("vibrate " + std::to_string(milliseconds) + " ms");
+}
 
 HeadlessVibration& Vibration::headless() {
     static HeadlessVibration recorder;

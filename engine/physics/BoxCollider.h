@@ -6,7 +6,7 @@ namespace sp {
 /// A box volume. It turns with its object's yaw (rotation about +Y) only: pitch and roll are
 /// ignored, which is all the restaurant's upright furniture needs.
 class BoxCollider : public Collider {
-public:
+  public:
     glm::vec3 size{1.f};  ///< full extents in the object's local units
 
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;

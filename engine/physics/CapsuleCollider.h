@@ -7,7 +7,7 @@ namespace sp {
 /// both caps; a height below twice the radius makes it a sphere. The radius scales with the larger
 /// of the object's x and z scale, the height with its y scale.
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.f;
 

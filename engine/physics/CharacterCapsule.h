@@ -16,7 +16,7 @@ namespace sp {
 /// Solid colliders are taken from the physics system's last step (plus those switched on since);
 /// a solid that moved far since that step is met where it is now only if it was near the path then.
 class CharacterCapsule : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.f;  ///< full height, caps included; `center` (Collider) is its local centre
 
@@ -27,7 +27,7 @@ public:
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;
     glm::vec4 shapeParams() const override { return glm::vec4(radius, height, 0.f, 0.f); }
 
-private:
+  private:
     bool grounded_ = false;
 };
 

@@ -7,7 +7,8 @@
 namespace sp {
 
 // A copy is a new collider: it is registered when it is enabled in its own right.
-Collider::Collider(const Collider& other) : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+Collider::Collider(const Collider& other)
+    : Component(other), isTrigger(other.isTrigger), center(other.center) {}
 
 WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(gameObject())); }
 

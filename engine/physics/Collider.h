@@ -17,7 +17,7 @@ class PhysicsSystem;
 /// inactive, takes part in nothing. The volume follows its object's world position, yaw and
 /// scale; `center` is an offset in the object's local space.
 class Collider : public Component {
-public:
+  public:
     Collider() = default;
     Collider(const Collider& other);
 
@@ -34,11 +34,11 @@ public:
     /// The collider's own size values (for the physics system's change test).
     virtual glm::vec4 shapeParams() const = 0;
 
-protected:
+  protected:
     void onEnabled() override;
     void onDisabled() override;
 
-private:
+  private:
     friend class PhysicsSystem;
     int32_t physicsIndex_ = -1;  ///< place in the physics system's list while registered
     int32_t stepEntry_ = -1;     ///< place in the last step's entry table

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/GameObject.h"
@@ -38,8 +37,8 @@ glm::vec3 roundToBoxOffset(const WorldShape& round, const WorldShape& box) {
 }
 
 glm::vec3 roundToRoundOffset(const WorldShape& a, const WorldShape& b) {
-    const float dy = intervalGap(a.center.y - a.halfHeight, a.center.y + a.halfHeight, b.center.y - b.halfHeight,
-                                 b.center.y + b.halfHeight);
+    const float dy = intervalGap(a.center.y - a.halfHeight, a.center.y + a.halfHeight,
+                                 b.center.y - b.halfHeight, b.center.y + b.halfHeight);
     return {a.center.x - b.center.x, dy, a.center.z - b.center.z};
 }
 
@@ -48,7 +47,8 @@ bool boxesOverlap(const WorldShape& a, const WorldShape& b) {
     const float dx = b.center.x - a.center.x;
     const float dz = b.center.z - a.center.z;
     // Separating axes in the horizontal plane: the two local X and Z axes of each box.
-    const float axes[4][2] = {{a.cosYaw, -a.sinYaw}, {a.sinYaw, a.cosYaw}, {b.cosYaw, -b.sinYaw}, {b.sinYaw, b.cosYaw}};
+    const float axes[4][2] = {
+        {a.cosYaw, -a.sinYaw}, {a.sinYaw, a.cosYaw}, {b.cosYaw, -b.sinYaw}, {b.sinYaw, b.cosYaw}};
     for (const auto& u : axes) {
         const float ra = a.half.x * std::abs(a.cosYaw * u[0] - a.sinYaw * u[1]) +
                          a.half.z * std::abs(a.sinYaw * u[0] + a.cosYaw * u[1]);
@@ -139,7 +139,7 @@ bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::
     const struct {
         float depth;
         glm::vec3 n;
-    } faces[6] = {{h.y - y0 + r, {0, 1, 0}},  {y1 + h.y + r, {0, -1, 0}}, {h.x - l.x + r, {1, 0, 0}},
+    } faces[6] = {{h.y - y0 + r, {0, 1, 0}},   {y1 + h.y + r, {0, -1, 0}}, {h.x - l.x + r, {1, 0, 0}},
                   {l.x + h.x + r, {-1, 0, 0}}, {h.z - l.z + r, {0, 0, 1}}, {l.z + h.z + r, {0, 0, -1}}};
     int best = 0;
     for (int i = 1; i < 6; ++i)

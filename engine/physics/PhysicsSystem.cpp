@@ -99,10 +99,12 @@ void PhysicsSystem::fixedStep(World&, float) {
         }
         const PairHit& hit = pairs_[j];
         Ref<Collider> a(entries_[hit.a].collider), b(entries_[hit.b].collider);
-        if (i < contacts_.size() && contacts_[i].key == hit.key && contacts_[i].a == a && contacts_[i].b == b) {
+        if (i < contacts_.size() && contacts_[i].key == hit.key && contacts_[i].a == a &&
+            contacts_[i].b == b) {
             next.push_back(contacts_[i++]);
         } else {
-            if (i < contacts_.size() && contacts_[i].key == hit.key) exits.push_back(contacts_[i++]);  // slot reused
+            if (i < contacts_.size() && contacts_[i].key == hit.key)
+                exits.push_back(contacts_[i++]);  // slot reused
             next.push_back({hit.key, a, b, false, false});
             enters.push_back(j);
         }
@@ -158,10 +160,10 @@ void PhysicsSystem::buildEntries() {
         // volume without recomputing it.
         const bool root = object.parent() == nullptr;
         const glm::vec4 params = c->shapeParams();
-        const bool same = c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
-                          c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
-                          c->lastScale_ == object.localScale() && c->lastCenter_ == c->center &&
-                          c->lastParams_ == params;
+        const bool same =
+            c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
+            c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
+            c->lastScale_ == object.localScale() && c->lastCenter_ == c->center && c->lastParams_ == params;
         e.moved = c->lastTrigger_ != c->isTrigger || !c->hasLastShape_;
         if (!same) {
             const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
@@ -184,7 +186,8 @@ void PhysicsSystem::buildEntries() {
         std::copy(std::begin(c->lastCells_), std::end(c->lastCells_), e.cells);
         e.inStatic = c->inRestingGrid_;
         if (e.inStatic && e.moved) restingDirty_ = true;
-        const int64_t cells = static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
+        const int64_t cells =
+            static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
         e.oversizedRank = -1;
         if (cells > kMaxCells) {
             e.oversizedRank = static_cast<int32_t>(oversized_.size());
@@ -237,8 +240,10 @@ void PhysicsSystem::buildGrids() {
             Entry& e = entries_[i];
             e.inStatic = !e.moved && e.oversizedRank < 0;
             e.collider->inRestingGrid_ = e.inStatic;
-            if (e.inStatic) restingList_.push_back(i);
-            else if (e.oversizedRank < 0) movingList_.push_back(i);
+            if (e.inStatic)
+                restingList_.push_back(i);
+            else if (e.oversizedRank < 0)
+                movingList_.push_back(i);
         }
         fillGrid(resting_, restingList_);
         restingDirty_ = false;
@@ -273,7 +278,8 @@ void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
     if (!a.box.overlaps(b.box)) return;
     // A pair sharing several cells is tested in one of them only: the cell of the lower corner
     // of the two boxes' intersection.
-    if (cell && cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != *cell) return;
+    if (cell && cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != *cell)
+        return;
     if (!shapesOverlap(*a.shape, *b.shape)) return;
     if (a.colliderSlot < b.colliderSlot)
         pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
@@ -400,9 +406,15 @@ void PhysicsSystem::deliver(Moment moment, Collider& self, Collider& other) {
     GameObject& object = self.gameObject();
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
     switch (moment) {
-        case Moment::Enter: world_->dispatchTriggerEnter(object, *o); break;
-        case Moment::Stay: world_->dispatchTriggerStay(object, *o); break;
-        case Moment::Exit: world_->dispatchTriggerExit(object, *o); break;
+        case Moment::Enter:
+            world_->dispatchTriggerEnter(object, *o);
+            break;
+        case Moment::Stay:
+            world_->dispatchTriggerStay(object, *o);
+            break;
+        case Moment::Exit:
+            world_->dispatchTriggerExit(object, *o);
+            break;
     }
 }
 

@@ -22,8 +22,8 @@ class World;
 /// began), stayed (every contact of this step, the one that just began included). Each moment goes
 /// to the components of both objects, the lower collider first; every delivery checks the handles
 /// again, so handlers may destroy objects or switch colliders off mid-dispatch. A side that never
-/// heard a contact begin (it ended inside the very dispatch that began it) does not hear it end. A contact ends
-/// with a left moment also when one of its colliders is switched off, its object deactivated or
+/// heard a contact begin (it ended inside the very dispatch that began it) does not hear it end. A contact
+/// ends with a left moment also when one of its colliders is switched off, its object deactivated or
 /// destroyed: that happens at once, from the collider's disabled moment. Inactive or dying
 /// objects receive no moments themselves.
 ///
@@ -33,7 +33,7 @@ class World;
 /// both stayed put carry over unchanged. Colliders spanning more than kMaxCells cells are tested
 /// against the moved ones directly instead of going into the grid.
 class PhysicsSystem : public EngineSystem {
-public:
+  public:
     /// Adds itself to the world's systems.
     explicit PhysicsSystem(World& world);
     ~PhysicsSystem() override;
@@ -62,18 +62,18 @@ public:
     void add(Collider& collider);
     void remove(Collider& collider);
 
-private:
+  private:
     struct Entry {
-        Collider* collider;         // null once the collider has been switched off since the step
-        const WorldShape* shape;    // the collider's volume of this step (valid during the step)
+        Collider* collider;       // null once the collider has been switched off since the step
+        const WorldShape* shape;  // the collider's volume of this step (valid during the step)
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
         bool trigger;
-        bool moved;     // new, moved, resized or changed kind since the last step
-        bool inStatic;  // held in the resting grid
+        bool moved;             // new, moved, resized or changed kind since the last step
+        bool inStatic;          // held in the resting grid
         int32_t oversizedRank;  // place in oversized_, or -1 (then it is in a grid)
-        int cells[4];   // x0, x1, z0, z1
+        int cells[4];           // x0, x1, z0, z1
     };
     /// A grid item carries what the first rejection tests need, so a cell's items are read in
     /// one sweep without touching the entries.
@@ -91,7 +91,8 @@ private:
         std::vector<uint32_t> start;
         int bits = 0;
         uint32_t bucketOf(uint64_t cell) const;
-        template <class Fn> void forEachIn(uint64_t cell, Fn&& fn) const;
+        template <class Fn>
+        void forEachIn(uint64_t cell, Fn&& fn) const;
     };
     struct PairHit {
         uint64_t key;
@@ -103,7 +104,7 @@ private:
         uint64_t key;
         Ref<Collider> a;  // the collider with the lower slot
         Ref<Collider> b;
-        bool enteredA;    // a's object has been told of the contact (so it hears its end)
+        bool enteredA;  // a's object has been told of the contact (so it hears its end)
         bool enteredB;
     };
     enum class Moment { Enter, Stay, Exit };
@@ -121,13 +122,13 @@ private:
     void deliver(Moment moment, Collider& self, Collider& other);
 
     World* world_;
-    std::vector<Collider*> colliders_;     // every registered (active and enabled) collider
-    std::vector<Collider*> sinceStep_;     // registered after the last step
-    std::vector<Entry> entries_;           // the last step's colliders
-    std::vector<uint32_t> oversized_;      // entries not put into a grid
-    std::vector<uint32_t> movingList_;     // entries of the moving grid
+    std::vector<Collider*> colliders_;  // every registered (active and enabled) collider
+    std::vector<Collider*> sinceStep_;  // registered after the last step
+    std::vector<Entry> entries_;        // the last step's colliders
+    std::vector<uint32_t> oversized_;   // entries not put into a grid
+    std::vector<uint32_t> movingList_;  // entries of the moving grid
     std::vector<uint32_t> restingList_;
-    size_t settled_ = 0;                   // entries at rest but not yet in the resting grid
+    size_t settled_ = 0;  // entries at rest but not yet in the resting grid
     // Two grids: `resting_` holds colliders that stood still when it was built and is rebuilt
     // only when one of them moves, colliders are removed or many others have come to rest;
     // `moving_` holds every other collider and is rebuilt each step.
@@ -141,8 +142,8 @@ private:
     std::vector<uint32_t> queryStamp_;
     uint32_t stamp_ = 0;
     float invCell_ = 0.25f;
-    std::vector<Contact> contacts_;        // sorted by key
-    uint64_t contactsVersion_ = 0;         // bumped whenever contacts are removed outside the step
+    std::vector<Contact> contacts_;  // sorted by key
+    uint64_t contactsVersion_ = 0;   // bumped whenever contacts are removed outside the step
 };
 
 template <class Fn>

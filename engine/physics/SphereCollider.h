@@ -5,7 +5,7 @@ namespace sp {
 
 /// A sphere volume; its radius grows with the largest axis of its object's scale.
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
 
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/GameObject.h"
@@ -82,8 +81,8 @@ TweenBuilder TweenSystem::move(GameObject& target, const glm::vec3& to, float du
     return b;
 }
 
-TweenBuilder TweenSystem::jump(GameObject& target, const glm::vec3& to, float height, int jumps, float duration,
-                               TweenSpace space) {
+TweenBuilder TweenSystem::jump(GameObject& target, const glm::vec3& to, float height, int jumps,
+                               float duration, TweenSpace space) {
     TweenBuilder b = start(target, Kind::Jump, duration, space);
     Tween& t = pool_[b.handle().slot];
     t.from = space == TweenSpace::World ? target.position() : target.localPosition();
@@ -164,8 +163,9 @@ void TweenSystem::release(uint32_t slot) {
 
 void TweenSystem::compact() {
     if (releasedSlots_.empty()) return;
-    active_.erase(std::remove_if(active_.begin(), active_.end(), [this](uint32_t s) { return !pool_[s].live; }),
-                  active_.end());
+    active_.erase(
+        std::remove_if(active_.begin(), active_.end(), [this](uint32_t s) { return !pool_[s].live; }),
+        active_.end());
     freeSlots_.insert(freeSlots_.end(), releasedSlots_.begin(), releasedSlots_.end());
     releasedSlots_.clear();
 }
@@ -218,14 +218,18 @@ void TweenSystem::apply(Tween& t, GameObject& object, float progress) const {
                 p.y += t.height * 4.f * phase * (1.f - phase);
             }
             if (progress >= 1.f) p = t.to;  // the end point is met exactly
-            if (t.space == TweenSpace::World) object.setPosition(p);
-            else object.setLocalPosition(p);
+            if (t.space == TweenSpace::World)
+                object.setPosition(p);
+            else
+                object.setLocalPosition(p);
             break;
         }
         case Kind::Rotate: {
             const glm::vec3 angles = progress >= 1.f ? t.to : t.from + (t.to - t.from) * e;
-            if (t.space == TweenSpace::World) object.setEulerAngles(angles);
-            else object.setLocalEulerAngles(angles);
+            if (t.space == TweenSpace::World)
+                object.setEulerAngles(angles);
+            else
+                object.setLocalEulerAngles(angles);
             break;
         }
         case Kind::Punch: {

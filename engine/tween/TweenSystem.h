@@ -22,7 +22,7 @@ enum class TweenSpace { World, Local };
 /// Returned by the start functions of TweenSystem to configure the new tween at once:
 ///     tweens.jump(dish, target, 2.f, 1, 0.3f, TweenSpace::Local).onComplete([..] { .. });
 class TweenBuilder {
-public:
+  public:
     TweenBuilder(TweenSystem& system, TweenHandle handle) : system_(&system), handle_(handle) {}
     TweenBuilder& ease(Ease ease);
     /// Number of runs; -1 restarts from the beginning forever (its completion never fires).
@@ -32,7 +32,7 @@ public:
     TweenHandle handle() const { return handle_; }
     operator TweenHandle() const { return handle_; }
 
-private:
+  private:
     TweenSystem* system_;
     TweenHandle handle_;
 };
@@ -45,7 +45,7 @@ private:
 /// (kill, killTarget) never fires the completion either. Start values are taken when the tween
 /// is started; a tween started inside a completion callback first moves in the next update.
 class TweenSystem : public EngineSystem {
-public:
+  public:
     /// Adds itself to the world's systems and listens for destroyed objects.
     explicit TweenSystem(World& world);
     ~TweenSystem() override;
@@ -55,7 +55,8 @@ public:
     static constexpr Ease kDefaultEase = Ease::OutQuad;
 
     /// Moves the target's position (world) or local position (local) to `to`.
-    TweenBuilder move(GameObject& target, const glm::vec3& to, float duration, TweenSpace space = TweenSpace::World);
+    TweenBuilder move(GameObject& target, const glm::vec3& to, float duration,
+                      TweenSpace space = TweenSpace::World);
     /// Moves to `to` while hopping `jumps` times up to `height` above the straight path (along
     /// +Y of the space). The end point is met exactly.
     TweenBuilder jump(GameObject& target, const glm::vec3& to, float height, int jumps, float duration,
@@ -67,7 +68,8 @@ public:
     /// Bounces the local scale: it reaches start + punch at the first peak, swings back and
     /// forth `vibrato` half-swings in all (the backward swings scaled by elasticity 0..1), fading
     /// out to exactly the start scale. Easing does not apply.
-    TweenBuilder punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato, float elasticity);
+    TweenBuilder punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato,
+                            float elasticity);
 
     bool isActive(TweenHandle handle) const;
     /// Stops a tween where it is; its completion does not fire.
@@ -82,7 +84,7 @@ public:
     /// Advances every tween by dt seconds (afterUpdate passes the frame's game time).
     void update(float dt);
 
-private:
+  private:
     friend class TweenBuilder;
     enum class Kind { Move, Jump, Rotate, Punch };
     struct Tween {
@@ -113,8 +115,8 @@ private:
 
     World* world_;
     int listener_ = 0;
-    std::vector<Tween> pool_{1};          // slot 0 is never used
-    std::vector<uint32_t> active_;        // slots in start order (dead ones removed by compact)
+    std::vector<Tween> pool_{1};    // slot 0 is never used
+    std::vector<uint32_t> active_;  // slots in start order (dead ones removed by compact)
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> releasedSlots_;  // freed after the next compaction
     std::unordered_map<uint64_t, std::vector<uint32_t>> byTarget_;

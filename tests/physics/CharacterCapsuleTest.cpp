@@ -10,7 +10,7 @@ namespace sp {
 namespace {
 
 class CharacterCapsuleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A floor whose top is at y = 0, from x = -10 to x = 10.
         solidBox("floor", {0, -0.5f, 0}, {20, 1, 20});
@@ -20,7 +20,7 @@ protected:
         capsule->radius = 0.5f;
         capsule->height = 2.f;
         capsule->center = {0, 1, 0};  // the object's position is at the feet
-        tw.world().step(0.02f);        // registers the colliders and builds the grid
+        tw.world().step(0.02f);       // registers the colliders and builds the grid
     }
     BoxCollider& solidBox(const char* name, glm::vec3 at, glm::vec3 size, bool trigger = false) {
         GameObject& o = tw.world().createObject(name);

@@ -10,15 +10,15 @@ namespace sp::test {
 
 /// Writes every trigger moment of its object as "<object>.<moment>(<other object>)".
 class ContactRecorder : public Component {
-public:
+  public:
     std::vector<std::string>* out = nullptr;
 
-protected:
+  protected:
     void onTriggerEnter(Collider& other) override { write("enter", other); }
     void onTriggerStay(Collider& other) override { write("stay", other); }
     void onTriggerExit(Collider& other) override { write("exit", other); }
 
-private:
+  private:
     void write(const char* moment, Collider& other) {
         if (out) out->push_back(gameObject().name() + "." + moment + "(" + other.gameObject().name() + ")");
     }

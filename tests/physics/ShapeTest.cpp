@@ -28,9 +28,12 @@ TEST(ShapeTest, OverlapCases) {
         {"spheres apart", sphereAt({0, 0, 0}, 1), sphereAt({2.5f, 0, 0}, 1), false},
         {"spheres overlapping", sphereAt({0, 0, 0}, 1), sphereAt({1.9f, 0, 0}, 1), true},
         {"spheres touching", sphereAt({0, 0, 0}, 1), sphereAt({2, 0, 0}, 1), false},
-        {"capsule over sphere, reaching it", capsuleAt({0, 2, 0}, 0.5f, 1.f), sphereAt({0, 0.2f, 0}, 0.5f), true},
-        {"capsule over sphere, above it", capsuleAt({0, 3, 0}, 0.5f, 1.f), sphereAt({0, 0.2f, 0}, 0.5f), false},
-        {"capsules side by side", capsuleAt({0, 0, 0}, 0.5f, 1.f), capsuleAt({0.9f, 1.5f, 0}, 0.5f, 1.f), true},
+        {"capsule over sphere, reaching it", capsuleAt({0, 2, 0}, 0.5f, 1.f), sphereAt({0, 0.2f, 0}, 0.5f),
+         true},
+        {"capsule over sphere, above it", capsuleAt({0, 3, 0}, 0.5f, 1.f), sphereAt({0, 0.2f, 0}, 0.5f),
+         false},
+        {"capsules side by side", capsuleAt({0, 0, 0}, 0.5f, 1.f), capsuleAt({0.9f, 1.5f, 0}, 0.5f, 1.f),
+         true},
         {"sphere near box face", sphereAt({1.4f, 0, 0}, 0.5f), boxAt({0, 0, 0}, {1, 1, 1}), true},
         {"sphere off box corner", sphereAt({1.4f, 0, 1.4f}, 0.5f), boxAt({0, 0, 0}, {1, 1, 1}), false},
         {"sphere inside box", sphereAt({0, 0, 0}, 0.1f), boxAt({0, 0, 0}, {1, 1, 1}), true},
@@ -39,7 +42,8 @@ TEST(ShapeTest, OverlapCases) {
         {"boxes apart", boxAt({0, 0, 0}, {1, 1, 1}), boxAt({2.1f, 0, 0}, {1, 1, 1}), false},
         {"boxes overlapping", boxAt({0, 0, 0}, {1, 1, 1}), boxAt({1.9f, 0, 0}, {1, 1, 1}), true},
         {"boxes stacked touching", boxAt({0, 0, 0}, {1, 1, 1}), boxAt({0, 2, 0}, {1, 1, 1}), false},
-        {"turned boxes corner gap", boxAt({0, 0, 0}, {1, 1, 1}, 45), boxAt({2.5f, 0, 2.5f}, {1, 1, 1}, 45), false},
+        {"turned boxes corner gap", boxAt({0, 0, 0}, {1, 1, 1}, 45), boxAt({2.5f, 0, 2.5f}, {1, 1, 1}, 45),
+         false},
         {"turned box corner reaching", boxAt({0, 0, 0}, {1, 1, 1}, 45), boxAt({2.3f, 0, 0}, {1, 1, 1}), true},
     };
     for (const Case& c : cases) {
@@ -52,11 +56,13 @@ TEST(ShapeTest, PenetrationPushesOutOfTheNearestFace) {
     glm::vec3 n;
     float depth = 0.f;
     // Resting slightly inside a floor top: pushed straight up.
-    ASSERT_TRUE(roundPenetration(capsuleAt({0, 0.99f, 0}, 0.5f, 0.5f), boxAt({0, -0.5f, 0}, {5, 0.5f, 5}), n, depth));
+    ASSERT_TRUE(
+        roundPenetration(capsuleAt({0, 0.99f, 0}, 0.5f, 0.5f), boxAt({0, -0.5f, 0}, {5, 0.5f, 5}), n, depth));
     EXPECT_NEAR(n.y, 1.f, 1e-5f);
     EXPECT_NEAR(depth, 0.01f, 1e-4f);
     // Axis inside a wall near its -X face: out through that face.
-    ASSERT_TRUE(roundPenetration(capsuleAt({-0.9f, 1, 0}, 0.5f, 0.5f), boxAt({0, 1, 0}, {1, 3, 3}), n, depth));
+    ASSERT_TRUE(
+        roundPenetration(capsuleAt({-0.9f, 1, 0}, 0.5f, 0.5f), boxAt({0, 1, 0}, {1, 3, 3}), n, depth));
     EXPECT_NEAR(n.x, -1.f, 1e-5f);
     EXPECT_NEAR(depth, 0.6f, 1e-4f);
     EXPECT_FALSE(roundPenetration(sphereAt({3, 0, 0}, 0.5f), boxAt({0, 0, 0}, {1, 1, 1}), n, depth));

@@ -20,16 +20,16 @@ using Trace = std::vector<std::string>;
 
 /// Runs a callback from one trigger moment of its object (once unless `repeat`).
 class ContactAction : public Component {
-public:
+  public:
     std::string moment = "enter";
     std::function<void(Collider&)> action;
     bool repeat = false;
 
-protected:
+  protected:
     void onTriggerEnter(Collider& other) override { run("enter", other); }
     void onTriggerStay(Collider& other) override { run("stay", other); }
 
-private:
+  private:
     void run(const char* m, Collider& other) {
         if (moment != m || !action) return;
         auto fn = action;
@@ -39,7 +39,7 @@ private:
 };
 
 class TriggerContactTest : public ::testing::Test {
-protected:
+  protected:
     /// One frame of 0.02 s: exactly one physics step.
     void stepPhysics(int n = 1) {
         for (int i = 0; i < n; ++i) tw.world().step(0.02f);
@@ -175,8 +175,10 @@ TEST_F(TriggerContactTest, DestroyedMidOverlapTheOtherLeavesOnce) {
         sphere(ball, false);
         stepPhysics();
         take();
-        if (immediate) tw.world().destroyImmediate(ball);
-        else tw.world().destroy(ball);
+        if (immediate)
+            tw.world().destroyImmediate(ball);
+        else
+            tw.world().destroy(ball);
         stepPhysics(2);  // a deferred destruction happens at the end of the first frame
         const Trace t = take();
         EXPECT_EQ(std::count(t.begin(), t.end(), "zone.exit(ball)"), 1);
@@ -247,7 +249,8 @@ TEST_F(TriggerContactTest, CharacterCapsuleWalksIntoTriggers) {
     EXPECT_TRUE(take().empty());
     capsule.move({2, 0, 0});
     stepPhysics();
-    EXPECT_EQ(take(), (Trace{"bill.enter(player)", "player.enter(bill)", "bill.stay(player)", "player.stay(bill)"}));
+    EXPECT_EQ(take(),
+              (Trace{"bill.enter(player)", "player.enter(bill)", "bill.stay(player)", "player.stay(bill)"}));
 }
 
 TEST_F(TriggerContactTest, TimeScaleZeroRunsNoStep) {
@@ -340,17 +343,21 @@ TEST_F(TriggerContactTest, ContactsStayExactWhileCollidersMoveRestAndSwitch) {
         GameObject& o = tw.world().createObject("o" + std::to_string(i));
         o.setPosition({rng.range(-20.f, 20.f), 0.f, rng.range(-20.f, 20.f)});
         Collider* c = nullptr;
-        if (i % 3 == 0) c = &box(o, rng.range(0.f, 1.f) < 0.5f, {rng.range(0.3f, 3.f), 1.f, rng.range(0.3f, 3.f)});
-        else c = &sphere(o, rng.range(0.f, 1.f) < 0.5f, rng.range(0.2f, 1.5f));
+        if (i % 3 == 0)
+            c = &box(o, rng.range(0.f, 1.f) < 0.5f, {rng.range(0.3f, 3.f), 1.f, rng.range(0.3f, 3.f)});
+        else
+            c = &sphere(o, rng.range(0.f, 1.f) < 0.5f, rng.range(0.2f, 1.5f));
         all.push_back(c);
         objects.push_back(&o);
     }
     for (int step = 0; step < 60; ++step) {
         for (size_t i = 0; i < objects.size(); ++i) {
             const float roll = rng.range(0.f, 1.f);
-            if (roll < 0.05f) objects[i]->setPosition(objects[i]->position() + glm::vec3(rng.range(-1.f, 1.f), 0.f,
-                                                                                          rng.range(-1.f, 1.f)));
-            else if (roll < 0.06f) all[i]->setEnabled(!all[i]->enabled());
+            if (roll < 0.05f)
+                objects[i]->setPosition(objects[i]->position() +
+                                        glm::vec3(rng.range(-1.f, 1.f), 0.f, rng.range(-1.f, 1.f)));
+            else if (roll < 0.06f)
+                all[i]->setEnabled(!all[i]->enabled());
         }
         stepPhysics();
         take();
@@ -360,7 +367,8 @@ TEST_F(TriggerContactTest, ContactsStayExactWhileCollidersMoveRestAndSwitch) {
                 const bool wanted = all[i]->isActiveAndEnabled() && all[j]->isActiveAndEnabled() &&
                                     (all[i]->isTrigger || all[j]->isTrigger) &&
                                     shapesOverlap(all[i]->worldShape(), all[j]->worldShape());
-                ASSERT_EQ(physics.inContact(*all[i], *all[j]), wanted) << "step " << step << ": " << i << " " << j;
+                ASSERT_EQ(physics.inContact(*all[i], *all[j]), wanted)
+                    << "step " << step << ": " << i << " " << j;
                 expected += wanted;
             }
         ASSERT_EQ(physics.contactCount(), expected) << "step " << step;

@@ -11,7 +11,7 @@ namespace sp {
 namespace {
 
 class CameraFollowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         target = &tw.world().createObject("Player");
         target->setPosition({10, 0, 0});

@@ -20,17 +20,17 @@ constexpr float kDuration = 0.5f;
 
 /// Counts the "Money" triggers its object enters.
 class MoneyCounter : public Component {
-public:
+  public:
     std::vector<std::string> touched;
 
-protected:
+  protected:
     void onTriggerEnter(Collider& other) override {
         if (other.gameObject().compareTag("Money")) touched.push_back(other.gameObject().name());
     }
 };
 
 class CashBatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The cash-pile template: four bills around the pile's centre, 0.3 up, colliders off.
         GameObject& t = tw.world().createTemplate("CashPile");
@@ -39,7 +39,8 @@ protected:
         pile.jumpPower = 1.f;
         pile.duration = kDuration;
         pile.durationRot = 1.f;
-        const glm::vec3 starts[4] = {{-0.1f, 0.3f, 0.1f}, {0.1f, 0.3f, 0.1f}, {-0.1f, 0.3f, -0.1f}, {0.1f, 0.4f, -0.1f}};
+        const glm::vec3 starts[4] = {
+            {-0.1f, 0.3f, 0.1f}, {0.1f, 0.3f, 0.1f}, {-0.1f, 0.3f, -0.1f}, {0.1f, 0.4f, -0.1f}};
         for (int i = 0; i < 4; ++i) {
             GameObject& bill = tw.world().createObject("Bill" + std::to_string(i), &t);
             bill.setTag("Money");

@@ -20,7 +20,7 @@ constexpr float kSpeed = 6.f;
 constexpr float kGravity = 20.f;
 
 class PlayerControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         World& w = tw.world();
         floor("Floor", {0, -0.5f, 0}, {20, 1, 20});  // top at y = 0, edges at x, z = +-10
@@ -98,7 +98,7 @@ TEST_F(PlayerControllerTest, TurnsOnlyWhileTheDirectionIsNotZero) {
     const glm::vec3 stopped = pos();
     tw.step(10);
     EXPECT_NEAR(player->forward().x, 1.f, 1e-5f);  // keeps facing its last walking direction
-    EXPECT_NEAR(pos().x, stopped.x, 1e-4f);         // and stands still at once
+    EXPECT_NEAR(pos().x, stopped.x, 1e-4f);        // and stands still at once
     EXPECT_NEAR(pc->moveDirection.x, 0.f, 0.f);
 }
 
@@ -123,7 +123,7 @@ TEST_F(PlayerControllerTest, InTheAirNoSteeringAndTheFallGetsFaster) {
     tw.step(10);
     const float y2 = pos().y;
     EXPECT_GT(y0 - y1, 0.f);
-    EXPECT_GT(y1 - y2, y0 - y1);  // each stretch falls further
+    EXPECT_GT(y1 - y2, y0 - y1);                                       // each stretch falls further
     EXPECT_NEAR(pc->moveDirection.y, -kGravity * 22.f / 60.f, 1e-3f);  // 22 frames off the ground
     EXPECT_NEAR(pos().x, 0.f, 1e-5f);
     EXPECT_TRUE(anim->getBool("Run"));  // the run flag follows the joystick in the air too

@@ -17,7 +17,7 @@ void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
 }
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     GameObject& object(glm::vec3 at = glm::vec3(0.f)) {
         GameObject& o = tw.world().createObject("o");
         o.setPosition(at);
@@ -189,8 +189,10 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensSilently) {
         tweens.move(o, {1, 0, 0}, 0.3f).onComplete([&] { ++completions; });
         tweens.rotate(child, {0, 90, 0}, 0.3f).onComplete([&] { ++completions; });
         frames(1);
-        if (immediate) tw.world().destroyImmediate(o);
-        else tw.world().destroy(o);
+        if (immediate)
+            tw.world().destroyImmediate(o);
+        else
+            tw.world().destroy(o);
         frames(5);
         EXPECT_EQ(completions, 0);
         EXPECT_EQ(tweens.activeCount(), 0u);

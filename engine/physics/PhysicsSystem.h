@@ -27,11 +27,16 @@ class World;
 /// destroyed: that happens at once, from the collider's disabled moment. Inactive or dying
 /// objects receive no moments themselves.
 ///
-/// Broadphase: a uniform grid over the floor plane (x, z), rebuilt each step with a counting sort
-/// into hashed buckets, so a step costs about linearly in the number of colliders. Only colliders
-/// that moved (or are new) look for partners in their cells; contacts between two colliders that
-/// both stayed put carry over unchanged. Colliders spanning more than kMaxCells cells are tested
-/// against the moved ones directly instead of going into the grid.
+/// Broadphase: uniform grids over the floor plane (x, z), filled with a counting sort into
+/// buckets that tile the plane, so a step costs about linearly in the number of colliders. Only
+/// colliders that moved (or are new) look for partners in their cells; contacts between two
+/// colliders that both stayed put carry over unchanged. Resting colliders sit in a grid that is
+/// rebuilt only when one of them moves or colliders are removed. A root object whose transform
+/// and collider values did not change keeps its volume without recomputing it. Colliders
+/// spanning more than kMaxCells cells are tested against the others directly instead.
+///
+/// Moments are delivered to objects that are active and not being destroyed; during the world's
+/// own teardown, still-living objects do hear the left moments of the contacts that end.
 class PhysicsSystem : public EngineSystem {
   public:
     /// Adds itself to the world's systems.

@@ -93,15 +93,15 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         if (!session.world().paused()) session.step(dt);
         extractor.extract(session.world(), viewport, list);
         renderer.draw(list, viewport);
-        if (options.timing) {
-            renderer.finish();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
-        }
         if (finalFrame && !options.screenshotPath.empty()) {
             if (!renderer.saveScreenshot(options.screenshotPath, viewport))
                 Log::error("cannot write the screenshot " + options.screenshotPath);
         }
         window->present();
+        if (options.timing) {
+            renderer.finish();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+        }
         if (!firstPresented) {
             firstPresented = true;
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
@@ -114,9 +114,9 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         for (size_t i = 0; i < n; ++i) {
             const auto t0 = Clock::now();
             renderer.clearOnly(list.clearColor, viewport);
+            window->present();
             renderer.finish();
             clearMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            window->present();
         }
         const double full = median(frameMs), clear = median(clearMs);
         std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "

@@ -333,9 +333,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildServices(w, config, hud);
 
         // Camera and light.
-        GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 13.f, -9.f));
-        camObject.setLocalEulerAngles({55.f, 0.f, 0.f});
-        camObject.addComponent<MainCamera>().fieldOfViewY = 42.f;
+        GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));
+        camObject.setLocalEulerAngles({54.f, 0.f, 0.f});
+        camObject.addComponent<MainCamera>().fieldOfViewY = 50.f;
         GameObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();
@@ -435,8 +435,8 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         player.addComponent<ShadowBlob>().radius = 0.5f;
 
         auto& follow = camObject.addComponent<CameraFollow>();
-        follow.distance = 9.f;
-        follow.height = 13.f;
+        follow.distance = 11.5f;
+        follow.height = 16.f;
         follow.smoothness = 0.12f;
         follow.camTarget = player.ref();
     };

@@ -26,6 +26,8 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
 }
 
 constexpr int kMaxCarried = 3;
+/// Seconds without getting closer to a target before it is left alone.
+constexpr double kProgressSeconds = 6.0;
 
 }  // namespace
 
@@ -89,8 +91,17 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     }
     if (best.goal != Goal::Idle) return best;
 
-    // 5. A dish that a seated customer waits for and nobody carries yet.
-    if (static_cast<int>(pm->collectedFood.size()) < kMaxCarried) {
+    // 5. A dish that a seated customer waits for and nobody carries yet. Dishes picked up on the
+    //    way past a counter do not count against the few the bot fetches on purpose.
+    int carriedWanted = 0;
+    for (auto& ref : pm->collectedFood)
+        if (Food* dish = ref.get())
+            for (Table* t : tables)
+                if (t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName) {
+                    ++carriedWanted;
+                    break;
+                }
+    if (carriedWanted < kMaxCarried) {
         std::vector<std::string> wanted;
         for (Table* t : tables)
             if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
@@ -194,6 +205,25 @@ void PlayerBot::beginFrame(World& world) {
         return;
     }
     const float d = flatDistance(player, target_.position);
+    // A target the bot gets no closer to for a few seconds (a bill under a table, a spot pushed
+    // against a counter) is left alone for a while.
+    const double now = world.time().time;
+    if (target_.object != progressObject_ || flatDistance(target_.position, progressPosition_) > 0.5f) {
+        progressObject_ = target_.object;
+        progressPosition_ = target_.position;
+        bestDistance_ = d;
+        progressUntil_ = now + kProgressSeconds;
+    } else if (d < bestDistance_ - 0.1f || (goal_ == Goal::Buy && d < 0.5f)) {
+        // Standing on a buy point pays it off bit by bit: that is progress too.
+        bestDistance_ = d;
+        progressUntil_ = now + kProgressSeconds;
+    } else if (now > progressUntil_) {
+        givenUp_.push_back({target_.object, now + 30.0});
+        progressObject_ = Ref<GameObject>();
+        release();
+        path_.clear();
+        return;
+    }
     if (goal_ == Goal::Hire && d < 0.9f) {
         release();
         if (tapCooldown_ == 0 && tapHireButton(world)) {

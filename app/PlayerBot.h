@@ -50,6 +50,10 @@ private:
     glm::vec3 lastPosition_{0.f};
     int stuckFrames_ = 0;
     int stuckRounds_ = 0;
+    Ref<GameObject> progressObject_;  ///< the target whose approach is being watched
+    glm::vec3 progressPosition_{0.f};
+    float bestDistance_ = 0.f;
+    double progressUntil_ = 0.0;
     struct GivenUp {
         Ref<GameObject> object;
         double until;

@@ -6,6 +6,7 @@
 #include "app/CharacterBuilder.h"
 #include "app/SceneBuilder.h"
 #include "app/SceneParts.h"
+#include "app/StressScene.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"
@@ -347,6 +348,10 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         GameObject* customers[1] = {&customerTemplate(b, pile, 0)};
         GameObject& waiter = waiterTemplate(b);
         GameObject& moneySprite = moneySpriteTemplate(w);
+        if (config.stressTables >= 0) {  // a generated restaurant for benchmarks, with the same templates
+            buildStressRestaurant(b, config, hud, {{dishes, dishes + kDishCount}, customers[0], &waiter, &moneySprite, &camObject});
+            return;
+        }
 
         GameObject& root = b.node("Restaurant", nullptr);
         buildEnvironment(b, p, root);

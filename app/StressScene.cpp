@@ -1,0 +1,187 @@
+#include "app/StressScene.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/CharacterBuilder.h"
+#include "app/SceneBuilder.h"
+#include "app/SceneParts.h"
+#include "engine/anim/AnimationParams.h"
+#include "engine/core/World.h"
+#include "engine/nav/NavFloor.h"
+#include "engine/physics/CharacterCapsule.h"
+#include "engine/render/ShadowBlob.h"
+#include "restaurant/CameraFollow.h"
+#include "restaurant/CustomerSpawner.h"
+#include "restaurant/Food.h"
+#include "restaurant/FoodSpawner.h"
+#include "restaurant/NavMeshBakeEditor.h"
+#include "restaurant/PlayerController.h"
+#include "restaurant/PlayerManager.h"
+#include "restaurant/Table.h"
+#include "restaurant/WaiterSpawner.h"
+
+namespace sp {
+namespace {
+
+constexpr int kTablesPerRow = 10;
+constexpr float kColumnStep = 4.f;  // table to table along a row
+constexpr float kRowStep = 4.5f;    // row to row; the aisle between rows is about 2.3 m
+constexpr float kFirstRowZ = 4.f;   // the food station's counters stand along z = 0
+/// The generated station's number: its saved keys never meet the shipped station's.
+constexpr int kStationNumber = 900;
+
+struct Look {
+    Material floor = SceneBuilder::color("StressFloor", {0.82f, 0.78f, 0.7f});
+    Material wood = SceneBuilder::color("StressWood", {0.6f, 0.42f, 0.26f});
+    Material cloth = SceneBuilder::color("StressCloth", {0.95f, 0.9f, 0.85f});
+    Material chair = SceneBuilder::color("StressChair", {0.93f, 0.58f, 0.36f});
+    Material counter = SceneBuilder::color("StressCounter", {0.42f, 0.62f, 0.85f});
+    Material station = SceneBuilder::color("StressStation", {0.55f, 0.45f, 0.8f});
+};
+
+/// A table as the shipped scene makes it: trigger volume, solid body, chair anchor on +z and the
+/// top anchor where dishes land.
+void buildTable(SceneBuilder& b, const Look& look, GameObject& parent, int index, glm::vec3 at) {
+    GameObject& t = b.node("Table " + std::to_string(index + 1), &parent, at);
+    t.setTag("Table");
+    auto& table = t.addComponent<Table>();
+    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
+    GameObject& body = b.node("Body", &t);
+    b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
+    b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
+    b.cylinder("Leg", &body, look.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
+    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f});
+    b.cube("Seat", &chair, look.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
+    GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
+    table.chairTransform = chair.ref();
+    table.tableTopTramsform = top.ref();
+}
+
+/// One counter per dish kind along z = 0, their fronts facing the tables (+z).
+FoodSpawner& buildFoodStation(SceneBuilder& b, const Look& look, GameObject& root, const StressTemplates& t,
+                              float middleX) {
+    GameObject& stationObject = b.node("FoodStation", &root);
+    auto& station = stationObject.addComponent<FoodSpawner>();
+    const int kinds = static_cast<int>(t.dishes.size());
+    for (int i = 0; i < kinds; ++i) {
+        const float x = middleX + 3.f * (static_cast<float>(i) - 0.5f * static_cast<float>(kinds - 1));
+        GameObject& counter = b.cube("Counter", &root, look.counter, {x, 0.5f, 0.f}, {2.4f, 1.f, 1.4f});
+        b.solid(counter);
+        GameObject& spot = b.node("Spawn " + std::to_string(i), &root, {x, 1.05f, 0.6f});
+        GameObject& taking = b.node("Take " + std::to_string(i), &root, {x, 0.f, 1.1f});
+        station.food.emplace_back(t.dishes[static_cast<size_t>(i)]->getComponent<Food>());
+        station.foodSpawnPoint.push_back(spot.ref());
+        station.foodTakingPoint.push_back(taking.ref());
+    }
+    return station;
+}
+
+void buildPlayer(SceneBuilder& b, Hud& hud, const StressTemplates& t, glm::vec3 at) {
+    World& w = b.world();
+    GameObject& player = b.node("Player", nullptr, at);
+    player.setTag("Player");
+    auto& anim = player.addComponent<AnimationParams>();
+    buildCharacter(b, player, CharacterLook::player());  // child 0: the figure
+    b.node("BackAnchor", &player, {0.f, 1.35f, -0.42f});  // child 1: the back stack
+    auto& capsule = player.addComponent<CharacterCapsule>();
+    capsule.radius = 0.4f;
+    capsule.height = 2.f;
+    capsule.center = {0.f, 1.f, 0.f};
+    auto& controller = player.addComponent<PlayerController>();
+    controller.speed = 5.5f;
+    controller.gravity = 25.f;
+    controller.controller = Ref<CharacterCapsule>(capsule);
+    controller.anim = Ref<AnimationParams>(anim);
+    controller.joystick = Ref<Joystick>(buildJoystick(w, hud));
+    auto& pm = player.addComponent<PlayerManager>();
+    if (t.moneySprite) pm.moneySprite = t.moneySprite->ref();
+    if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
+    player.addComponent<ShadowBlob>().radius = 0.5f;
+    if (t.camera) {
+        auto& follow = t.camera->addComponent<CameraFollow>();
+        follow.distance = 9.f;
+        follow.height = 13.f;
+        follow.smoothness = 0.12f;
+        follow.camTarget = player.ref();
+    }
+}
+
+}  // namespace
+
+void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud, const StressTemplates& t) {
+    World& w = b.world();
+    const Look look;
+    const int tables = std::max(0, config.stressTables);
+    const int waiters = std::max(0, config.stressWaiters);
+    const int rows = (tables + kTablesPerRow - 1) / kTablesPerRow;
+    const int columns = std::min(std::max(tables, 1), kTablesPerRow);
+    const float width = kColumnStep * static_cast<float>(columns - 1);
+    const float middleX = 0.5f * width;
+    const float lastRowZ = kFirstRowZ + kRowStep * static_cast<float>(std::max(rows - 1, 0));
+    // Customers come in on the left of each row and leave on the right.
+    const float spawnX = -4.f;
+    const float exitX = width + 5.f;
+
+    GameObject& root = b.node("StressRestaurant", nullptr);
+    // The walkable floor first: the surface build below runs in the first start moment.
+    const float minX = spawnX - 2.f, maxX = exitX + 3.f, minZ = -3.f, maxZ = lastRowZ + 4.f;
+    GameObject& floor = b.cube("StressFloor", &root, look.floor, {0.5f * (minX + maxX), -0.25f, 0.5f * (minZ + maxZ)},
+                               {maxX - minX, 0.5f, maxZ - minZ});
+    b.solid(floor);
+    floor.addComponent<NavFloor>();
+    root.addComponent<NavMeshBakeEditor>();  // no buy points: it only builds the surface
+
+    GameObject& exitTrigger = b.node("ExitTrigger", &root, {exitX, 0.f, 0.5f * (minZ + maxZ)});
+    exitTrigger.setTag("ExitPoint");
+    b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f});
+
+    FoodSpawner& station = buildFoodStation(b, look, root, t, middleX);
+
+    for (int r = 0; r < rows; ++r) {
+        GameObject& block = b.node("Row " + std::to_string(r + 1), &root);
+        const float rowZ = kFirstRowZ + kRowStep * static_cast<float>(r);
+        const float aisleZ = rowZ - 0.5f * kRowStep;
+        GameObject& spawnAt = b.node("CustomerSpawn", &block, {spawnX, 0.f, aisleZ}, 90.f);
+        GameObject& exitAt = b.node("CustomerExit", &block, {exitX + 1.5f, 0.f, aisleZ});
+        GameObject& spawnerObject = b.node("CustomerSpawner", &block);
+        auto& spawner = spawnerObject.addComponent<CustomerSpawner>();
+        if (t.customer) spawner.customerPrefab = t.customer->ref();
+        spawner.spawnPos = spawnAt.ref();
+        spawner.exitTransform = exitAt.ref();
+        for (GameObject* dish : t.dishes)
+            if (Food* f = dish->getComponent<Food>()) {
+                spawner.foodNames.push_back(f->foodName);
+                spawner.orderedFoodSprites.push_back("Order " + f->foodName);
+            }
+        const int inRow = std::min(kTablesPerRow, tables - r * kTablesPerRow);
+        for (int c = 0; c < inRow; ++c)
+            buildTable(b, look, block, r * kTablesPerRow + c, {kColumnStep * static_cast<float>(c), 0.f, rowZ});
+    }
+
+    // The waiter station, already bought, beside the counters; its waiters work every row.
+    const glm::vec3 stationAt{middleX + 8.f, 0.f, 0.f};
+    GameObject& stationObject = b.node("WaiterStation", &root, stationAt);
+    stationObject.setTag("WaiterSpawner");
+    b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f});
+    b.cylinder("Podium", &stationObject, look.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
+    auto& ws = stationObject.addComponent<WaiterSpawner>();
+    if (t.waiter) ws.waiterPrefab = t.waiter->ref();
+    GameObject& waiterSpawn = b.node("WaiterSpawn", &root, stationAt + glm::vec3(0.f, 0.f, 2.f));
+    ws.spawnPos = waiterSpawn.ref();
+    ws._FoodSpawner = Ref<FoodSpawner>(station);
+    ws.srNo = kStationNumber;
+    ws.developerKeys = config.developerKeys;
+    buildHireMenu(w, hud, ws);
+    // The hired staff: the station's own spawn, each at its own spot along the front aisle.
+    for (int i = 0; i < waiters; ++i) {
+        const float x = middleX - 0.5f * width + (width + 8.f) * (static_cast<float>(i) + 0.5f) / static_cast<float>(waiters);
+        waiterSpawn.setLocalPosition({x, 0.f, 2.f});
+        ws.Spawn();
+    }
+    waiterSpawn.setLocalPosition(stationAt + glm::vec3(0.f, 0.f, 2.f));
+
+    buildPlayer(b, hud, t, {middleX, 0.f, 2.f});
+}
+
+}  // namespace sp

@@ -42,23 +42,8 @@ class Collider : public Component {
     friend class PhysicsSystem;
     int32_t physicsIndex_ = -1;  ///< place in the physics system's list while registered
     int32_t stepEntry_ = -1;     ///< place in the last step's entry table
-    // The last step's state: the volume and what it was computed from (for root objects the
-    // physics system reuses it while none of that changed).
-    bool hasLastShape_ = false;
-    bool lastTrigger_ = false;
-    bool lastWasRoot_ = false;
-    bool inRestingGrid_ = false;
-    glm::vec3 lastPosition_{0.f};
-    glm::quat lastRotation_{1.f, 0.f, 0.f, 0.f};
-    glm::vec3 lastScale_{1.f};
-    glm::vec3 lastCenter_{0.f};
-    glm::vec4 lastParams_{0.f};
-    float lastInvCell_ = 0.f;
-    int lastCells_[4] = {0, 0, 0, 0};
     uint32_t colliderSlot_ = 0;  ///< handle slots, cached while registered
     uint32_t objectSlot_ = 0;
-    WorldShape lastShape_;
-    Aabb lastBox_;
 };
 
 }  // namespace sp

@@ -40,11 +40,10 @@ void PhysicsSystem::add(Collider& c) {
     if (c.physicsIndex_ >= 0) return;
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
-    c.hasLastShape_ = false;
-    c.inRestingGrid_ = false;
     c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
     c.objectSlot_ = c.gameObject().refBase().slot;
     colliders_.push_back(&c);
+    cache_.emplace_back();
     sinceStep_.push_back(&c);
 }
 
@@ -54,13 +53,14 @@ void PhysicsSystem::remove(Collider& c) {
     colliders_[index] = colliders_.back();
     colliders_[index]->physicsIndex_ = static_cast<int32_t>(index);
     colliders_.pop_back();
+    cache_[index] = cache_.back();
+    cache_.pop_back();
     c.physicsIndex_ = -1;
     sinceStep_.erase(std::remove(sinceStep_.begin(), sinceStep_.end(), &c), sinceStep_.end());
     if (c.stepEntry_ >= 0 && static_cast<size_t>(c.stepEntry_) < entries_.size() &&
         entries_[static_cast<size_t>(c.stepEntry_)].collider == &c)
         entries_[static_cast<size_t>(c.stepEntry_)].collider = nullptr;
     c.stepEntry_ = -1;
-    c.inRestingGrid_ = false;
     restingDirty_ = true;  // entry indices change with the list
 
     // Its contacts end now; those whose entered moment went out get their left moment.
@@ -158,33 +158,33 @@ void PhysicsSystem::buildEntries() {
         c->stepEntry_ = static_cast<int32_t>(i);
         // A root object whose transform and collider values are as in the last step keeps its
         // volume without recomputing it.
+        Cached& k = cache_[i];
         const bool root = object.parent() == nullptr;
         const glm::vec4 params = c->shapeParams();
-        const bool same =
-            c->hasLastShape_ && root && c->lastWasRoot_ && c->lastInvCell_ == invCell_ &&
-            c->lastPosition_ == object.localPosition() && c->lastRotation_ == object.localRotation() &&
-            c->lastScale_ == object.localScale() && c->lastCenter_ == c->center && c->lastParams_ == params;
-        e.moved = c->lastTrigger_ != c->isTrigger || !c->hasLastShape_;
+        const bool same = k.valid && root && k.wasRoot && k.invCell == invCell_ &&
+                          k.position == object.localPosition() && k.rotation == object.localRotation() &&
+                          k.scale == object.localScale() && k.center == c->center && k.params == params;
+        e.moved = k.trigger != c->isTrigger || !k.valid;
         if (!same) {
             const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
-            e.moved = e.moved || !(c->lastShape_ == shape);
-            c->lastShape_ = shape;
-            c->lastBox_ = shape.bounds();
-            cellRange(c->lastBox_, c->lastCells_[0], c->lastCells_[1], c->lastCells_[2], c->lastCells_[3]);
-            c->lastWasRoot_ = root;
-            c->lastPosition_ = object.localPosition();
-            c->lastRotation_ = object.localRotation();
-            c->lastScale_ = object.localScale();
-            c->lastCenter_ = c->center;
-            c->lastParams_ = params;
-            c->lastInvCell_ = invCell_;
+            e.moved = e.moved || !(k.shape == shape);
+            k.shape = shape;
+            k.box = shape.bounds();
+            cellRange(k.box, k.cells[0], k.cells[1], k.cells[2], k.cells[3]);
+            k.wasRoot = root;
+            k.position = object.localPosition();
+            k.rotation = object.localRotation();
+            k.scale = object.localScale();
+            k.center = c->center;
+            k.params = params;
+            k.invCell = invCell_;
         }
-        c->lastTrigger_ = c->isTrigger;
-        c->hasLastShape_ = true;
-        e.shape = &c->lastShape_;
-        e.box = c->lastBox_;
-        std::copy(std::begin(c->lastCells_), std::end(c->lastCells_), e.cells);
-        e.inStatic = c->inRestingGrid_;
+        k.trigger = c->isTrigger;
+        k.valid = true;
+        e.shape = &k.shape;
+        e.box = k.box;
+        std::copy(std::begin(k.cells), std::end(k.cells), e.cells);
+        e.inStatic = k.inResting;
         if (e.inStatic && e.moved) restingDirty_ = true;
         const int64_t cells =
             static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
@@ -239,7 +239,7 @@ void PhysicsSystem::buildGrids() {
         for (uint32_t i = 0; i < entries_.size(); ++i) {
             Entry& e = entries_[i];
             e.inStatic = !e.moved && e.oversizedRank < 0;
-            e.collider->inRestingGrid_ = e.inStatic;
+            cache_[i].inResting = e.inStatic;
             if (e.inStatic)
                 restingList_.push_back(i);
             else if (e.oversizedRank < 0)

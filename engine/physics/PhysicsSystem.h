@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
@@ -70,7 +71,7 @@ class PhysicsSystem : public EngineSystem {
   private:
     struct Entry {
         Collider* collider;       // null once the collider has been switched off since the step
-        const WorldShape* shape;  // the collider's volume of this step (valid during the step)
+        const WorldShape* shape;  // the collider's volume of this step (valid while finding pairs)
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
@@ -113,6 +114,24 @@ class PhysicsSystem : public EngineSystem {
         bool enteredB;
     };
     enum class Moment { Enter, Stay, Exit };
+    /// A registered collider's state of the last step: its volume and what it was computed from
+    /// (for a root object the volume is reused while none of that changed). Kept in one array,
+    /// parallel to colliders_, so the per-step pass reads it in order.
+    struct Cached {
+        glm::vec3 position{0.f};
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
+        glm::vec3 center{0.f};
+        glm::vec4 params{0.f};
+        float invCell = 0.f;
+        int cells[4] = {0, 0, 0, 0};
+        bool valid = false;
+        bool trigger = false;
+        bool wasRoot = false;
+        bool inResting = false;
+        WorldShape shape;
+        Aabb box;
+    };
 
     void buildEntries();
     void buildGrids();
@@ -128,6 +147,7 @@ class PhysicsSystem : public EngineSystem {
 
     World* world_;
     std::vector<Collider*> colliders_;  // every registered (active and enabled) collider
+    std::vector<Cached> cache_;         // parallel to colliders_
     std::vector<Collider*> sinceStep_;  // registered after the last step
     std::vector<Entry> entries_;        // the last step's colliders
     std::vector<uint32_t> oversized_;   // entries not put into a grid

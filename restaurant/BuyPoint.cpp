@@ -22,9 +22,15 @@ void setTableCollider(GameObject* object, bool on) {
 }
 }  // namespace
 
+void BuyPoint::lookUpPlayerAndMoney() {
+    if (!_PlayerController) _PlayerController = Ref<PlayerController>(world().findFirst<PlayerController>());
+    if (!_GameManager) _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+}
+
 void BuyPoint::onCreated() {
-    _PlayerController = Ref<PlayerController>(world().findFirst<PlayerController>());
-    _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+    // A buy point active in the loaded scene is created in the same batch as the player and the
+    // money holder, before they can be looked up: StartSpend looks again.
+    lookUpPlayerAndMoney();
     fullPrice_ = purchaseAmount;
     PrefStore& store = world().prefs();
     if (store.hasKey(key("Unlocked"))) {
@@ -40,6 +46,7 @@ void BuyPoint::onCreated() {
 
 void BuyPoint::StartSpend() {
     Log::info("StartSpend");
+    lookUpPlayerAndMoney();
     if (purchaseAmount > 100) countAnimSpeed = 0.05f;
     invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
 }

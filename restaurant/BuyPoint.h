@@ -54,6 +54,7 @@ protected:
 
 private:
     std::string key(const char* suffix) const { return std::to_string(srNo) + suffix; }
+    void lookUpPlayerAndMoney();
     void punchObject(bool colliderOnAtEnd);
     bool completed_ = false;
     int32_t fullPrice_ = 0;

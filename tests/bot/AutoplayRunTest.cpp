@@ -1,0 +1,59 @@
+// Half an hour of game time played by the bot, from an empty save, for several seeds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/bot/GameProcess.h"
+
+namespace sp::test {
+namespace {
+
+std::vector<std::string> autoplayArgs(uint64_t seed, const std::string& save) {
+    return {"--headless", "--autoplay", "--seconds", "1800", "--seed", std::to_string(seed), "--save", save, "--report"};
+}
+
+TEST(AutoplayRun, EverySeedBuysEverythingHiresAndServesWithoutErrorsAndSameSeedSameReport) {
+    TempFolder folder;
+    std::vector<std::vector<std::string>> runs;
+    for (uint64_t seed = 1; seed <= 5; ++seed) runs.push_back(autoplayArgs(seed, folder.file("seed" + std::to_string(seed) + ".db")));
+    runs.push_back(autoplayArgs(1, folder.file("seed1-again.db")));  // the same seed on another empty save
+    // One process per hardware thread: wall time then stays the process's own time.
+    const std::vector<ProcessResult> results = runGames(runs);
+
+    std::vector<std::map<std::string, double>> reports;
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i) + ": " + results[i].out);
+        ASSERT_EQ(results[i].exitCode, 0);
+        reports.push_back(parseReport(results[i].out));
+        const auto& r = reports.back();
+        ASSERT_EQ(r.size(), 16u);
+        EXPECT_EQ(r.at("seed"), static_cast<double>(i < 5 ? i + 1 : 1));
+        EXPECT_EQ(r.at("game_seconds"), 1800);
+        EXPECT_EQ(r.at("frames"), 108000);
+        EXPECT_EQ(r.at("buy_points_left"), 0);
+        EXPECT_EQ(r.at("purchases"), 5);
+        EXPECT_GE(r.at("waiters"), 2);
+        EXPECT_GE(r.at("customers_served"), 150);
+        EXPECT_EQ(r.at("errors"), 0);
+        EXPECT_GE(r.at("money"), 0);
+        EXPECT_EQ(r.at("ads_shown"), 0);
+        // At least 300 times faster than real time: the report's own wall clock, and the CPU time
+        // the process used (the same figure unless the machine is short of cores).
+        EXPECT_LE(r.at("wall_seconds"), 6.0);
+        EXPECT_LE(results[i].cpuSeconds, 6.0);
+        // The figures agree with each other.
+        EXPECT_LE(r.at("customers_served"), r.at("customers_spawned"));
+        EXPECT_GE(r.at("dishes_served_player") + r.at("dishes_served_waiters"), r.at("customers_served"));
+        EXPECT_EQ(r.at("tables_active"), 8);
+    }
+    // The same seed and an empty save: the same run, field for field, but for the wall clock.
+    auto a = reports[0], b = reports[5];
+    a.erase("wall_seconds");
+    b.erase("wall_seconds");
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace sp::test

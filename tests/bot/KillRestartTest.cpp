@@ -1,0 +1,143 @@
+// An autoplay run killed with SIGKILL at a random moment, then the game started again on its save.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/GameSession.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/prefs/PrefStore.h"
+#include "restaurant/BuyPoint.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/Table.h"
+#include "restaurant/Waiter.h"
+#include "restaurant/WaiterSpawner.h"
+#include "tests/bot/GameProcess.h"
+
+namespace sp::test {
+namespace {
+
+/// The shipped restaurant's buy points (srNo, full price) and its waiter station's number.
+struct PriceCase {
+    int srNo;
+    int price;
+};
+constexpr PriceCase kBuyPoints[] = {{1, 30}, {2, 80}, {3, 150}, {4, 400}, {5, 300}};
+constexpr int kStationBuyPoint = 3;
+const std::string kStation = "9";
+
+/// What a killed run had committed.
+struct Committed {
+    int money = 0;
+    bool unlocked[6] = {};
+    int remaining[6] = {};
+    int waiters = 0;
+};
+
+Committed readAndCheckStore(const std::string& path) {
+    Committed c;
+    PrefStore store(path);
+    EXPECT_TRUE(store.movedAsidePath().empty()) << "the killed run's store was damaged";
+    c.money = store.getInt("MoneyAmount", 0);
+    EXPECT_GE(c.money, 0);
+    for (const PriceCase& bp : kBuyPoints) {
+        const std::string n = std::to_string(bp.srNo);
+        c.unlocked[bp.srNo] = store.hasKey(n + "Unlocked");
+        c.remaining[bp.srNo] = store.getInt(n + "PurchaseAmount", bp.price);
+        EXPECT_GE(c.remaining[bp.srNo], 0) << "buy point " << n;
+        EXPECT_LE(c.remaining[bp.srNo], bp.price) << "buy point " << n;
+        // The last unit paid and the completion are one frame's changes: never one without the other.
+        EXPECT_EQ(c.unlocked[bp.srNo], c.remaining[bp.srNo] == 0) << "buy point " << n;
+    }
+    c.waiters = store.getInt(kStation + "WaitersCount", 0);
+    EXPECT_GE(c.waiters, 0);
+    if (c.waiters > 0) {
+        EXPECT_TRUE(c.unlocked[kStationBuyPoint]) << "waiters hired at a station not bought";
+        EXPECT_EQ(store.getInt(kStation + "WaiterSpawnerBuyAmount", 50), 50 + 50 * c.waiters);
+    }
+    return c;
+}
+
+/// The game started again on the save: it shows exactly what was committed.
+void checkRestart(const std::string& path, const Committed& c) {
+    Log::setEchoInfo(false);
+    const long errorsBefore = Log::errorCount();
+    GameSession::Setup setup;
+    setup.savePath = path;
+    setup.seed = 7;
+    GameSession session(setup);
+    session.runFor(3.0);  // long enough to bring back every saved waiter (one per 0.5 s)
+    World& w = session.world();
+    GameManager* gm = w.findFirst<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->collectedMoney, c.money);
+    bool seen[6] = {};
+    for (GameObject* root : w.roots())
+        for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true)) {
+            if (bp->gameObject().isDestroyed()) continue;
+            ASSERT_GE(bp->srNo, 1);
+            ASSERT_LE(bp->srNo, 5);
+            seen[bp->srNo] = true;
+            SCOPED_TRACE("buy point " + std::to_string(bp->srNo));
+            EXPECT_EQ(bp->completed(), c.unlocked[bp->srNo]);
+            if (bp->completed()) {
+                EXPECT_FALSE(bp->gameObject().activeInHierarchy());  // bought: no pad, no price
+            } else if (bp->gameObject().activeInHierarchy()) {
+                EXPECT_EQ(bp->purchaseAmount, c.remaining[bp->srNo]);
+                EXPECT_GT(bp->purchaseAmount, 0);
+                EXPECT_LE(bp->purchaseAmount, bp->fullPrice());
+                ASSERT_NE(bp->moneyAmountText.get(), nullptr);
+                EXPECT_EQ(bp->moneyAmountText->text, std::to_string(bp->purchaseAmount));
+            } else {
+                // Inside a room not bought yet: nobody could have paid anything on it.
+                EXPECT_EQ(c.remaining[bp->srNo], kBuyPoints[bp->srNo - 1].price);
+            }
+        }
+    for (const PriceCase& bp : kBuyPoints)
+        EXPECT_TRUE(seen[bp.srNo] || c.unlocked[bp.srNo]) << "buy point " << bp.srNo << " neither bought nor shown";
+    // What was bought stands in the room: tables 1 and 2 from the start, 3 and 4 bought, the
+    // garden room with three tables and one more to buy.
+    const int tables = 2 + c.unlocked[1] + c.unlocked[2] + (c.unlocked[4] ? 3 + c.unlocked[5] : 0);
+    EXPECT_EQ(static_cast<int>(w.findAll<Table>().size()), tables);
+    EXPECT_EQ(w.findAll<WaiterSpawner>().size(), c.unlocked[kStationBuyPoint] ? 1u : 0u);
+    EXPECT_EQ(static_cast<int>(w.findAll<Waiter>().size()), c.waiters);
+    EXPECT_EQ(Log::errorCount(), errorsBefore);
+}
+
+TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
+    constexpr int kTrials = 10;
+    TempFolder folder;
+    Random random(20261223);
+    std::vector<std::vector<std::string>> runs;
+    std::vector<double> killAfter;
+    std::vector<std::string> saves;
+    for (int i = 0; i < kTrials; ++i) {
+        saves.push_back(folder.file("save" + std::to_string(i) + ".db").string());
+        runs.push_back({"--headless", "--autoplay", "--seconds", "1800", "--seed", std::to_string(i + 1), "--save",
+                        saves.back()});
+        // Anywhere from start-up to late in the run (a whole run takes about 3.5 s here).
+        killAfter.push_back(static_cast<double>(random.range(0.05f, 3.0f)));
+    }
+    const std::vector<ProcessResult> killed = runGames(runs, killAfter);
+    int kills = 0;
+    for (const ProcessResult& k : killed) kills += k.killed ? 1 : 0;
+    EXPECT_GE(kills, kTrials / 2) << "most runs must die mid-way for the test to mean anything";
+    for (int i = 0; i < kTrials; ++i) {
+        SCOPED_TRACE("trial " + std::to_string(i) + ", killed after " + std::to_string(killAfter[i]) + " s");
+        EXPECT_TRUE(killed[static_cast<size_t>(i)].killed || killed[static_cast<size_t>(i)].exitCode == 0);
+        const Committed c = readAndCheckStore(saves[static_cast<size_t>(i)]);
+        checkRestart(saves[static_cast<size_t>(i)], c);
+        // And the game plays on from there.
+        const ProcessResult next = runGame({"--headless", "--autoplay", "--seconds", "30", "--seed", "3", "--save",
+                                            saves[static_cast<size_t>(i)], "--report"});
+        ASSERT_EQ(next.exitCode, 0);
+        const auto r = parseReport(next.out);
+        EXPECT_EQ(r.at("errors"), 0);
+        EXPECT_GE(r.at("money"), 0);
+        EXPECT_LE(r.at("buy_points_left"), 5 - (c.unlocked[1] + c.unlocked[2] + c.unlocked[3] + c.unlocked[4] + c.unlocked[5]));
+    }
+}
+
+}  // namespace
+}  // namespace sp::test

@@ -1,6 +1,7 @@
 #include "tests/bot/GameProcess.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -86,7 +87,11 @@ ProcessResult runGame(const std::vector<std::string>& args, double killAfterSeco
 
 std::vector<ProcessResult> runGames(const std::vector<std::vector<std::string>>& runs,
                                     const std::vector<double>& killAfter) {
-    const unsigned parallel = std::max(1u, std::thread::hardware_concurrency());
+    // The processors this process may run on (a container may have fewer than the machine).
+    unsigned parallel = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) parallel = std::max(1, CPU_COUNT(&set));
     std::vector<ProcessResult> results(runs.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;

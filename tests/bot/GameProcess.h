@@ -18,7 +18,7 @@ struct ProcessResult {
 /// SIGKILL once that much wall time has passed (if still running).
 ProcessResult runGame(const std::vector<std::string>& args, double killAfterSeconds = -1.0);
 
-/// Several runs at once, at most one per hardware thread, results in the order of the argument
+/// Several runs at once, at most one per processor available, results in the order of the argument
 /// lists. killAfter (empty, or one entry per run) kills runs as runGame does.
 std::vector<ProcessResult> runGames(const std::vector<std::vector<std::string>>& runs,
                                     const std::vector<double>& killAfter = {});

@@ -99,7 +99,7 @@ GameObject& dishTemplate(SceneBuilder& b, const Palette& p, int index) {
     food.foodIndex = index;
     food.paySpeed = 0.3f;
     food.jumpPower = 1.2f;
-    b.trigger(t, {0.55f, 0.5f, 0.55f}, {0.f, 0.15f, 0.f});
+    b.trigger(t, {0.55f, 0.5f, 0.9f}, {0.f, 0.15f, 0.f});  // deep enough for a waiter at the counter
     b.cylinder("Plate", &t, p.plate, {0.f, 0.f, 0.f}, {0.6f, 0.05f, 0.6f});
     const Material m = SceneBuilder::color(kind.name, kind.color);
     switch (index) {

@@ -73,8 +73,8 @@ void Scheduler::runDue(double now) {
             Entry next = e;
             next.due = e.due + e.period;
             next.seq = nextSeq_++;
-            // A repeated call never fires more than once per frame for the same due time span:
-            // if the frame was long, it catches up on later frames.
+            // Pushed before the call, so the call can cancel it. A frame longer than the period
+            // fires the call again in the same pass until it has caught up with the game clock.
             push(next);
         }
         owner->type().callMethod(*owner, e.method);

@@ -29,7 +29,9 @@ GameSession::Setup setup(const std::string& save, uint64_t seed) {
 // The shipped restaurant with the waiter station bought in an earlier run (buy point 3) and money
 // to spend; two waiters are hired through the hire button. The player never moves: every dish
 // served is served by the waiters, walking the real navigation surface.
-TEST(WaiterService, TwoHiredWaitersAloneServeTenCustomersWithinFiveMinutes) {
+class WaiterService : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(WaiterService, TwoHiredWaitersAloneServeTenCustomersWithinFiveMinutes) {
     Log::setEcho(false);
     const std::filesystem::path dir = test::makeTempDir();
     const std::string save = (dir / "prefs.db").string();
@@ -40,9 +42,7 @@ TEST(WaiterService, TwoHiredWaitersAloneServeTenCustomersWithinFiveMinutes) {
     }
 
     {
-        // Seed 7: with some other seeds a waiter today stops at a counter just short of the dish's
-        // trigger volume and waits there for good (the pick-up spot lies beyond the walkable edge).
-        GameSession session(setup(save, 7));
+        GameSession session(setup(save, GetParam()));
         session.step(kFrame);
         WaiterSpawner* station = session.world().findFirst<WaiterSpawner>();
         ASSERT_NE(station, nullptr) << "the station bought earlier is shown at start";
@@ -74,6 +74,8 @@ TEST(WaiterService, TwoHiredWaitersAloneServeTenCustomersWithinFiveMinutes) {
     }
     std::filesystem::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WaiterService, ::testing::Values(1u, 2u, 5u, 7u));
 
 }  // namespace
 }  // namespace sp

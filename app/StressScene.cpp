@@ -12,6 +12,7 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "restaurant/Customer.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/Food.h"
 #include "restaurant/FoodSpawner.h"
@@ -122,6 +123,11 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     // Customers come in on the left of each row and leave on the right.
     const float spawnX = -4.f;
     const float exitX = width + 5.f;
+
+    // Guests here leave no cash: nobody collects it, and piles that only grow (each with four
+    // spinning bills) would make every frame dearer than the one before.
+    if (t.customer)
+        if (auto* guest = t.customer->getComponent<Customer>()) guest->moneyPrefab = Ref<GameObject>();
 
     GameObject& root = b.node("StressRestaurant", nullptr);
     // The walkable floor first: the surface build below runs in the first start moment.

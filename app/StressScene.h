@@ -21,7 +21,8 @@ struct StressTemplates {
 /// A generated restaurant for benchmarks: config.stressTables active tables in a grid on one big
 /// floor (rows of ten, each row with its own customer spawner so every table fills within
 /// seconds), one food station, and a waiter station already in place with config.stressWaiters
-/// hired waiters. No buy points. Everything is made of the game's own components.
+/// hired waiters. No buy points, and guests leave no cash piles (nobody would collect them).
+/// Everything is made of the game's own components.
 void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud, const StressTemplates& templates);
 
 }  // namespace sp

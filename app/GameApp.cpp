@@ -79,6 +79,9 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     bool firstPresented = false;
     double firstFrameMs = 0.0;
     std::vector<double> frameMs, clearMs;
+    // Phases of the timed frame: simulation step, extraction, drawing (GL calls), present + finish.
+    std::vector<double> stepMs, extractMs, drawMs, presentMs;
+    auto msSince = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
     const double limit = options.seconds ? *options.seconds : -1.0;
     for (;;) {
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
@@ -91,16 +94,23 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         const bool finalFrame = limit >= 0.0 && session.world().time().time + dt + 1e-9 >= limit;
         const auto frameStart = Clock::now();
         if (!session.world().paused()) session.step(dt);
+        const auto extractStart = Clock::now();
         extractor.extract(session.world(), viewport, list);
+        const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
         if (finalFrame && !options.screenshotPath.empty()) {
             if (!renderer.saveScreenshot(options.screenshotPath, viewport))
                 Log::error("cannot write the screenshot " + options.screenshotPath);
         }
+        const auto presentStart = Clock::now();
         window->present();
         if (options.timing) {
             renderer.finish();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count());
+            frameMs.push_back(msSince(frameStart));
+            stepMs.push_back(std::chrono::duration<double, std::milli>(extractStart - frameStart).count());
+            extractMs.push_back(std::chrono::duration<double, std::milli>(drawStart - extractStart).count());
+            drawMs.push_back(std::chrono::duration<double, std::milli>(presentStart - drawStart).count());
+            presentMs.push_back(msSince(presentStart));
         }
         if (!firstPresented) {
             firstPresented = true;
@@ -116,12 +126,14 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
             renderer.clearOnly(list.clearColor, viewport);
             window->present();
             renderer.finish();
-            clearMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            clearMs.push_back(msSince(t0));
         }
         const double full = median(frameMs), clear = median(clearMs);
         std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "
-                    "\"first_frame_ms\": %.1f, \"frames\": %zu}\n",
-                    full, clear, clear > 0 ? full / clear : 0.0, firstFrameMs, frameMs.size());
+                    "\"first_frame_ms\": %.1f, \"frames\": %zu, \"step_ms_median\": %.3f, "
+                    "\"extract_ms_median\": %.3f, \"draw_ms_median\": %.3f, \"present_ms_median\": %.3f}\n",
+                    full, clear, clear > 0 ? full / clear : 0.0, firstFrameMs, frameMs.size(), median(stepMs),
+                    median(extractMs), median(drawMs), median(presentMs));
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);

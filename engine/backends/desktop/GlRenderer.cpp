@@ -52,23 +52,29 @@ in vec4 vColor;
 in float vEmissive;
 in vec3 vWorld;
 uniform sampler2D uTex;
+uniform bool uTextured;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
 out vec4 fragColor;
 void main() {
-    vec4 base = texture(uTex, vUv) * vColor;
+    // Plain materials skip the texture fetch (it is the dearest step for software GL).
+    vec4 base = uTextured ? texture(uTex, vUv) * vColor : vColor;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 l = -normalize(uLightDir);
+    vec3 l = -uLightDir;
     // Slightly wrapped diffuse keeps the shaded sides soft and friendly.
     float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
     float hemi = 0.82 + 0.18 * n.y;
     vec3 v = normalize(uCameraPos - vWorld);
     vec3 h = normalize(v + l);
-    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    // Powers by repeated squaring: x^40 = x^32 * x^8, and (1 - n.v)^3.
+    float s1 = max(dot(n, h), 0.0);
+    float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
+    float spec = s32 * s8 * 0.18;
+    float r = 1.0 - max(dot(n, v), 0.0);
+    float rim = r * r * r * 0.12;
     vec3 lit = base.rgb * (uAmbient * hemi + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
     fragColor = vec4(mix(lit, base.rgb, vEmissive), base.a);
 }
@@ -252,6 +258,7 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &m->ebo);
     }
     for (auto& [id, t] : textures_) glDeleteTextures(1, &t->id);
+    if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
     const GLuint buffers[] = {instanceBuffer_, spriteBuffer_, uiBuffer_};
     glDeleteBuffers(3, buffers);
     const GLuint vaos[] = {spriteVao_, uiVao_};
@@ -266,6 +273,17 @@ bool GlRenderer::init(std::string* error) {
     spriteProgram_ = link(kSpriteVs, kSpriteFs, error);
     uiProgram_ = link(kUiVs, kUiFs, error);
     if (!meshProgram_ || !spriteProgram_ || !uiProgram_) return false;
+    meshViewProj_ = uniform(meshProgram_, "uViewProj");
+    meshLightDir_ = uniform(meshProgram_, "uLightDir");
+    meshLightColor_ = uniform(meshProgram_, "uLightColor");
+    meshAmbient_ = uniform(meshProgram_, "uAmbient");
+    meshCameraPos_ = uniform(meshProgram_, "uCameraPos");
+    meshTex_ = uniform(meshProgram_, "uTex");
+    meshTextured_ = uniform(meshProgram_, "uTextured");
+    spriteViewProj_ = uniform(spriteProgram_, "uViewProj");
+    spriteTex_ = uniform(spriteProgram_, "uTex");
+    uiScreen_ = uniform(uiProgram_, "uScreen");
+    uiTex_ = uniform(uiProgram_, "uTex");
     glGenBuffers(1, &instanceBuffer_);
 
     glGenVertexArrays(1, &spriteVao_);
@@ -397,10 +415,11 @@ void GlRenderer::finish() { glFinish(); }
 
 void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
     stats_ = Stats{};
+    prepareUi(list);
     clearOnly(list.clearColor, viewport);
     drawMeshes(list);
     drawSprites(list);
-    drawUi(list, viewport);
+    drawUi(viewport);
     text_.endFrame();
     if (++frame_ % 300 == 0) sweepCaches();
 }
@@ -408,15 +427,51 @@ void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
 void GlRenderer::drawMeshes(const RenderList& list) {
     if (list.meshes.empty()) return;
     // Group by (transparent, mesh, texture): one instanced draw per group, opaque groups first.
-    std::vector<std::uint32_t> order(list.meshes.size());
-    std::iota(order.begin(), order.end(), 0u);
+    // Opaque groups go roughly front to back, and within a group the instances too, so that the
+    // depth test spares the shading of hidden pixels. The sort distance is an instance's far
+    // extent along the view axis: big pieces such as the floor and the walls come last.
+    const std::size_t n = list.meshes.size();
+    const glm::vec3 camPos = list.camera.position(), camFwd = list.camera.forward();
+    std::vector<float>& far = sortDepth_;
+    far.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const glm::mat4& w = list.meshes[i].world;
+        const float extent = std::max({glm::length(glm::vec3(w[0])), glm::length(glm::vec3(w[1])),
+                                       glm::length(glm::vec3(w[2]))});
+        far[i] = glm::dot(glm::vec3(w[3]) - camPos, camFwd) + extent;
+    }
     auto key = [&](std::uint32_t i) {
         const MeshInstance& m = list.meshes[i];
         const bool transparent = m.material.color.a < 0.999f;
         return std::make_tuple(transparent, m.mesh ? m.mesh->id() : 0,
                                m.material.texture ? m.material.texture->id() : 0);
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto ka = key(a), kb = key(b);
+        if (ka != kb) return ka < kb;
+        return !std::get<0>(ka) && far[a] < far[b];
+    });
+    // Each opaque group is ranked by its nearest instance (the first after the sort above).
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // [start, end) in `order`
+    for (std::size_t start = 0; start < n;) {
+        std::size_t end = start + 1;
+        while (end < n && key(order[end]) == key(order[start])) ++end;
+        groups.emplace_back(start, end);
+        start = end;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        const bool ta = std::get<0>(key(order[a.first])), tb = std::get<0>(key(order[b.first]));
+        if (ta != tb) return tb;
+        return !ta && far[order[a.first]] < far[order[b.first]];
+    });
+    {
+        std::vector<std::uint32_t> sorted;
+        sorted.reserve(n);
+        for (const auto& [start, end] : groups) sorted.insert(sorted.end(), order.begin() + start, order.begin() + end);
+        order.swap(sorted);
+    }
 
     instanceData_.clear();
     instanceData_.reserve(order.size() * kInstanceFloats);
@@ -436,15 +491,15 @@ void GlRenderer::drawMeshes(const RenderList& list) {
 
     glUseProgram(meshProgram_);
     const glm::mat4 vp = list.camera.viewProjection();
-    glUniformMatrix4fv(uniform(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(meshViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
     const glm::vec3 dir = glm::normalize(list.light.direction);
-    glUniform3fv(uniform(meshProgram_, "uLightDir"), 1, glm::value_ptr(dir));
+    glUniform3fv(meshLightDir_, 1, glm::value_ptr(dir));
     const glm::vec3 lc = list.light.color * list.light.intensity;
-    glUniform3fv(uniform(meshProgram_, "uLightColor"), 1, glm::value_ptr(lc));
-    glUniform3fv(uniform(meshProgram_, "uAmbient"), 1, glm::value_ptr(list.light.ambient));
+    glUniform3fv(meshLightColor_, 1, glm::value_ptr(lc));
+    glUniform3fv(meshAmbient_, 1, glm::value_ptr(list.light.ambient));
     const glm::vec3 cp = list.camera.position();
-    glUniform3fv(uniform(meshProgram_, "uCameraPos"), 1, glm::value_ptr(cp));
-    glUniform1i(uniform(meshProgram_, "uTex"), 0);
+    glUniform3fv(meshCameraPos_, 1, glm::value_ptr(cp));
+    glUniform1i(meshTex_, 0);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
@@ -469,6 +524,7 @@ void GlRenderer::drawMeshes(const RenderList& list) {
             }
             GpuMesh* g = meshFor(first.mesh);
             glBindTexture(GL_TEXTURE_2D, textureFor(first.material.texture));
+            glUniform1i(meshTextured_, first.material.texture ? 1 : 0);
             glBindVertexArray(g->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
             const GLsizei stride = kInstanceFloats * sizeof(float);
@@ -494,44 +550,36 @@ void GlRenderer::drawMeshes(const RenderList& list) {
 void GlRenderer::drawSprites(const RenderList& list) {
     if (list.shadows.empty() && list.particles.empty() && list.billboards.empty()) return;
     const glm::vec3 right = list.camera.right(), up = list.camera.up();
-    std::vector<SpriteVertex> verts;
+    // Every sprite of the frame goes into one vertex upload; the batches then draw ranges of it.
+    // (Re-filling the buffer between draws would make a software driver finish the queued draws
+    // first, once per batch.)
+    enum class Stage { Shadow, Particle, Board };
+    struct Batch {
+        GLint first;
+        GLsizei count;
+        unsigned texture;
+        Stage stage;
+    };
+    std::vector<SpriteVertex>& verts = spriteVerts_;
+    verts.clear();
+    std::vector<Batch> batches;
     auto quad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 color, float shape) {
         const SpriteVertex v0{c - ax - ay, {0, 0}, color, shape}, v1{c + ax - ay, {1, 0}, color, shape},
             v2{c + ax + ay, {1, 1}, color, shape}, v3{c - ax + ay, {0, 1}, color, shape};
         verts.insert(verts.end(), {v0, v1, v2, v0, v2, v3});
     };
-
-    glUseProgram(spriteProgram_);
-    const glm::mat4 vp = list.camera.viewProjection();
-    glUniformMatrix4fv(uniform(spriteProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform1i(uniform(spriteProgram_, "uTex"), 0);
-    glBindVertexArray(spriteVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    auto flush = [&](unsigned texture) {
-        if (verts.empty()) return;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(SpriteVertex)), verts.data(),
-                     GL_STREAM_DRAW);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(verts.size()));
-        ++stats_.drawCalls;
-        stats_.sprites += static_cast<int>(verts.size() / 6);
-        verts.clear();
+    auto close = [&](unsigned texture, Stage stage) {
+        const GLint first = batches.empty() ? 0 : batches.back().first + batches.back().count;
+        const auto count = static_cast<GLsizei>(verts.size()) - first;
+        if (count > 0) batches.push_back(Batch{first, count, texture, stage});
     };
     const unsigned white = textureFor(white_);
 
-    // Shadows lie just above the floor and never hide each other.
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-2.0f, -2.0f);
     for (const BlobShadow& s : list.shadows) {
         quad(s.position + glm::vec3(0, 0.01f, 0), glm::vec3(s.radius, 0, 0), glm::vec3(0, 0, -s.radius),
              glm::vec4(0.22f, 0.14f, 0.2f, s.opacity), 2.0f);
     }
-    flush(white);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    close(white, Stage::Shadow);
 
     for (const ParticleBurst& b : list.particles) {
         if (b.duration <= 0.0f || b.age < 0.0f || b.age > b.duration) continue;
@@ -551,25 +599,60 @@ void GlRenderer::drawSprites(const RenderList& list) {
             quad(p, right * size, up * size, c, 1.0f);
         }
     }
-    flush(white);
+    close(white, Stage::Particle);
 
-    // Billboards are sorted far to near so their soft edges blend over each other.
+    // Billboards are sorted far to near so their soft edges blend over each other; neighbours
+    // with the same picture share a draw.
     std::vector<const Billboard*> boards;
     for (const Billboard& b : list.billboards) boards.push_back(&b);
     const glm::vec3 camPos = list.camera.position();
     std::stable_sort(boards.begin(), boards.end(), [&](const Billboard* a, const Billboard* b) {
         return glm::distance(a->position, camPos) > glm::distance(b->position, camPos);
     });
-    glDepthMask(GL_TRUE);
+    unsigned boardTexture = 0;
     for (const Billboard* b : boards) {
         const unsigned tex = textureFor(b->texture);
+        if (tex != boardTexture) {
+            close(boardTexture, Stage::Board);
+            boardTexture = tex;
+        }
         quad(b->position, right * (b->size.x * 0.5f), up * (b->size.y * 0.5f), b->color, 0.0f);
-        flush(tex);
     }
+    close(boardTexture, Stage::Board);
+    if (batches.empty()) return;
+
+    glUseProgram(spriteProgram_);
+    const glm::mat4 vp = list.camera.viewProjection();
+    glUniformMatrix4fv(spriteViewProj_, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform1i(spriteTex_, 0);
+    glBindVertexArray(spriteVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, spriteBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(SpriteVertex)), verts.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    for (const Batch& b : batches) {
+        // Shadows lie just above the floor and never hide each other.
+        if (b.stage == Stage::Shadow) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-2.0f, -2.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glDepthMask(b.stage == Stage::Board ? GL_TRUE : GL_FALSE);
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats_.drawCalls;
+        stats_.sprites += static_cast<int>(b.count / 6);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
     glBindVertexArray(0);
 }
 
-void GlRenderer::uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode) {
+void GlRenderer::uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode,
+                        glm::vec4 uv) {
     const glm::vec2 half(r.w * 0.5f, r.h * 0.5f);
     // Rounded panels get a pixel of margin so their anti-aliased edge is not cut.
     const float m = mode > 0.5f ? 1.0f : 0.0f;
@@ -578,63 +661,76 @@ void GlRenderer::uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::ve
         const glm::vec2 local(sx * (half.x + m), sy * (half.y + m));
         return UiVertex{c + local, {u, vv}, color, local, half, {radius, mode}};
     };
-    const UiVertex v0 = v(-1, -1, 0, 0), v1 = v(1, -1, 1, 0), v2 = v(1, 1, 1, 1), v3 = v(-1, 1, 0, 1);
+    const UiVertex v0 = v(-1, -1, uv.x, uv.y), v1 = v(1, -1, uv.z, uv.y), v2 = v(1, 1, uv.z, uv.w),
+                   v3 = v(-1, 1, uv.x, uv.w);
     out.insert(out.end(), {v0, v1, v2, v0, v2, v3});
     ++stats_.uiQuads;
 }
 
-void GlRenderer::flushUi(std::vector<UiVertex>& batch, unsigned texture) {
-    if (batch.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(UiVertex)), batch.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(batch.size()));
-    ++stats_.drawCalls;
-    batch.clear();
+void GlRenderer::useUiTexture(unsigned texture) {
+    if (texture == uiTexture_) return;
+    const GLint first = uiBatches_.empty() ? 0 : uiBatches_.back().first + uiBatches_.back().count;
+    const auto count = static_cast<GLsizei>(uiVerts_.size()) - first;
+    if (count > 0) uiBatches_.push_back(UiBatch{first, count, uiTexture_});
+    uiTexture_ = texture;
 }
 
-void GlRenderer::uiText(std::vector<UiVertex>& batch, unsigned& bound, const UiText& t) {
+bool GlRenderer::uiText(const UiText& t) {
     const bool outline = t.outlineColor.a > 0.0f;
     const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
-    if (!line) return;
+    if (!line) return true;
     const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
     float x = t.position.x;
     if (t.align == TextAlign::Center) x -= w * 0.5f;
     if (t.align == TextAlign::Right) x -= w;
     const float y = std::round(t.position.y - h * 0.5f);
     x = std::round(x);
-    auto draw = [&](const std::shared_ptr<Texture>& tex, ScreenRect r, glm::vec4 color) {
-        const unsigned id = textureFor(tex);
-        if (id != bound) {
-            flushUi(batch, bound);
-            bound = id;
-        }
-        uiQuad(batch, r, color, 0.0f, 0.0f);
+    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering.
+    auto draw = [&](const Texture& tex, float left, float bottom, glm::vec4 color) {
+        TextAtlas::Slot slot;
+        if (!atlas_.place(tex, &slot)) return false;
+        const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
+        const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
+        useUiTexture(atlasTexture_);
+        uiQuad(uiVerts_, {left, bottom, static_cast<float>(slot.w), static_cast<float>(slot.h)}, color, 0.0f, 0.0f, uv);
+        return true;
     };
     if (outline && line->outline) {
         const float o = static_cast<float>(line->outlinePixels);
-        draw(line->outline,
-             {x - o, y - o, static_cast<float>(line->outline->width()), static_cast<float>(line->outline->height())},
-             t.outlineColor);
+        if (!draw(*line->outline, x - o, y - o, t.outlineColor)) return false;
     }
-    draw(line->fill, {x, y, w, h}, t.color);
+    return draw(*line->fill, x, y, t.color);
 }
 
-void GlRenderer::drawUi(const RenderList& list, glm::ivec2 viewport) {
+void GlRenderer::prepareUi(const RenderList& list) {
+    uiVerts_.clear();
+    uiBatches_.clear();
     if (list.labels.empty() && list.ui.empty()) return;
-    glUseProgram(uiProgram_);
-    glUniform2f(uniform(uiProgram_, "uScreen"), static_cast<float>(viewport.x), static_cast<float>(viewport.y));
-    glUniform1i(uniform(uiProgram_, "uTex"), 0);
-    glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (!atlasTexture_) {
+        glGenTextures(1, &atlasTexture_);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.width(), atlas_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     atlas_.pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    if (!gatherUi(list)) {
+        // Full: start the atlas afresh with only this frame's texts (what still does not fit is skipped).
+        atlas_.clear();
+        uiVerts_.clear();
+        uiBatches_.clear();
+        gatherUi(list);
+    }
+    uploadAtlas();
+}
 
-    std::vector<UiVertex> batch;
-    unsigned bound = textureFor(white_);
-    const unsigned white = bound;
+bool GlRenderer::gatherUi(const RenderList& list) {
+    bool fits = true;
+    const unsigned white = textureFor(white_);
+    uiTexture_ = white;
     for (const WorldLabel& l : list.labels) {
         const glm::vec3 s = list.camera.worldToScreen(l.position);
         if (s.z <= 0.0f) continue;
@@ -644,27 +740,51 @@ void GlRenderer::drawUi(const RenderList& list, glm::ivec2 viewport) {
         t.pixelSize = l.pixelSize;
         t.color = l.color;
         t.outlineColor = l.outlineColor;
-        uiText(batch, bound, t);
+        fits = uiText(t) && fits;
     }
     for (const UiItem& item : list.ui) {
         if (const auto* p = std::get_if<UiPanel>(&item)) {
-            if (bound != white) {
-                flushUi(batch, bound);
-                bound = white;
-            }
-            uiQuad(batch, p->rect, p->color, p->cornerRadius, 1.0f);
+            useUiTexture(white);
+            uiQuad(uiVerts_, p->rect, p->color, p->cornerRadius, 1.0f);
         } else if (const auto* im = std::get_if<UiImage>(&item)) {
-            const unsigned id = textureFor(im->texture);
-            if (id != bound) {
-                flushUi(batch, bound);
-                bound = id;
-            }
-            uiQuad(batch, im->rect, im->tint, 0.0f, 0.0f);
+            useUiTexture(textureFor(im->texture));
+            uiQuad(uiVerts_, im->rect, im->tint, 0.0f, 0.0f);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
-            uiText(batch, bound, *tx);
+            fits = uiText(*tx) && fits;
         }
     }
-    flushUi(batch, bound);
+    useUiTexture(0);  // closes the last run
+    return fits;
+}
+
+void GlRenderer::uploadAtlas() {
+    int first = 0, last = 0;
+    if (!atlas_.takeDirtyRows(&first, &last)) return;
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::size_t offset = static_cast<std::size_t>(first) * atlas_.width() * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, atlas_.width(), last - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                    atlas_.pixels().data() + offset);
+}
+
+void GlRenderer::drawUi(glm::ivec2 viewport) {
+    if (uiBatches_.empty()) return;
+    glUseProgram(uiProgram_);
+    glUniform2f(uiScreen_, static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+    glUniform1i(uiTex_, 0);
+    glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(UiVertex)), uiVerts_.data(),
+                 GL_STREAM_DRAW);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const UiBatch& b : uiBatches_) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats_.drawCalls;
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
 }

@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/backends/desktop/TextAtlas.h"
 #include "engine/backends/desktop/TextRasterizer.h"
 #include "engine/render/RenderList.h"
 
@@ -58,15 +59,32 @@ private:
     unsigned textureFor(const Texture& texture, const std::shared_ptr<Texture>& owner);
     void drawMeshes(const RenderList& list);
     void drawSprites(const RenderList& list);
-    void drawUi(const RenderList& list, glm::ivec2 viewport);
-    void uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode);
-    void flushUi(std::vector<UiVertex>& batch, unsigned texture);
-    void uiText(std::vector<UiVertex>& batch, unsigned& boundTexture, const UiText& text);
+    /// Gathers the labels and the screen UI into vertices and draw ranges, placing texts in the
+    /// atlas (done before any drawing, so that atlas uploads never wait for queued draws).
+    void prepareUi(const RenderList& list);
+    bool gatherUi(const RenderList& list);
+    void uploadAtlas();
+    void drawUi(glm::ivec2 viewport);
+    void uiQuad(std::vector<UiVertex>& out, const ScreenRect& r, glm::vec4 color, float radius, float mode,
+                glm::vec4 uv = {0.0f, 0.0f, 1.0f, 1.0f});
+    /// Starts a new UI draw range when the texture changes.
+    void useUiTexture(unsigned texture);
+    /// False when the atlas has no room left for the text.
+    bool uiText(const UiText& text);
     void sweepCaches();
 
     unsigned meshProgram_ = 0;
     unsigned spriteProgram_ = 0;
     unsigned uiProgram_ = 0;
+    struct UiBatch {
+        int first;
+        int count;
+        unsigned texture;
+    };
+    int meshViewProj_ = -1, meshLightDir_ = -1, meshLightColor_ = -1, meshAmbient_ = -1, meshCameraPos_ = -1,
+        meshTex_ = -1, meshTextured_ = -1;
+    int spriteViewProj_ = -1, spriteTex_ = -1;
+    int uiScreen_ = -1, uiTex_ = -1;
     unsigned instanceBuffer_ = 0;
     unsigned spriteVao_ = 0, spriteBuffer_ = 0;
     unsigned uiVao_ = 0, uiBuffer_ = 0;
@@ -74,10 +92,19 @@ private:
     std::map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::map<std::uint64_t, std::unique_ptr<GpuTexture>> textures_;
     TextRasterizer text_;
+    /// Every text of a frame lives in this one texture: software GL stalls once a frame
+    /// references a few dozen distinct textures, and one texture is also one draw.
+    TextAtlas atlas_{1024, 512};
+    unsigned atlasTexture_ = 0;
     float maxAnisotropy_ = 1.0f;
     long frame_ = 0;
     Stats stats_;
     std::vector<float> instanceData_;
+    std::vector<float> sortDepth_;
+    std::vector<SpriteVertex> spriteVerts_;
+    std::vector<UiVertex> uiVerts_;
+    std::vector<UiBatch> uiBatches_;
+    unsigned uiTexture_ = 0;
 };
 
 }  // namespace sp

@@ -36,7 +36,10 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     float bestDistance = std::numeric_limits<float>::max();
     auto consider = [&](Goal goal, const glm::vec3& at, float reach, GameObject& object, float bias = 0.f) {
         if (isGivenUp(world, object)) return;
-        const float d = flatDistance(player, at) + bias;
+        // Stick with the current target unless another is clearly nearer: two bills at about the
+        // same distance would otherwise win in turns and the player would only turn on the spot.
+        const float stickiness = target_.object.get() == &object ? 2.f : 0.f;
+        const float d = flatDistance(player, at) + bias - stickiness;
         if (d < bestDistance) {
             bestDistance = d;
             best = Target{goal, at, reach, object.ref()};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/CharacterBuilder.h"
+#include "app/CustomerOutfit.h"
 #include "app/SceneBuilder.h"
 #include "app/SceneParts.h"
 #include "app/StressScene.h"
@@ -143,6 +144,21 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     return t;
 }
 
+/// A character that walks the navigation surface and meets trigger volumes with its body.
+void makeWalker(GameObject& t, float speed, float stoppingDistance, float bodyRadius, float bodyHeight) {
+    auto& agent = t.addComponent<NavAgent>();
+    agent.speed = speed;
+    agent.radius = 0.35f;
+    agent.stoppingDistance = stoppingDistance;
+    agent.angularSpeed = 600.f;
+    auto& body = t.addComponent<CapsuleCollider>();
+    body.radius = bodyRadius;
+    body.height = bodyHeight;
+    body.center = {0.f, bodyHeight * 0.5f, 0.f};
+    body.isTrigger = true;
+    t.addComponent<ShadowBlob>().radius = 0.45f;
+}
+
 GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant) {
     GameObject& t = b.world().createTemplate("Customer");
     auto& anim = t.addComponent<AnimationParams>();
@@ -150,18 +166,9 @@ GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant)
     customer.eatingTime = 3.f;
     customer.anim = Ref<AnimationParams>(anim);
     customer.moneyPrefab = cashPile.ref();
-    auto& agent = t.addComponent<NavAgent>();
-    agent.speed = 3.2f;
-    agent.radius = 0.35f;
-    agent.stoppingDistance = 0.05f;
-    agent.angularSpeed = 540.f;
-    auto& body = t.addComponent<CapsuleCollider>();
-    body.radius = 0.35f;
-    body.height = 1.8f;
-    body.center = {0.f, 0.9f, 0.f};
-    body.isTrigger = true;
-    t.addComponent<ShadowBlob>().radius = 0.45f;
+    makeWalker(t, 3.2f, 0.05f, 0.35f, 1.8f);
     buildCharacter(b, t, CharacterLook::customer(variant));  // child 0: the figure
+    t.addComponent<CustomerOutfit>();                        // every guest dressed differently
     GameObject& bubble = b.node("OrderBubble", &t, {0.f, 2.55f, 0.f});
     auto& picture = bubble.addComponent<WorldPicture>();
     picture.size = {0.95f, 0.95f};
@@ -179,17 +186,7 @@ GameObject& waiterTemplate(SceneBuilder& b) {
     b.node("BackAnchor", &t, {0.f, 1.35f, -0.42f});  // child 1: the carrying anchor
     auto& waiter = t.addComponent<Waiter>();
     waiter.animator = Ref<AnimationParams>(anim);
-    auto& agent = t.addComponent<NavAgent>();
-    agent.speed = 3.6f;
-    agent.radius = 0.35f;
-    agent.stoppingDistance = 0.1f;
-    agent.angularSpeed = 720.f;
-    auto& body = t.addComponent<CapsuleCollider>();
-    body.radius = 0.4f;
-    body.height = 1.9f;
-    body.center = {0.f, 0.95f, 0.f};
-    body.isTrigger = true;
-    t.addComponent<ShadowBlob>().radius = 0.45f;
+    makeWalker(t, 3.6f, 0.1f, 0.4f, 1.9f);
     return t;
 }
 

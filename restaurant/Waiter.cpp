@@ -89,8 +89,15 @@ void Waiter::GotoTable() {
 }
 
 void Waiter::FindTable() {
-    readTables();
     Food* dish = collectedFood.get();
+    if (!dish) {
+        // A retry left over from before the hand-over: with empty hands, look for an order instead
+        // of stopping again and again.
+        cancelInvoke("FindTable");
+        FindAvailableTable();
+        return;
+    }
+    readTables();
     for (auto& ref : tables) {
         Table* t = ref.get();
         if (t && dish && !t->isFoodDelivered && t->isCustomerSit && t->orderedFoodName == dish->foodName) {
@@ -123,6 +130,7 @@ void Waiter::onTriggerStay(Collider& other) {
         if (GameObject* top = t->tableTopTramsform.get()) {
             dish->PayCash(*top);
             collectedFood = nullptr;
+            cancelInvoke("FindTable");
             ++RunStats::get().dishesServedWaiters;
         }
     }

@@ -53,10 +53,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
     std::string error;
-    auto P = [&](const char* w) { fprintf(stderr, "T %s %.1f\n", w, std::chrono::duration<double, std::milli>(Clock::now() - processStart).count()); };
-    P("start");
     auto window = DesktopWindow::open(wo, &error);
-    P("window");
     if (!window) {
         Log::error("cannot open the game window: " + error + " (use --headless to run without one)");
         return 1;
@@ -66,15 +63,12 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         Log::error("cannot start the renderer: " + error);
         return 1;
     }
-    P("renderer");
     SdlAudioDevice audio;
-    P("audio");
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
     GameSession session(setup);
-    P("session");
     RenderExtractor extractor;
     extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
     RenderList list;
@@ -101,7 +95,6 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         const auto frameStart = Clock::now();
         if (!session.world().paused()) session.step(dt);
         const auto extractStart = Clock::now();
-        if (!firstPresented) P("step");
         extractor.extract(session.world(), viewport, list);
         const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
@@ -110,7 +103,6 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
                 Log::error("cannot write the screenshot " + options.screenshotPath);
         }
         const auto presentStart = Clock::now();
-        if (!firstPresented) P("draw");
         window->present();
         if (options.timing) {
             renderer.finish();
@@ -132,8 +124,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         for (size_t i = 0; i < n; ++i) {
             const auto t0 = Clock::now();
             renderer.clearOnly(list.clearColor, viewport);
-            if (!firstPresented) P("draw");
-        window->present();
+            window->present();
             renderer.finish();
             clearMs.push_back(msSince(t0));
         }

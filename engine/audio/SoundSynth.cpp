@@ -11,20 +11,31 @@ constexpr int kRate = SoundSynth::kSampleRate;
 
 float midiToHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f); }
 
-// Adds a plucked/bell-like note: a few harmonics under an attack-decay envelope.
+// Adds a plucked/bell-like note: a few harmonics under an attack-decay envelope. The sine and
+// the decay advance by recurrences (a rotation per sample, a factor per sample) instead of
+// calling sin/exp for every sample: the music alone has millions of samples, made at start.
 void addNote(std::vector<float>& buf, float start, float duration, float hz, float gain, float brightness = 0.35f,
              float decay = 6.0f) {
     const int s0 = static_cast<int>(start * kRate);
     const int n = static_cast<int>(duration * kRate);
+    const double step = static_cast<double>(kTwoPi) * hz / kRate;
+    const double cosStep = std::cos(step), sinStep = std::sin(step);
+    const double decayStep = std::exp(-static_cast<double>(decay) / kRate);
+    double c = 1.0, sn = 0.0, fall = 1.0;  // cos and sin of the phase, exp(-decay t)
     for (int i = 0; i < n && s0 + i < static_cast<int>(buf.size()); ++i) {
-        if (s0 + i < 0) continue;
-        const float t = static_cast<float>(i) / kRate;
-        const float attack = std::min(1.0f, t / 0.004f);
-        const float release = std::min(1.0f, (duration - t) / 0.02f);
-        const float env = attack * release * std::exp(-decay * t);
-        const float x = std::sin(kTwoPi * hz * t) + brightness * std::sin(kTwoPi * hz * 2.0f * t) +
-                        brightness * 0.4f * std::sin(kTwoPi * hz * 3.0f * t);
-        buf[s0 + i] += gain * env * x;
+        if (s0 + i >= 0) {
+            const float t = static_cast<float>(i) / kRate;
+            const float attack = std::min(1.0f, t / 0.004f);
+            const float release = std::min(1.0f, (duration - t) / 0.02f);
+            const float env = attack * release * static_cast<float>(fall);
+            // sin 2a = 2 sin a cos a, sin 3a = 3 sin a - 4 sin^3 a.
+            const double x = sn + brightness * (2.0 * sn * c) + brightness * 0.4 * (3.0 * sn - 4.0 * sn * sn * sn);
+            buf[s0 + i] += gain * env * static_cast<float>(x);
+        }
+        const double nc = c * cosStep - sn * sinStep;
+        sn = sn * cosStep + c * sinStep;
+        c = nc;
+        fall *= decayStep;
     }
 }
 

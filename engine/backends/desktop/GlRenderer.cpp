@@ -218,6 +218,35 @@ float particleHash(std::uint32_t seed, std::uint32_t index, std::uint32_t channe
     return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
 }
 
+// Uploads the smaller levels of `tex` (level 0 is in place), each a 2 x 2 box average of the
+// one above. Done here rather than with glGenerateMipmap: software GL builds its mipmaps with
+// draws whose shaders it first has to compile, a large part of the start-up.
+void uploadMipmaps(const Texture& tex) {
+    int w = tex.width(), h = tex.height();
+    std::vector<std::uint8_t> level = tex.pixels(), next;
+    for (int l = 1; w > 1 || h > 1; ++l) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        next.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+        for (int y = 0; y < nh; ++y) {
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int x = 0; x < nw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) {
+                        return static_cast<int>(level[(static_cast<std::size_t>(yy) * w + xx) * 4 + c]);
+                    };
+                    const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+                    next[(static_cast<std::size_t>(y) * nw + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+                }
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+        level.swap(next);
+        w = nw;
+        h = nh;
+    }
+}
+
 }  // namespace
 
 struct GlRenderer::GpuMesh {
@@ -393,7 +422,7 @@ unsigned GlRenderer::textureFor(const Texture& tex, const std::shared_ptr<Textur
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         if (tex.smooth()) {
-            glGenerateMipmap(GL_TEXTURE_2D);
+            uploadMipmaps(tex);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             if (maxAnisotropy_ > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy_);

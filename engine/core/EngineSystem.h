@@ -6,8 +6,9 @@ class World;
 
 /// An engine service that takes part in the frame (physics, tweens, navigation, input, the
 /// store's commit). The world calls the hooks in this order each frame:
-///   beginFrame -> fixedStep (0..n times) -> [started, every-frame, delayed calls, routines]
-///   -> afterUpdate -> [after-frame] -> [end-of-frame destruction] -> endFrame.
+///   beginFrame -> [started] -> fixedStep (0..n times) -> [every-frame, delayed calls, routines]
+///   -> afterUpdate -> [after-frame] -> [end-of-frame destruction] -> endFrame
+/// (World.h has the whole frame order).
 /// Systems run in the order in which they were added.
 class EngineSystem {
 public:

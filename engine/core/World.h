@@ -24,15 +24,18 @@ class Collider;
 /// The running game world: every scene object, the frame driver and the engine services.
 ///
 /// Frame order (World::step):
-///  1. systems' beginFrame (input is latched here)
-///  2. fixed physics steps of 0.02 s of game time with trigger dispatch (systems' fixedStep)
-///  3. created moments of pending objects, then started moments of new components
+///  1. created moments of objects made since the last frame, then systems' beginFrame (input is
+///     latched here)
+///  2. started moments of new components: before physics, so a trigger handler never runs on a
+///     component whose start has not set it up
+///  3. fixed physics steps of 0.02 s of game time with trigger dispatch (systems' fixedStep), then
+///     the started moments of components made by trigger handlers
 ///  4. every-frame moments
 ///  5. delayed calls and routines that are due
 ///  6. systems' afterUpdate (tweens, navigation)
 ///  7. after-frame moments
 ///  8. end-of-frame destruction, then a requested scene reload
-///  9. systems' endFrame (the store's commit)
+///  9. systems' endFrame (the store's commit), then the memory of destroyed objects is freed
 /// Rendering reads the world after step() returns.
 ///
 /// One world exists at a time; handles resolve through World::current().

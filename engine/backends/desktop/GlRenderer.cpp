@@ -15,6 +15,9 @@
 namespace sp {
 namespace {
 
+// Lighting is worked out per vertex: software GL pays per pixel for every interpolated value
+// and every operation, and the shapes are either flat-faced (where per-vertex lighting is exact
+// for the diffuse part) or small on screen. The pixel shader only applies it to the texture.
 const char* const kMeshVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -29,54 +32,48 @@ layout(location = 9) in vec3 iN2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in float iEmissive;
 uniform mat4 uViewProj;
-out vec3 vNormal;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
 out vec2 vUv;
-out vec4 vColor;
-out float vEmissive;
-out vec3 vWorld;
+out vec4 vTint;  // colour times light (rgb), alpha
+out vec3 vAdd;   // highlight and rim added on top
+vec3 lightFactor(vec3 n, vec3 v, out vec3 add) {
+    vec3 l = -uLightDir;
+    // Slightly wrapped diffuse keeps the shaded sides soft and friendly.
+    float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
+    float hemi = 0.82 + 0.18 * n.y;
+    vec3 h = normalize(v + l);
+    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    add = (uLightColor * spec + vec3(rim)) * (1.0 - iEmissive);
+    // Emissive parts show their own colour: mix(lit, base, e) folded into factor and addend.
+    return mix(uAmbient * hemi + uLightColor * diffuse, vec3(1.0), iEmissive);
+}
 void main() {
     vec4 world = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vNormal = mat3(iN0, iN1, iN2) * aNormal;
+    vec3 n = normalize(mat3(iN0, iN1, iN2) * aNormal);
+    vec3 v = normalize(uCameraPos - world.xyz);
+    vec3 add;
+    vTint = vec4(iColor.rgb * lightFactor(n, v, add), iColor.a);
+    vAdd = add;
     vUv = aUv;
-    vColor = iColor;
-    vEmissive = iEmissive;
     gl_Position = uViewProj * world;
 }
 )";
 
 const char* const kMeshFs = R"(#version 330 core
-in vec3 vNormal;
 in vec2 vUv;
-in vec4 vColor;
-in float vEmissive;
-in vec3 vWorld;
+in vec4 vTint;
+in vec3 vAdd;
 uniform sampler2D uTex;
 uniform bool uTextured;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
 out vec4 fragColor;
 void main() {
-    // Plain materials skip the texture fetch (it is the dearest step for software GL).
-    vec4 base = uTextured ? texture(uTex, vUv) * vColor : vColor;
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 l = -uLightDir;
-    // Slightly wrapped diffuse keeps the shaded sides soft and friendly.
-    float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
-    float hemi = 0.82 + 0.18 * n.y;
-    vec3 v = normalize(uCameraPos - vWorld);
-    vec3 h = normalize(v + l);
-    // Powers by repeated squaring: x^40 = x^32 * x^8, and (1 - n.v)^3.
-    float s1 = max(dot(n, h), 0.0);
-    float s2 = s1 * s1, s4 = s2 * s2, s8 = s4 * s4, s32 = s8 * s8 * s8 * s8;
-    float spec = s32 * s8 * 0.18;
-    float r = 1.0 - max(dot(n, v), 0.0);
-    float rim = r * r * r * 0.12;
-    vec3 lit = base.rgb * (uAmbient * hemi + uLightColor * diffuse) + uLightColor * spec + vec3(rim);
-    fragColor = vec4(mix(lit, base.rgb, vEmissive), base.a);
+    // Plain materials skip the texture fetch. (Back faces are culled.)
+    vec4 base = uTextured ? texture(uTex, vUv) : vec4(1.0);
+    fragColor = vec4(base.rgb * vTint.rgb + vAdd, base.a * vTint.a);
 }
 )";
 
@@ -423,7 +420,7 @@ unsigned GlRenderer::textureFor(const Texture& tex, const std::shared_ptr<Textur
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         if (tex.smooth()) {
             uploadMipmaps(tex);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             if (maxAnisotropy_ > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy_);
         } else {

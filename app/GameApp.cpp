@@ -82,6 +82,13 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     // Phases of the timed frame: simulation step, extraction, drawing (GL calls), present + finish.
     std::vector<double> stepMs, extractMs, drawMs, presentMs;
     auto msSince = [](Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); };
+    auto timeClearFrame = [&] {
+        const auto t0 = Clock::now();
+        renderer.clearOnly(list.clearColor, viewport);
+        window->present();
+        renderer.finish();
+        return msSince(t0);
+    };
     const double limit = options.seconds ? *options.seconds : -1.0;
     for (;;) {
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
@@ -116,18 +123,13 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
             firstPresented = true;
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
         }
+        // For comparison, each timed game frame is followed by a frame that only clears and
+        // presents, so both kinds are measured under the same machine load.
+        if (options.timing) clearMs.push_back(timeClearFrame());
         if (finalFrame) break;
     }
     if (options.timing) {
-        // The same number of frames that only clear and present, for comparison.
-        const size_t n = std::max<size_t>(frameMs.size(), 30);
-        for (size_t i = 0; i < n; ++i) {
-            const auto t0 = Clock::now();
-            renderer.clearOnly(list.clearColor, viewport);
-            window->present();
-            renderer.finish();
-            clearMs.push_back(msSince(t0));
-        }
+        while (clearMs.size() < 30) clearMs.push_back(timeClearFrame());
         const double full = median(frameMs), clear = median(clearMs);
         std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "
                     "\"first_frame_ms\": %.1f, \"frames\": %zu, \"step_ms_median\": %.3f, "

@@ -28,9 +28,9 @@ public:
 
     /// Fresh (unshared) builders, for callers that want their own copy with other detail.
     static Mesh makeCube();
-    static Mesh makeCylinder(int segments = 20);
-    static Mesh makeSphere(int segments = 18, int rings = 10);
-    static Mesh makeCapsule(int segments = 16, int rings = 5);
+    static Mesh makeCylinder(int segments = 16);
+    static Mesh makeSphere(int segments = 14, int rings = 8);
+    static Mesh makeCapsule(int segments = 12, int rings = 3);
     static Mesh makeQuad();
 };
 

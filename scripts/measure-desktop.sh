@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the windowed game under Xvfb (Mesa's software GL), at 540 x 960 with vsync off:
-#  - the median frame time of the full restaurant against frames that only clear and present;
+#  - the median frame time of the full restaurant (simulation step, extraction, drawing, present)
+#    against frames that only clear and present, one after each game frame;
 #  - the time from start to the first presented frame against bench/render/first_frame, a program
 #    that only opens the same window and presents one cleared frame (best of 5 runs each).
 # Usage: scripts/measure-desktop.sh [build dir]   (after scripts/build.sh)

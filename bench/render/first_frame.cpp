@@ -1,5 +1,6 @@
 // Opens the game window, presents one cleared frame and exits: the start-up cost of the
-// desktop back-end. Prints the time from entering main to the presented frame.
+// desktop back-end. Prints the time from entering main to the presented frame. The window has
+// the game's options in a timing run (--timing): default size and multisampling, vsync off.
 #include <chrono>
 #include <cstdio>
 
@@ -9,7 +10,9 @@
 int main() {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    auto window = sp::DesktopWindow::open(sp::DesktopWindow::Options{}, &error);
+    sp::DesktopWindow::Options options;
+    options.vsync = false;
+    auto window = sp::DesktopWindow::open(options, &error);
     if (!window) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

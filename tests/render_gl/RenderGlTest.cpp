@@ -117,6 +117,51 @@ TEST_F(RenderGl, SampleFrameShowsEachPartInItsRegion) {
     EXPECT_GE(renderer_->stats().meshInstances, 2);
 }
 
+// Texts share one atlas texture. More distinct texts than the atlas holds at once, and one line
+// bigger than the whole atlas, still all appear (the atlas starts afresh; the big one gets its
+// own texture).
+TEST_F(RenderGl, ManyTextsAndAnOversizedOneAreAllDrawn) {
+    const glm::ivec2 size = window_->drawableSize();
+    for (int frame = 0; frame < 3; ++frame) {
+        RenderList l;
+        l.clearColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        l.camera.setViewport(size.x, size.y);
+        // Different texts every frame so that the atlas fills up.
+        for (int i = 0; i < 80; ++i) {
+            UiText t;
+            t.text = "Line " + std::to_string(frame * 100 + i) + " of many texts";
+            t.pixelSize = 40.0f;
+            t.position = {-1000.0f, -1000.0f};  // off screen: only the atlas is exercised
+            l.addUi(t);
+        }
+        UiText marker;
+        marker.text = "W";
+        marker.pixelSize = 30.0f;
+        marker.position = {40.0f, 40.0f};
+        l.addUi(marker);
+        UiText big;
+        big.text = "an enormous line of text, far wider than the atlas";
+        big.pixelSize = 200.0f;
+        big.align = TextAlign::Left;
+        big.position = {static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f};
+        l.addUi(big);
+        renderer_->draw(l, size);
+    }
+    const auto px = renderer_->readPixels(size);
+    auto whiteIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const glm::ivec3 c = at(px, size.x, x, y);
+                n += c.r > 200 && c.g > 200 && c.b > 200;
+            }
+        return n;
+    };
+    // Rows of readPixels go from the top: the marker sits near the bottom-left corner.
+    EXPECT_GT(whiteIn(20, size.y - 60, 70, size.y - 20), 10);
+    EXPECT_GT(whiteIn(size.x / 2, size.y / 2 - 60, size.x, size.y / 2 + 60), 200);
+}
+
 TEST_F(RenderGl, ScreenshotPngIsUprightAndNotBlank) {
     const glm::ivec2 size = window_->drawableSize();
     renderer_->draw(sampleList(size), size);

@@ -711,21 +711,28 @@ bool GlRenderer::uiText(const UiText& t) {
     if (t.align == TextAlign::Right) x -= w;
     const float y = std::round(t.position.y - h * 0.5f);
     x = std::round(x);
-    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering.
-    auto draw = [&](const Texture& tex, float left, float bottom, glm::vec4 color) {
+    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering. A line that
+    // finds no room (when even a fresh atlas is full) is drawn from its own texture.
+    auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 color) {
+        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
         TextAtlas::Slot slot;
-        if (!atlas_.place(tex, &slot)) return false;
+        if (!atlas_.place(*tex, &slot)) {
+            if (!atlasFresh_) return false;
+            useUiTexture(textureFor(tex));
+            uiQuad(uiVerts_, {left, bottom, tw, th}, color, 0.0f, 0.0f);
+            return true;
+        }
         const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
         const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
         useUiTexture(atlasTexture_);
-        uiQuad(uiVerts_, {left, bottom, static_cast<float>(slot.w), static_cast<float>(slot.h)}, color, 0.0f, 0.0f, uv);
+        uiQuad(uiVerts_, {left, bottom, tw, th}, color, 0.0f, 0.0f, uv);
         return true;
     };
     if (outline && line->outline) {
         const float o = static_cast<float>(line->outlinePixels);
-        if (!draw(*line->outline, x - o, y - o, t.outlineColor)) return false;
+        if (!draw(line->outline, x - o, y - o, t.outlineColor)) return false;
     }
-    return draw(*line->fill, x, y, t.color);
+    return draw(line->fill, x, y, t.color);
 }
 
 void GlRenderer::prepareUi(const RenderList& list) {
@@ -743,9 +750,11 @@ void GlRenderer::prepareUi(const RenderList& list) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
+    atlasFresh_ = false;
     if (!gatherUi(list)) {
-        // Full: start the atlas afresh with only this frame's texts (what still does not fit is skipped).
+        // Full: start the atlas afresh with only this frame's texts.
         atlas_.clear();
+        atlasFresh_ = true;
         uiVerts_.clear();
         uiBatches_.clear();
         gatherUi(list);

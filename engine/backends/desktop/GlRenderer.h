@@ -96,6 +96,7 @@ private:
     /// references a few dozen distinct textures, and one texture is also one draw.
     TextAtlas atlas_{1024, 512};
     unsigned atlasTexture_ = 0;
+    bool atlasFresh_ = false;  ///< the atlas was emptied for this frame: overflow gets own textures
     float maxAnisotropy_ = 1.0f;
     long frame_ = 0;
     Stats stats_;

@@ -29,7 +29,7 @@ public:
     /// Fresh (unshared) builders, for callers that want their own copy with other detail.
     static Mesh makeCube();
     static Mesh makeCylinder(int segments = 16);
-    static Mesh makeSphere(int segments = 14, int rings = 8);
+    static Mesh makeSphere(int segments = 12, int rings = 7);
     static Mesh makeCapsule(int segments = 12, int rings = 3);
     static Mesh makeQuad();
 };

@@ -294,11 +294,11 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     bp.objectToUnlock = unlocks.ref();
     b.cylinder("Pad", &o, p.padBase, {0.f, 0.03f, 0.f}, {1.7f, 0.06f, 1.7f});
     b.cylinder("PadInner", &o, SceneBuilder::color("PadInner", {1.f, 0.97f, 0.8f}), {0.f, 0.05f, 0.f}, {1.3f, 0.05f, 1.3f});
-    GameObject& labelObject = b.node("Price", &o, {0.f, 1.2f, 0.f});
+    GameObject& labelObject = b.node("Price", &o, {0.f, 1.7f, 0.f});
     auto& label = labelObject.addComponent<WorldText>();
     label.height = 0.7f;
     label.color = {1.f, 1.f, 1.f, 1.f};
-    GameObject& caption = b.node("Caption", &o, {0.f, 0.7f, 0.f});
+    GameObject& caption = b.node("Caption", &o, {0.f, 0.2f, -0.9f});
     auto& captionText = caption.addComponent<WorldText>();
     captionText.text = data.name;
     captionText.height = 0.35f;

@@ -416,31 +416,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5}) bake.buyPoints.emplace_back(bp);
 
         // The player and the camera that follows it.
-        GameObject& player = b.node("Player", nullptr, kPlayerStart);
-        player.setTag("Player");
-        auto& anim = player.addComponent<AnimationParams>();
-        buildCharacter(b, player, CharacterLook::player());      // child 0: the figure
-        b.node("BackAnchor", &player, {0.f, 1.35f, -0.42f});      // child 1: the back stack
-        auto& capsule = player.addComponent<CharacterCapsule>();
-        capsule.radius = 0.4f;
-        capsule.height = 2.f;
-        capsule.center = {0.f, 1.f, 0.f};
-        auto& controller = player.addComponent<PlayerController>();
-        controller.speed = 5.5f;
-        controller.gravity = 25.f;
-        controller.controller = Ref<CharacterCapsule>(capsule);
-        controller.anim = Ref<AnimationParams>(anim);
-        controller.joystick = Ref<Joystick>(buildJoystick(w, hud));
-        auto& pm = player.addComponent<PlayerManager>();
-        pm.moneySprite = moneySprite.ref();
-        pm.moneyUiPos = hud.moneyIcon->ref();
-        player.addComponent<ShadowBlob>().radius = 0.5f;
-
-        auto& follow = camObject.addComponent<CameraFollow>();
-        follow.distance = 11.5f;
-        follow.height = 16.f;
-        follow.smoothness = 0.12f;
-        follow.camTarget = player.ref();
+        buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
     };
 }
 

@@ -11,6 +11,14 @@
 #include "restaurant/GameEvents.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/Joystick.h"
+#include "app/CharacterBuilder.h"
+#include "app/SceneBuilder.h"
+#include "engine/anim/AnimationParams.h"
+#include "engine/physics/CharacterCapsule.h"
+#include "engine/render/ShadowBlob.h"
+#include "restaurant/CameraFollow.h"
+#include "restaurant/PlayerController.h"
+#include "restaurant/PlayerManager.h"
 #include "restaurant/WaiterSpawner.h"
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/audio/SoundSynth.h"
@@ -151,6 +159,36 @@ Joystick& buildJoystick(World& w, Hud& hud) {
     joystick.range = 0.5f;
     joystick.fixedJoystick = false;
     return joystick;
+}
+
+GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, GameObject* camera, glm::vec3 at) {
+    GameObject& player = b.node("Player", nullptr, at);
+    player.setTag("Player");
+    auto& anim = player.addComponent<AnimationParams>();
+    buildCharacter(b, player, CharacterLook::player());  // child 0: the figure
+    b.node("BackAnchor", &player, {0.f, 1.35f, -0.42f});  // child 1: the back stack
+    auto& capsule = player.addComponent<CharacterCapsule>();
+    capsule.radius = 0.4f;
+    capsule.height = 2.f;
+    capsule.center = {0.f, 1.f, 0.f};
+    auto& controller = player.addComponent<PlayerController>();
+    controller.speed = 5.5f;
+    controller.gravity = 25.f;
+    controller.controller = Ref<CharacterCapsule>(capsule);
+    controller.anim = Ref<AnimationParams>(anim);
+    controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
+    auto& pm = player.addComponent<PlayerManager>();
+    if (moneySprite) pm.moneySprite = moneySprite->ref();
+    if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
+    player.addComponent<ShadowBlob>().radius = 0.5f;
+    if (camera) {
+        auto& follow = camera->addComponent<CameraFollow>();
+        follow.distance = 11.5f;
+        follow.height = 16.f;
+        follow.smoothness = 0.12f;
+        follow.camTarget = player.ref();
+    }
+    return player;
 }
 
 }  // namespace sp

@@ -10,6 +10,7 @@ class CanvasUiManager;
 class UiButtonElement;
 class WaiterSpawner;
 class Joystick;
+class SceneBuilder;
 
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
@@ -27,5 +28,9 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud);
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station);
 /// The floating joystick's two images on the HUD and the component that reads the pointer.
 Joystick& buildJoystick(World& w, Hud& hud);
+/// The player at `at`: the cook's figure (child 0), the back anchor (child 1), the character
+/// capsule, movement, carrying and serving, steered by a new joystick; the camera (when given)
+/// follows it.
+GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, GameObject* camera, glm::vec3 at);
 
 }  // namespace sp

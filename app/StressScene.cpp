@@ -78,36 +78,6 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Look& look, GameObject& roo
     return station;
 }
 
-void buildPlayer(SceneBuilder& b, Hud& hud, const StressTemplates& t, glm::vec3 at) {
-    World& w = b.world();
-    GameObject& player = b.node("Player", nullptr, at);
-    player.setTag("Player");
-    auto& anim = player.addComponent<AnimationParams>();
-    buildCharacter(b, player, CharacterLook::player());  // child 0: the figure
-    b.node("BackAnchor", &player, {0.f, 1.35f, -0.42f});  // child 1: the back stack
-    auto& capsule = player.addComponent<CharacterCapsule>();
-    capsule.radius = 0.4f;
-    capsule.height = 2.f;
-    capsule.center = {0.f, 1.f, 0.f};
-    auto& controller = player.addComponent<PlayerController>();
-    controller.speed = 5.5f;
-    controller.gravity = 25.f;
-    controller.controller = Ref<CharacterCapsule>(capsule);
-    controller.anim = Ref<AnimationParams>(anim);
-    controller.joystick = Ref<Joystick>(buildJoystick(w, hud));
-    auto& pm = player.addComponent<PlayerManager>();
-    if (t.moneySprite) pm.moneySprite = t.moneySprite->ref();
-    if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
-    player.addComponent<ShadowBlob>().radius = 0.5f;
-    if (t.camera) {
-        auto& follow = t.camera->addComponent<CameraFollow>();
-        follow.distance = 9.f;
-        follow.height = 13.f;
-        follow.smoothness = 0.12f;
-        follow.camTarget = player.ref();
-    }
-}
-
 }  // namespace
 
 void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud, const StressTemplates& t) {
@@ -187,7 +157,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     }
     waiterSpawn.setLocalPosition(stationAt + glm::vec3(0.f, 0.f, 2.f));
 
-    buildPlayer(b, hud, t, {middleX, 0.f, 2.f});
+    buildPlayer(b, hud, t.moneySprite, t.camera, {middleX, 0.f, 2.f});
 }
 
 }  // namespace sp

@@ -21,8 +21,12 @@ World::~World() {
     // Free routines first: their frames may refer to components.
     scheduler_.clear();
     inPhase_ = true;
-    for (auto& o : objects_)
+    // By index: a destroyed moment may still make objects, which are torn down in turn.
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
         if (o && !o->parent_ && !o->destroyed_) destroyNow(*o);
+    }
+    scheduler_.clear();
     objects_.clear();
     if (current_ == this) current_ = nullptr;
 }
@@ -444,11 +448,16 @@ void World::loadScene(std::function<void(World&)> setup) {
 
 void World::doReload() {
     reloadRequested_ = false;
-    for (auto& o : objects_)
+    // By index: moments run while tearing down may make objects (they belong to the old scene).
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->parent_ && !o->template_ && !o->survivesReload_) destroyNow(*o);
+    }
     // Templates belong to the scene too.
-    for (auto& o : objects_)
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        GameObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->parent_ && o->template_ && !o->survivesReload_) destroyNow(*o);
+    }
     for (auto* s : std::vector(systems_)) s->sceneUnloaded(*this);
     scheduler_.dropDead();
     loadScene(sceneSetup_);
@@ -507,7 +516,8 @@ void World::step(float dt) {
 void World::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    for (auto& o : objects_) {
+    for (size_t k = 0; k < objects_.size(); ++k) {  // by index: a handler may make objects
+        GameObject* o = objects_[k].get();
         if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();

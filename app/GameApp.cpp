@@ -13,7 +13,10 @@
 #include "app/SceneDrawing.h"
 #include "app/Settings.h"
 #include "engine/core/Log.h"
+#include "engine/device/JavaBridge.h"
 #include "engine/device/Vibration.h"
+#include "engine/json/JsonError.h"
+#include "engine/json/JsonNode.h"
 #include "engine/prefs/PrefStore.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
@@ -150,6 +153,14 @@ int runGame(const Options& options) {
     Settings settings = Settings::load(options.settingsPath);
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
+    // The device profile that the phone bridge's stand-in answers from.
+    if (settings.raw.contains("device")) {
+        try {
+            JavaBridge::global().loadProfile(JsonNode::parse(settings.raw["device"].dump()));
+        } catch (const JsonError& e) {
+            Log::error(std::string("settings: the device profile cannot be read: ") + e.what());
+        }
+    }
 
     GameSession::Setup setup;
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;

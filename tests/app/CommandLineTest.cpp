@@ -54,6 +54,24 @@ TEST(CommandLine, HeadlessRunReportsItsStatisticsAsTheLastLine) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(CommandLine, AnUnreadableSettingsFileIsAnErrorLineAndTheGameRunsOnDefaults) {
+    auto dir = sp::test::makeTempDir();
+    const std::string settings = (dir / "settings.json").string();
+    {
+        FILE* f = std::fopen(settings.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("{ not json", f);
+        std::fclose(f);
+    }
+    RunResult r = run("--headless --seconds 1 --seed 2 --settings " + settings + " --save " +
+                      (dir / "x.db").string() + " --report");
+    ASSERT_EQ(r.status, 0);
+    auto report = nlohmann::json::parse(lastLine(r.out));
+    EXPECT_EQ(report["errors"], 1);
+    EXPECT_EQ(report["frames"], 60);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, BadOptionsPrintUsageAndExitWithTwo) {
     for (const char* args : {"--bogus", "--seconds", "--seconds abc", "--seed -3", "--stress-tables x"}) {
         EXPECT_EQ(run(args).status, 2) << args;

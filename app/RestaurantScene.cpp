@@ -80,6 +80,7 @@ struct Palette {
     Material wood = SceneBuilder::textured("Wood", GeneratedTextures::woodPlanks());
     Material cloth = SceneBuilder::textured("Cloth", GeneratedTextures::gingham());
     Material chair = SceneBuilder::color("Chair", {0.93f, 0.58f, 0.36f});
+    TableLook table{cloth, wood, chair};
     Material pot = SceneBuilder::color("Pot", {0.8f, 0.45f, 0.3f});
     Material leaves = SceneBuilder::color("Leaves", {0.35f, 0.7f, 0.35f});
     Material plate = SceneBuilder::color("Plate", {0.97f, 0.97f, 0.95f});
@@ -260,28 +261,6 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& roo
     return station;
 }
 
-/// A table with its chair on the +z side (yaw 0: the guest faces the camera), its top anchor and
-/// the trigger volume in which dishes land and carriers serve.
-Table& buildTable(SceneBuilder& b, const Palette& p, GameObject& parent, const std::string& name, glm::vec3 at) {
-    GameObject& t = b.node(name, &parent, at);
-    t.setTag("Table");
-    auto& table = t.addComponent<Table>();
-    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
-    GameObject& body = b.node("Body", &t);
-    b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
-    b.cube("Top", &body, p.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
-    b.cylinder("Leg", &body, p.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
-    b.cylinder("Foot", &body, p.wood, {0.f, 0.03f, 0.f}, {0.9f, 0.06f, 0.9f});
-    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f}, 0.f);
-    b.cube("Seat", &chair, p.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
-    b.cube("Back", &chair, p.chair, {0.f, 0.85f, 0.38f}, {0.7f, 0.7f, 0.08f});
-    GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
-    table.chairTransform = chair.ref();
-    table.tableTopTramsform = top.ref();
-    t.addComponent<ShadowBlob>().radius = 1.f;
-    return table;
-}
-
 /// A round pad on the floor with its price above it.
 BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, const BuyPointData& data, int srNo,
                         GameObject& unlocks) {
@@ -306,18 +285,17 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     return bp;
 }
 
-CustomerSpawner& buildSpawner(SceneBuilder& b, GameObject& area, GameObject* customerTemplates[], int variants,
+CustomerSpawner& buildSpawner(SceneBuilder& b, GameObject& area, GameObject& customerTemplate,
                               GameObject& spawnAt, GameObject& exitAt) {
     GameObject& o = b.node("CustomerSpawner", &area);
     auto& spawner = o.addComponent<CustomerSpawner>();
-    spawner.customerPrefab = customerTemplates[0]->ref();
+    spawner.customerPrefab = customerTemplate.ref();
     spawner.spawnPos = spawnAt.ref();
     spawner.exitTransform = exitAt.ref();
     for (const DishKind& d : kDishes) {
         spawner.foodNames.emplace_back(d.name);
         spawner.orderedFoodSprites.push_back(std::string("Order ") + d.name);
     }
-    (void)variants;
     return spawner;
 }
 
@@ -342,11 +320,11 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         GameObject& pile = cashPileTemplate(b, p);
         GameObject* dishes[kDishCount];
         for (int i = 0; i < kDishCount; ++i) dishes[i] = &dishTemplate(b, p, i);
-        GameObject* customers[1] = {&customerTemplate(b, pile, 0)};
+        GameObject& customer = customerTemplate(b, pile, 0);
         GameObject& waiter = waiterTemplate(b);
         GameObject& moneySprite = moneySpriteTemplate(w);
         if (config.stressTables >= 0) {  // a generated restaurant for benchmarks, with the same templates
-            buildStressRestaurant(b, config, hud, {{dishes, dishes + kDishCount}, customers[0], &waiter, &moneySprite, &camObject});
+            buildStressRestaurant(b, config, hud, {{dishes, dishes + kDishCount}, &customer, &waiter, &moneySprite, &camObject});
             return;
         }
 
@@ -363,11 +341,11 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         // The first room: two tables from the start, two more to buy.
         GameObject& area1 = b.node("DiningRoom", &root);
-        buildSpawner(b, area1, customers, 1, spawnAt, exitAt);
-        buildTable(b, p, area1, "Table 1", {-4.f, 0.f, 0.5f});
-        buildTable(b, p, area1, "Table 2", {0.5f, 0.f, 0.5f});
-        Table& table3 = buildTable(b, p, area1, "Table 3", kTable3.position);
-        Table& table4 = buildTable(b, p, area1, "Table 4", kTable4.position);
+        buildSpawner(b, area1, customer, spawnAt, exitAt);
+        buildTable(b, p.table, area1, "Table 1", {-4.f, 0.f, 0.5f});
+        buildTable(b, p.table, area1, "Table 2", {0.5f, 0.f, 0.5f});
+        Table& table3 = buildTable(b, p.table, area1, "Table 3", kTable3.position);
+        Table& table4 = buildTable(b, p.table, area1, "Table 4", kTable4.position);
 
         // The waiter station with its hire menu.
         GameObject& stationObject = b.node("WaiterStation", &root, kStation.position);
@@ -387,11 +365,11 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         // The garden room, bought as a whole: its own spawner and three tables, and one more table to buy.
         GameObject& area2 = b.node("GardenRoom", &root);
-        buildSpawner(b, area2, customers, 1, spawnAt, exitAt);
-        buildTable(b, p, area2, "Table 5", {10.5f, 0.f, 3.f});
-        buildTable(b, p, area2, "Table 6", {15.f, 0.f, 3.f});
-        buildTable(b, p, area2, "Table 7", {10.5f, 0.f, -1.5f});
-        Table& table8 = buildTable(b, p, area2, "Table 8", kTable8.position);
+        buildSpawner(b, area2, customer, spawnAt, exitAt);
+        buildTable(b, p.table, area2, "Table 5", {10.5f, 0.f, 3.f});
+        buildTable(b, p.table, area2, "Table 6", {15.f, 0.f, 3.f});
+        buildTable(b, p.table, area2, "Table 7", {10.5f, 0.f, -1.5f});
+        Table& table8 = buildTable(b, p.table, area2, "Table 8", kTable8.position);
 
         for (Table* t : {&table3, &table4, &table8})
             b.node("ParticleSpot", &t->gameObject(), {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();

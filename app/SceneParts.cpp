@@ -19,6 +19,7 @@
 #include "restaurant/CameraFollow.h"
 #include "restaurant/PlayerController.h"
 #include "restaurant/PlayerManager.h"
+#include "restaurant/Table.h"
 #include "restaurant/WaiterSpawner.h"
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/audio/SoundSynth.h"
@@ -159,6 +160,26 @@ Joystick& buildJoystick(World& w, Hud& hud) {
     joystick.range = 0.5f;
     joystick.fixedJoystick = false;
     return joystick;
+}
+
+Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, const std::string& name, glm::vec3 at) {
+    GameObject& t = b.node(name, &parent, at);
+    t.setTag("Table");
+    auto& table = t.addComponent<Table>();
+    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
+    GameObject& body = b.node("Body", &t);
+    b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
+    b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
+    b.cylinder("Leg", &body, look.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
+    b.cylinder("Foot", &body, look.wood, {0.f, 0.03f, 0.f}, {0.9f, 0.06f, 0.9f});
+    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f}, 0.f);
+    b.cube("Seat", &chair, look.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
+    b.cube("Back", &chair, look.chair, {0.f, 0.85f, 0.38f}, {0.7f, 0.7f, 0.08f});
+    GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
+    table.chairTransform = chair.ref();
+    table.tableTopTramsform = top.ref();
+    t.addComponent<ShadowBlob>().radius = 1.f;
+    return table;
 }
 
 GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, GameObject* camera, glm::vec3 at) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/RestaurantScene.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 
 namespace sp {
 
@@ -11,6 +12,7 @@ class UiButtonElement;
 class WaiterSpawner;
 class Joystick;
 class SceneBuilder;
+class Table;
 
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
@@ -28,6 +30,13 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud);
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station);
 /// The floating joystick's two images on the HUD and the component that reads the pointer.
 Joystick& buildJoystick(World& w, Hud& hud);
+/// Materials of a table: cloth top, wooden leg and foot, chair.
+struct TableLook {
+    Material cloth, wood, chair;
+};
+/// A table with its chair on the +z side (yaw 0: the guest faces the camera), its top anchor and
+/// the trigger volume in which dishes land and carriers serve.
+Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, const std::string& name, glm::vec3 at);
 /// The player at `at`: the cook's figure (child 0), the back anchor (child 1), the character
 /// capsule, movement, carrying and serving, steered by a new joystick; the camera (when given)
 /// follows it.

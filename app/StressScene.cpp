@@ -38,26 +38,9 @@ struct Look {
     Material cloth = SceneBuilder::color("StressCloth", {0.95f, 0.9f, 0.85f});
     Material chair = SceneBuilder::color("StressChair", {0.93f, 0.58f, 0.36f});
     Material counter = SceneBuilder::color("StressCounter", {0.42f, 0.62f, 0.85f});
+    TableLook table{cloth, wood, chair};
     Material station = SceneBuilder::color("StressStation", {0.55f, 0.45f, 0.8f});
 };
-
-/// A table as the shipped scene makes it: trigger volume, solid body, chair anchor on +z and the
-/// top anchor where dishes land.
-void buildTable(SceneBuilder& b, const Look& look, GameObject& parent, int index, glm::vec3 at) {
-    GameObject& t = b.node("Table " + std::to_string(index + 1), &parent, at);
-    t.setTag("Table");
-    auto& table = t.addComponent<Table>();
-    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
-    GameObject& body = b.node("Body", &t);
-    b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
-    b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
-    b.cylinder("Leg", &body, look.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
-    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f});
-    b.cube("Seat", &chair, look.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
-    GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
-    table.chairTransform = chair.ref();
-    table.tableTopTramsform = top.ref();
-}
 
 /// One counter per dish kind along z = 0, their fronts facing the tables (+z).
 FoodSpawner& buildFoodStation(SceneBuilder& b, const Look& look, GameObject& root, const StressTemplates& t,
@@ -132,7 +115,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
             }
         const int inRow = std::min(kTablesPerRow, tables - r * kTablesPerRow);
         for (int c = 0; c < inRow; ++c)
-            buildTable(b, look, block, r * kTablesPerRow + c, {kColumnStep * static_cast<float>(c), 0.f, rowZ});
+            buildTable(b, look.table, block, "Table " + std::to_string(r * kTablesPerRow + c + 1), {kColumnStep * static_cast<float>(c), 0.f, rowZ});
     }
 
     // The waiter station, already bought, beside the counters; its waiters work every row.

@@ -101,7 +101,6 @@ private:
         world_->setInput(&input_);
         world_->setAudio(&audio_);
         world_->addSystem(&input_);
-        lateSystems_ = committer_.get();
         world_->addSystem(committer_.get());
     }
 
@@ -111,7 +110,6 @@ private:
     NullAudioDevice audio_;
     std::unique_ptr<PrefStore> store_;
     std::unique_ptr<StoreCommitter> committer_;
-    EngineSystem* lateSystems_ = nullptr;
     std::unique_ptr<World> world_;
 };
 

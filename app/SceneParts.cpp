@@ -17,6 +17,8 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "engine/physics/BoxCollider.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/PlayerController.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
@@ -166,7 +168,7 @@ Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, co
     GameObject& t = b.node(name, &parent, at);
     t.setTag("Table");
     auto& table = t.addComponent<Table>();
-    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f}), ContactKind::Table);
     GameObject& body = b.node("Body", &t);
     b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
     b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
@@ -192,6 +194,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     capsule.radius = 0.4f;
     capsule.height = 2.f;
     capsule.center = {0.f, 1.f, 0.f};
+    setContactKind(capsule, ContactKind::Player);
     auto& controller = player.addComponent<PlayerController>();
     controller.speed = 5.5f;
     controller.gravity = 25.f;

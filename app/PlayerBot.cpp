@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "restaurant/CashStack.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "restaurant/BuyPoint.h"
@@ -56,6 +57,9 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         GameObject& o = box->gameObject();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
     }
+    //    Bills put away in a stack come back when the player walks into it.
+    for (CashStack* stack : world.findAll<CashStack>())
+        if (stack->putAwayCount() > 0) consider(Goal::Collect, stack->gameObject().position(), 0.3f, stack->gameObject());
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.

@@ -132,6 +132,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     pile.jumpPower = 0.9f;
     pile.duration = 0.5f;
     pile.durationRot = 2.f;
+    pile.stackAfter = 15.f;  // bills nobody comes for are put away in their spot's stack
     const glm::vec2 corners[4] = {{-0.12f, 0.12f}, {0.12f, 0.12f}, {-0.12f, -0.12f}, {0.12f, -0.12f}};
     for (int i = 0; i < 4; ++i) {
         GameObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});

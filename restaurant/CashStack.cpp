@@ -1,0 +1,200 @@
+#include "restaurant/CashStack.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/TweenSystem.h"
+#include "restaurant/CashBatch.h"
+#include "restaurant/ContactKinds.h"
+#include "restaurant/PlayerManager.h"
+
+namespace sp {
+
+namespace {
+constexpr float kLayerStep = 0.025f;  // height between the notes of a drawn heap
+constexpr float kLayerTurn = 37.f;    // degrees each note of a heap is turned from the one below
+constexpr float kPlaceGrid = 0.1f;    // put-away bills this close share a heap
+
+glm::vec3 placeOf(const glm::vec3& p) {
+    return {std::round(p.x / kPlaceGrid) * kPlaceGrid, p.y, std::round(p.z / kPlaceGrid) * kPlaceGrid};
+}
+}  // namespace
+
+CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatch& pile) {
+    // Stacks are roots; one made earlier in this very frame (its components not yet switched on)
+    // counts too, so the four bills of a pile landing together share one.
+    for (GameObject* root : world.roots()) {
+        if (root->isDestroyed() || root->name() != kObjectName) continue;
+        auto* s = root->getComponent<CashStack>();
+        if (!s) continue;
+        const glm::vec3 d = root->position() - position;
+        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) return *s;
+    }
+    GameObject& o = world.createObject(kObjectName);
+    o.setPosition(position);
+    auto& stack = o.addComponent<CashStack>();
+    stack.putAwayAfter = pile.stackAfter;
+    stack.spinDuration = pile.durationRot * 0.5f;
+    // The zone covers every place a bill of the pile lands on, and a little more.
+    auto& zone = o.addComponent<BoxCollider>();
+    const float reach = 2.f * (std::abs(pile.val) + 0.6f);
+    zone.size = {reach, 1.5f, reach};
+    zone.center = {0.f, CashBatch::kLandingHeight, 0.f};
+    zone.isTrigger = true;
+    setContactKind(zone, ContactKind::CashStack);
+    stack.quietSince_ = world.time().time;
+    return stack;
+}
+
+void CashStack::add(GameObject& bill, const glm::vec3& spin) {
+    lying_.push_back({bill.ref(), spin});
+    quietSince_ = world().time().time;
+}
+
+bool CashStack::isLying(const GameObject& bill) const {
+    return !bill.isDestroyed() && bill.activeSelf() && bill.compareTag("Money");
+}
+
+size_t CashStack::lyingCount() const {
+    size_t n = 0;
+    for (const Lying& l : lying_)
+        if (const GameObject* b = l.bill.get(); b && isLying(*b)) ++n;
+    return n;
+}
+
+int CashStack::drawnHeaps() const {
+    int n = 0;
+    for (const Heap& h : heaps_) n += h.count > 0 ? 1 : 0;
+    return n;
+}
+
+void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
+    if (auto* tweens = world().system<TweenSystem>())
+        tweens->rotate(bill, spin, spinDuration, TweenSpace::World).ease(Ease::Linear).loops(-1);
+}
+
+void CashStack::putAway() {
+    auto* tweens = world().system<TweenSystem>();
+    for (Lying& l : lying_) {
+        GameObject* bill = l.bill.get();
+        if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
+        putAway_.push_back({glm::vec3(gameObject().worldToLocal() * glm::vec4(bill->position(), 1.f)), l.spin});
+        if (!pattern_) {
+            // The first bill put away is kept, inactive, as the make of every bill that comes back.
+            if (tweens) tweens->killTarget(*bill);
+            bill->setParent(&gameObject());
+            bill->setActive(false);
+            pattern_ = bill->ref();
+        } else {
+            world().destroy(*bill);
+        }
+    }
+    lying_.clear();
+    redraw();
+}
+
+void CashStack::wake() {
+    GameObject* pattern = pattern_.get();
+    if (!pattern || putAway_.empty()) return;
+    for (const PutAway& p : putAway_) {
+        GameObject& bill = world().instantiate(*pattern, &gameObject());
+        bill.setLocalPosition(p.position);
+        bill.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+        bill.setActive(true);
+        startSpin(bill, p.spin);
+        lying_.push_back({bill.ref(), p.spin});
+    }
+    putAway_.clear();
+    quietSince_ = world().time().time;
+    redraw();
+}
+
+// One heap per place: the pattern's meshes, note over note, each turned a little, as one mesh.
+void CashStack::redraw() {
+    for (Heap& h : heaps_) h.count = 0;
+    for (const PutAway& p : putAway_) {
+        const glm::vec3 place = placeOf(p.position);
+        Heap* heap = nullptr;
+        for (Heap& h : heaps_)
+            if (h.position == place) heap = &h;
+        if (!heap) {
+            heaps_.push_back({place, 0, {}});
+            heap = &heaps_.back();
+        }
+        ++heap->count;
+    }
+    const GameObject* pattern = pattern_.get();
+    auto* tweens = world().system<TweenSystem>();
+    for (Heap& h : heaps_) {
+        GameObject* object = h.object.get();
+        if (h.count == 0 || !pattern) {
+            if (object) world().destroy(*object);
+            h.object = {};
+            continue;
+        }
+        if (!object) {
+            object = &world().createObject("BillHeap", &gameObject());
+            object->setLocalPosition(h.position);
+            h.object = object->ref();
+            if (tweens) tweens->rotate(*object, {0.f, 360.f, 0.f}, spinDuration * 4.f, TweenSpace::World).ease(Ease::Linear).loops(-1);
+        }
+        auto* renderer = object->getComponent<MeshRenderer>();
+        if (!renderer) renderer = &object->addComponent<MeshRenderer>();
+        Mesh merged;
+        const glm::mat4 toPattern = pattern->worldToLocal();
+        const int layers = std::min(h.count, kMaxDrawnPerPlace);
+        for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
+            const auto mesh = part->drawnMesh();
+            if (!mesh) continue;
+            renderer->material = part->material;
+            const glm::mat4 local = toPattern * part->gameObject().localToWorld();
+            for (int i = 0; i < layers; ++i) {
+                const glm::mat4 layer =
+                    glm::rotate(glm::translate(glm::mat4(1.f), {0.f, kLayerStep * static_cast<float>(i), 0.f}),
+                                glm::radians(kLayerTurn * static_cast<float>(i)), glm::vec3(0.f, 1.f, 0.f));
+                merged.append(*mesh, layer * local);
+            }
+        }
+        Mesh& own = renderer->mesh();
+        own.setPositions(merged.positions());
+        own.setNormals(merged.normals());
+        own.setUvs(merged.uvs());
+        own.setIndices(merged.indices());
+    }
+    std::erase_if(heaps_, [](const Heap& h) { return !h.object; });
+}
+
+void CashStack::onUpdate() {
+    const double now = world().time().time;
+    if (playersInside_ == 0 && !lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
+    if (!putAway_.empty()) return;
+    // Empty once no bill lies here and no collected one is still on its way (a child until it
+    // arrives): only the kept pattern and the heaps are left.
+    int own = pattern_ ? 1 : 0;
+    for (const Heap& h : heaps_) own += h.object ? 1 : 0;
+    if (gameObject().childCount() <= own && lyingCount() == 0) world().destroy(gameObject());
+}
+
+void CashStack::onTriggerEnter(Collider& other) {
+    if (!other.gameObject().getComponent<PlayerManager>()) return;
+    ++playersInside_;
+    wake();
+}
+
+void CashStack::onTriggerExit(Collider& other) {
+    if (!other.gameObject().getComponent<PlayerManager>()) return;
+    if (playersInside_ > 0) --playersInside_;
+    quietSince_ = world().time().time;
+}
+
+void CashStack::visitRefs(RefVisitor& v) {
+    for (Lying& l : lying_) v(l.bill);
+    for (Heap& h : heaps_) v(h.object);
+    v(pattern_);
+}
+
+}  // namespace sp

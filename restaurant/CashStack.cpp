@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/ColliderShape.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tween/TweenSystem.h"
 #include "restaurant/CashBatch.h"
@@ -17,7 +18,8 @@ namespace sp {
 namespace {
 constexpr float kLayerStep = 0.025f;  // height between the notes of a drawn heap
 constexpr float kLayerTurn = 37.f;    // degrees each note of a heap is turned from the one below
-constexpr float kPlaceGrid = 0.1f;    // put-away bills this close share a heap
+constexpr float kPlaceGrid = 0.3f;    // put-away bills this close share a heap
+constexpr float kZoneMargin = 0.6f;   // how far the zone reaches beyond a bill's place
 
 glm::vec3 placeOf(const glm::vec3& p) {
     return {std::round(p.x / kPlaceGrid) * kPlaceGrid, p.y, std::round(p.z / kPlaceGrid) * kPlaceGrid};
@@ -39,9 +41,10 @@ CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatc
     auto& stack = o.addComponent<CashStack>();
     stack.putAwayAfter = pile.stackAfter;
     stack.spinDuration = pile.durationRot * 0.5f;
-    // The zone covers every place a bill of the pile lands on, and a little more.
+    // The zone covers every place a bill of the stack lies on, and a little more (it grows with
+    // the bills that join).
     auto& zone = o.addComponent<BoxCollider>();
-    const float reach = 2.f * (std::abs(pile.val) + 0.6f);
+    const float reach = 2.f * (std::abs(pile.val) + kZoneMargin);
     zone.size = {reach, 1.5f, reach};
     zone.center = {0.f, CashBatch::kLandingHeight, 0.f};
     zone.isTrigger = true;
@@ -51,6 +54,11 @@ CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatc
 }
 
 void CashStack::add(GameObject& bill, const glm::vec3& spin) {
+    if (auto* zone = getComponent<BoxCollider>()) {
+        const glm::vec3 at = glm::vec3(gameObject().worldToLocal() * glm::vec4(bill.position(), 1.f));
+        const float reach = 2.f * (std::max(std::abs(at.x), std::abs(at.z)) + kZoneMargin);
+        if (reach > zone->size.x) zone->size = {reach, zone->size.y, reach};
+    }
     lying_.push_back({bill.ref(), spin});
     quietSince_ = world().time().time;
 }
@@ -128,7 +136,6 @@ void CashStack::redraw() {
         ++heap->count;
     }
     const GameObject* pattern = pattern_.get();
-    auto* tweens = world().system<TweenSystem>();
     for (Heap& h : heaps_) {
         GameObject* object = h.object.get();
         if (h.count == 0 || !pattern) {
@@ -140,7 +147,6 @@ void CashStack::redraw() {
             object = &world().createObject("BillHeap", &gameObject());
             object->setLocalPosition(h.position);
             h.object = object->ref();
-            if (tweens) tweens->rotate(*object, {0.f, 360.f, 0.f}, spinDuration * 4.f, TweenSpace::World).ease(Ease::Linear).loops(-1);
         }
         auto* renderer = object->getComponent<MeshRenderer>();
         if (!renderer) renderer = &object->addComponent<MeshRenderer>();
@@ -168,9 +174,23 @@ void CashStack::redraw() {
     std::erase_if(heaps_, [](const Heap& h) { return !h.object; });
 }
 
+bool CashStack::touchesPutAway(const Collider& other) const {
+    const GameObject* pattern = pattern_.get();
+    const auto* box = pattern ? pattern->getComponent<BoxCollider>() : nullptr;
+    if (!box) return false;
+    const WorldShape who = other.worldShape();
+    for (const Heap& h : heaps_) {
+        if (h.count == 0) continue;
+        WorldShape bill = box->shapeFromMatrix(glm::translate(gameObject().localToWorld(), h.position));
+        bill.half += glm::vec3(kPlaceGrid * 0.5f, 0.f, kPlaceGrid * 0.5f);  // every spot the heap stands for
+        if (shapesOverlap(bill, who)) return true;
+    }
+    return false;
+}
+
 void CashStack::onUpdate() {
     const double now = world().time().time;
-    if (playersInside_ == 0 && !lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
+    if (!lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
     if (!putAway_.empty()) return;
     // Empty once no bill lies here and no collected one is still on its way (a child until it
     // arrives): only the kept pattern and the heaps are left.
@@ -179,16 +199,9 @@ void CashStack::onUpdate() {
     if (gameObject().childCount() <= own && lyingCount() == 0) world().destroy(gameObject());
 }
 
-void CashStack::onTriggerEnter(Collider& other) {
-    if (!other.gameObject().getComponent<PlayerManager>()) return;
-    ++playersInside_;
-    wake();
-}
-
-void CashStack::onTriggerExit(Collider& other) {
-    if (!other.gameObject().getComponent<PlayerManager>()) return;
-    if (playersInside_ > 0) --playersInside_;
-    quietSince_ = world().time().time;
+void CashStack::onTriggerStay(Collider& other) {
+    if (putAway_.empty() || !other.gameObject().getComponent<PlayerManager>()) return;
+    if (touchesPutAway(other)) wake();
 }
 
 void CashStack::visitRefs(RefVisitor& v) {

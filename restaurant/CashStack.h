@@ -13,21 +13,21 @@ class CashBatch;
 /// restaurant left alone for hours costs no more per frame than a fresh one.
 ///
 /// A bill that has landed (CashBatch, with `stackAfter` set) joins the stack of its spot and lies
-/// there as before, a child of its pile: spinning, collectable. When the stack's bills have lain `putAwayAfter`
-/// seconds with no player near, they are put away: each is kept as its place and spin only, and
-/// the put-away bills are drawn as one batch per place on the floor (a little heap of notes that
-/// turns). Put-away bills take no part in physics or tweens.
+/// there as before, a child of its pile: spinning, collectable. When the stack's bills have lain
+/// `putAwayAfter` seconds uncollected, they are put away: each is kept as its place and spin only, and
+/// the put-away bills are drawn as one batch per place on the floor, a still heap of notes (one
+/// mesh, one draw). Put-away bills take no part in physics or tweens and cost nothing per frame.
 ///
-/// The stack's trigger zone covers its bills. When a player (an object with a PlayerManager)
-/// walks into it, every put-away bill comes back as a bill of the pile's own make, tagged
-/// "Money", spinning, its collider on, so the player collects it as any other bill (2 each).
-/// When the player leaves, bills still lying are put away again after the delay. The stack
+/// The stack's trigger zone covers its bills. When a player (an object with a PlayerManager) in
+/// it touches a place where put-away bills lie, every put-away bill comes back as a bill of the
+/// pile's own make, tagged "Money", spinning, its collider on, so the player collects it as any
+/// other bill (2 each). Bills still lying uncollected are put away again after the delay. The stack
 /// removes itself once it holds no bill and no collected bill of it is still on its way.
 class CashStack : public Component {
   public:
     float putAwayAfter = 20.f;              ///< seconds bills lie before they are put away
     float spinDuration = 1.f;               ///< seconds of one spin of a bill
-    static constexpr float kSameSpot = 0.5f;  ///< piles this close (x, z) share a stack
+    static constexpr float kSameSpot = 1.2f;  ///< piles this close (x, z) share a stack
     static constexpr const char* kObjectName = "CashStack";
     static constexpr int kMaxDrawnPerPlace = 24;  ///< notes drawn in one place's heap
 
@@ -49,8 +49,7 @@ class CashStack : public Component {
 
   protected:
     void onUpdate() override;
-    void onTriggerEnter(Collider& other) override;
-    void onTriggerExit(Collider& other) override;
+    void onTriggerStay(Collider& other) override;
     void visitRefs(RefVisitor& v) override;
 
   private:
@@ -68,6 +67,8 @@ class CashStack : public Component {
         Ref<GameObject> object;
     };
     bool isLying(const GameObject& bill) const;
+    /// Whether `other` touches a place where put-away bills lie.
+    bool touchesPutAway(const Collider& other) const;
     void redraw();
     void startSpin(GameObject& bill, const glm::vec3& spin) const;
 
@@ -75,7 +76,6 @@ class CashStack : public Component {
     std::vector<PutAway> putAway_;
     std::vector<Heap> heaps_;
     Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when the stack wakes
-    int playersInside_ = 0;
     double quietSince_ = 0.0;
 };
 

@@ -74,11 +74,7 @@ size_t CashStack::lyingCount() const {
     return n;
 }
 
-int CashStack::drawnHeaps() const {
-    int n = 0;
-    for (const Heap& h : heaps_) n += h.count > 0 ? 1 : 0;
-    return n;
-}
+int CashStack::drawnHeaps() const { return static_cast<int>(heaps_.size()); }
 
 void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
     if (auto* tweens = world().system<TweenSystem>())
@@ -121,57 +117,54 @@ void CashStack::wake() {
     redraw();
 }
 
-// One heap per place: the pattern's meshes, note over note, each turned a little, as one mesh.
+// Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
+// on one child object: the stack is one draw however many bills it holds.
 void CashStack::redraw() {
-    for (Heap& h : heaps_) h.count = 0;
+    heaps_.clear();
     for (const PutAway& p : putAway_) {
         const glm::vec3 place = placeOf(p.position);
         Heap* heap = nullptr;
         for (Heap& h : heaps_)
             if (h.position == place) heap = &h;
         if (!heap) {
-            heaps_.push_back({place, 0, {}});
+            heaps_.push_back({place, 0});
             heap = &heaps_.back();
         }
         ++heap->count;
     }
     const GameObject* pattern = pattern_.get();
-    for (Heap& h : heaps_) {
-        GameObject* object = h.object.get();
-        if (h.count == 0 || !pattern) {
-            if (object) world().destroy(*object);
-            h.object = {};
-            continue;
-        }
-        if (!object) {
-            object = &world().createObject("BillHeap", &gameObject());
-            object->setLocalPosition(h.position);
-            h.object = object->ref();
-        }
-        auto* renderer = object->getComponent<MeshRenderer>();
-        if (!renderer) renderer = &object->addComponent<MeshRenderer>();
-        Mesh merged;
-        const glm::mat4 toPattern = pattern->worldToLocal();
-        const int layers = std::min(h.count, kMaxDrawnPerPlace);
-        for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
-            const auto mesh = part->drawnMesh();
-            if (!mesh) continue;
-            renderer->material = part->material;
-            const glm::mat4 local = toPattern * part->gameObject().localToWorld();
-            for (int i = 0; i < layers; ++i) {
-                const glm::mat4 layer =
-                    glm::rotate(glm::translate(glm::mat4(1.f), {0.f, kLayerStep * static_cast<float>(i), 0.f}),
-                                glm::radians(kLayerTurn * static_cast<float>(i)), glm::vec3(0.f, 1.f, 0.f));
+    GameObject* object = batch_.get();
+    if (heaps_.empty() || !pattern) {
+        if (object) world().destroy(*object);
+        batch_ = {};
+        return;
+    }
+    if (!object) {
+        object = &world().createObject("BillHeaps", &gameObject());
+        batch_ = object->ref();
+    }
+    auto* renderer = object->getComponent<MeshRenderer>();
+    if (!renderer) renderer = &object->addComponent<MeshRenderer>();
+    Mesh merged;
+    const glm::mat4 toPattern = pattern->worldToLocal();
+    for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
+        const auto mesh = part->drawnMesh();
+        if (!mesh) continue;
+        renderer->material = part->material;
+        const glm::mat4 local = toPattern * part->gameObject().localToWorld();
+        for (const Heap& h : heaps_)
+            for (int i = 0; i < std::min(h.count, kMaxDrawnPerPlace); ++i) {
+                const glm::mat4 layer = glm::rotate(
+                    glm::translate(glm::mat4(1.f), h.position + glm::vec3(0.f, kLayerStep * static_cast<float>(i), 0.f)),
+                    glm::radians(kLayerTurn * static_cast<float>(i)), glm::vec3(0.f, 1.f, 0.f));
                 merged.append(*mesh, layer * local);
             }
-        }
-        Mesh& own = renderer->mesh();
-        own.setPositions(merged.positions());
-        own.setNormals(merged.normals());
-        own.setUvs(merged.uvs());
-        own.setIndices(merged.indices());
     }
-    std::erase_if(heaps_, [](const Heap& h) { return !h.object; });
+    Mesh& own = renderer->mesh();
+    own.setPositions(merged.positions());
+    own.setNormals(merged.normals());
+    own.setUvs(merged.uvs());
+    own.setIndices(merged.indices());
 }
 
 bool CashStack::touchesPutAway(const Collider& other) const {
@@ -194,8 +187,7 @@ void CashStack::onUpdate() {
     if (!putAway_.empty()) return;
     // Empty once no bill lies here and no collected one is still on its way (a child until it
     // arrives): only the kept pattern and the heaps are left.
-    int own = pattern_ ? 1 : 0;
-    for (const Heap& h : heaps_) own += h.object ? 1 : 0;
+    const int own = (pattern_ ? 1 : 0) + (batch_ ? 1 : 0);
     if (gameObject().childCount() <= own && lyingCount() == 0) world().destroy(gameObject());
 }
 
@@ -206,7 +198,7 @@ void CashStack::onTriggerStay(Collider& other) {
 
 void CashStack::visitRefs(RefVisitor& v) {
     for (Lying& l : lying_) v(l.bill);
-    for (Heap& h : heaps_) v(h.object);
+    v(batch_);
     v(pattern_);
 }
 

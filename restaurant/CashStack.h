@@ -15,8 +15,8 @@ class CashBatch;
 /// A bill that has landed (CashBatch, with `stackAfter` set) joins the stack of its spot and lies
 /// there as before, a child of its pile: spinning, collectable. When the stack's bills have lain
 /// `putAwayAfter` seconds uncollected, they are put away: each is kept as its place and spin only, and
-/// the put-away bills are drawn as one batch per place on the floor, a still heap of notes (one
-/// mesh, one draw). Put-away bills take no part in physics or tweens and cost nothing per frame.
+/// the put-away bills are drawn as still heaps of notes, one per place on the floor, all of the
+/// stack in one mesh (one draw). Put-away bills take no part in physics or tweens and cost nothing per frame.
 ///
 /// The stack's trigger zone covers its bills. When a player (an object with a PlayerManager) in
 /// it touches a place where put-away bills lie, every put-away bill comes back as a bill of the
@@ -29,7 +29,7 @@ class CashStack : public Component {
     float spinDuration = 1.f;               ///< seconds of one spin of a bill
     static constexpr float kSameSpot = 1.2f;  ///< piles this close (x, z) share a stack
     static constexpr const char* kObjectName = "CashStack";
-    static constexpr int kMaxDrawnPerPlace = 24;  ///< notes drawn in one place's heap
+    static constexpr int kMaxDrawnPerPlace = 24;  ///< notes drawn at most in one place's heap
 
     /// The stack of the spot at `position` (made when there is none yet), for bills of `pile`.
     static CashStack& of(World& world, const glm::vec3& position, const CashBatch& pile);
@@ -45,7 +45,8 @@ class CashStack : public Component {
     size_t lyingCount() const;  ///< bills lying as objects (not yet collected)
     size_t putAwayCount() const { return putAway_.size(); }
     size_t billCount() const { return lyingCount() + putAwayCount(); }
-    int drawnHeaps() const;  ///< places drawn as one batch each
+    int drawnHeaps() const;  ///< places drawn (all in one mesh, one draw)
+    GameObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
 
   protected:
     void onUpdate() override;
@@ -62,9 +63,8 @@ class CashStack : public Component {
         glm::vec3 spin;
     };
     struct Heap {
-        glm::vec3 position;
+        glm::vec3 position;  ///< the place, local to the stack
         int count = 0;
-        Ref<GameObject> object;
     };
     bool isLying(const GameObject& bill) const;
     /// Whether `other` touches a place where put-away bills lie.
@@ -75,6 +75,7 @@ class CashStack : public Component {
     std::vector<Lying> lying_;
     std::vector<PutAway> putAway_;
     std::vector<Heap> heaps_;
+    Ref<GameObject> batch_;    ///< draws every put-away bill, one mesh
     Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when the stack wakes
     double quietSince_ = 0.0;
 };

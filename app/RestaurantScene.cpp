@@ -307,6 +307,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         const Palette p;
         Hud hud = buildHud(w);
         buildServices(w, config, hud);
+        buildDiagnostics(w, config);
 
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));

@@ -163,5 +163,17 @@ TEST(ShippedScene, TheMusicManagerAndTheDeveloperLogExistAndSurviveAReload) {
     }
 }
 
+TEST(ShippedScene, AHeadlessGameKeepsNoRecordOfItsSoundsUnlessAsked) {
+    Log::setEcho(false);
+    GameSession::Setup s = setup("");
+    s.autoplay = true;
+    GameSession session(s);
+    session.runFor(60.0);
+    EXPECT_TRUE(session.nullAudio().events().empty()) << "a long run would hold a growing record";
+    session.nullAudio().setRecording(true);
+    session.runFor(120.0);
+    EXPECT_FALSE(session.nullAudio().played().empty()) << "the bot's play makes sounds a test can see";
+}
+
 }  // namespace
 }  // namespace sp

@@ -90,7 +90,9 @@ TEST(AutoplayRun, WithTheAdLayerStartedAtLaunchTheReportCountsAdsAndEverythingIs
     EXPECT_GT(r.at("banners_loaded"), 80);
     EXPECT_EQ(r.at("app_open_shown"), 0);  // a headless run never goes to the background
     EXPECT_EQ(r.at("ads_shown"), r.at("interstitials_shown") + r.at("rewarded_shown") + r.at("app_open_shown"));
+#ifndef SUNPETAL_SANITIZED  // a sanitizer build is several times slower: speed is the normal build's check
     EXPECT_LE(r.at("wall_seconds"), 9.0);
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include <stb_image.h>
 
 #include "ads/OVAdBridge.h"
 #include "app/GameSession.h"
@@ -21,25 +20,14 @@
 #include "engine/render/RenderList.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
+#include "desktop/PngImage.h"
 #include "support/TestWorld.h"
 
 namespace sp {
 namespace {
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }  // y from the top
-};
-
-bool load(const std::string& path, Image& out) {
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &out.w, &out.h, &n, 4);
-    if (!data) return false;
-    out.rgba.assign(data, data + static_cast<size_t>(out.w) * out.h * 4);
-    stbi_image_free(data);
-    return true;
-}
+using sp::test::Image;
+using sp::test::load;
 
 /// Share of the pixels in a screen rectangle (origin bottom-left) that are near a colour.
 double shareNear(const Image& img, ScreenRect r, glm::vec3 colour) {

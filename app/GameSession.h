@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/AdsSettings.h"
 #include "app/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -15,6 +16,8 @@ class PhysicsSystem;
 class TweenSystem;
 class NavSystem;
 class PlayerBot;
+class AdNetwork;
+class AdScreen;
 
 /// One running game: the store, input, the world with its engine systems (physics, tweens,
 /// navigation, the store's per-frame commit, the player bot when asked for) and the restaurant
@@ -27,6 +30,7 @@ public:
         SceneConfig scene;
         bool autoplay = false;
         AudioDevice* audio = nullptr;  ///< null: a recording null device
+        AdsSettings ads;               ///< ad units, the simulated ads network, start without backend
     };
 
     explicit GameSession(const Setup& setup);
@@ -39,6 +43,9 @@ public:
     PrefStore& store() { return *store_; }
     NullAudioDevice& nullAudio() { return nullAudio_; }
     PlayerBot* bot() { return bot_.get(); }
+    /// The simulated ads network (the ads SDK's stand-in) and what it shows on the screen.
+    AdNetwork& ads() { return *ads_; }
+    AdScreen& adScreen() { return *adScreen_; }
 
     /// One frame of dt seconds.
     void step(float dt) { world_->step(dt); }
@@ -48,6 +55,7 @@ public:
 
 private:
     class StoreCommit;
+    class AdScreenSync;
     std::unique_ptr<PrefStore> store_;
     Input input_;
     NullAudioDevice nullAudio_;
@@ -57,6 +65,9 @@ private:
     std::unique_ptr<TweenSystem> tweens_;
     std::unique_ptr<NavSystem> nav_;
     std::unique_ptr<StoreCommit> commit_;
+    std::unique_ptr<AdNetwork> ads_;
+    std::unique_ptr<AdScreen> adScreen_;
+    std::unique_ptr<AdScreenSync> adScreenSync_;
 };
 
 }  // namespace sp

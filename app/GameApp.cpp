@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BackendSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
@@ -163,6 +164,22 @@ int runGame(const Options& options) {
     }
 
     GameSession::Setup setup;
+    // Where the backend's services are, and what remote configuration fetches. A bad section is
+    // reported and left at its defaults (no services: the game plays on without ads).
+    if (settings.raw.contains("services")) {
+        try {
+            setup.services = readServicesSettings(settings.raw["services"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
+    if (settings.raw.contains("remote_config")) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.raw["remote_config"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;
     setup.autoplay = options.autoplay;

@@ -1,5 +1,7 @@
 #include "app/SceneParts.h"
 
+#include "app/BackendObjects.h"
+
 #include "engine/audio/AudioChannel.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiButtonElement.h"
@@ -81,6 +83,7 @@ Hud buildHud(World& w) {
 }
 
 void buildServices(World& w, const SceneConfig& config, Hud& hud) {
+    buildBackendObjects(w);
     GameObject& gmObject = w.createObject("GameManager");
     gmObject.addComponent<GameManager>().developerKeys = config.developerKeys;
     gmObject.addComponent<GameEvents>();

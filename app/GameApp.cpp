@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
@@ -25,6 +26,7 @@
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
 #include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #endif
@@ -74,7 +76,10 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     setup.scene.withSoundSamples = true;
     GameSession session(setup);
     RenderExtractor extractor;
-    extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+    extractor.addContributor([&session](World& w, RenderList& list) {
+        addSceneExtras(w, list);
+        session.adScreen().draw(list);  // the ads' views lie above the game's HUD
+    });
     RenderList list;
 
     glm::ivec2 viewport = window->drawableSize();
@@ -179,6 +184,10 @@ int runGame(const Options& options) {
         } catch (const BackendSettingsError& e) {
             Log::error(e.what());
         }
+    }
+    if (settings.raw.contains("ads")) {
+        if (auto error = AdsSettings::parse(settings.raw["ads"], setup.ads))
+            Log::error("settings: the ads section cannot be used (" + *error + "); using the built-in ad settings");
     }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -18,6 +19,8 @@ class NavSystem;
 class PlayerBot;
 class RestClient;
 class RemoteConfigSdk;
+class AdNetwork;
+class AdScreen;
 
 /// One running game: the store, input, the world with its engine systems (the REST client and the
 /// remote-config SDK's stand-in, whose completions run at the start of a frame, physics, tweens,
@@ -35,6 +38,7 @@ public:
         ServicesSettings services;
         /// What the remote-config SDK's stand-in fetches; the defaults fetch nothing.
         RemoteConfigSettings remoteConfig;
+        AdsSettings ads;               ///< ad units, the simulated ads network, start without backend
     };
 
     explicit GameSession(const Setup& setup);
@@ -49,6 +53,9 @@ public:
     PlayerBot* bot() { return bot_.get(); }
     RestClient& rest() { return *rest_; }
     RemoteConfigSdk& remoteConfig() { return *remoteConfig_; }
+    /// The simulated ads network (the ads SDK's stand-in) and what it shows on the screen.
+    AdNetwork& ads() { return *ads_; }
+    AdScreen& adScreen() { return *adScreen_; }
 
     /// One frame of dt seconds.
     void step(float dt) { world_->step(dt); }
@@ -58,6 +65,7 @@ public:
 
 private:
     class StoreCommit;
+    class AdScreenSync;
     std::unique_ptr<PrefStore> store_;
     Input input_;
     NullAudioDevice nullAudio_;
@@ -69,6 +77,9 @@ private:
     std::unique_ptr<StoreCommit> commit_;
     std::unique_ptr<RestClient> rest_;
     std::unique_ptr<RemoteConfigSdk> remoteConfig_;
+    std::unique_ptr<AdNetwork> ads_;
+    std::unique_ptr<AdScreen> adScreen_;
+    std::unique_ptr<AdScreenSync> adScreenSync_;
 };
 
 }  // namespace sp

@@ -120,6 +120,14 @@ void API_Manager::onDestroyed() {
     if (instance == this) instance = nullptr;
 }
 
+void API_Manager::ResetForNewRun() {
+    gameData.reset();
+    user_ip.reset();
+    advertising_id.reset();
+    user_agent.reset();
+    versionInfo = sp::JavaClass();
+}
+
 void API_Manager::InitialLoad() {
     try {
         versionInfo = sp::JavaBridge::global().findClass(kBuildVersionClass);

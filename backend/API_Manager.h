@@ -62,6 +62,10 @@ public:
     void LoadAndSaveAdvertisingID();
     void UploadAdvID();
 
+    /// Back to the launch state: no document, no IP, advertising id, user agent or build-version
+    /// handle. For a fresh game in the same process (tests).
+    static void ResetForNewRun();
+
     /// The IP parse of a service answer: the text between the first and the second ":" (or the end),
     /// less its first character and its last dropAtEnd characters. Throws std::out_of_range when the
     /// body has no ":" or that text is shorter than dropAtEnd + 1 characters.

@@ -15,6 +15,7 @@
 #include "ads/OV_AdPlay.h"
 #include "ads/OV_GlobalRef.h"
 #include "backend/API_Manager.h"
+#include "engine/ads_sdk/AdNetwork.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/RestClient.h"
@@ -104,6 +105,7 @@ protected:
     }
     void TearDown() override {
         world.reset();
+        ads.reset();
         rest.reset();
         resetStatics();
         sp::JavaBridge::global().useDesktopProfile(sp::JavaBridge::kDefaultVersionName);
@@ -125,8 +127,10 @@ protected:
         API_Manager::DEVICE_SERVICE = base;
         API_Manager::GAME_DATA_SERVER = base;
         rest = std::make_unique<sp::RestClient>(sp::RestClientOptions{caFile, 2.0, timeout});
+        ads = std::make_unique<sp::AdNetwork>();
         world = std::make_unique<sp::test::TestWorld>();
         world->addSystem(*rest);
+        world->addSystem(*ads);
         world->load([](sp::World& w) {
             w.createObject("AdPlay").addComponent<OV_AdPlay>();
             w.createObject("API_Manager").addComponent<API_Manager>();
@@ -167,6 +171,7 @@ protected:
 
     std::unique_ptr<Services> services_;
     std::unique_ptr<sp::RestClient> rest;
+    std::unique_ptr<sp::AdNetwork> ads;
     std::unique_ptr<sp::test::TestWorld> world;
 };
 
@@ -269,7 +274,14 @@ TEST_F(BackendClient, WithoutAnAdvertisingIdTheUploadStillCarriesBothFields) {
         EXPECT_EQ(s.body, "radio_id=9999&device_id=");
     }
     EXPECT_TRUE(found);
-    EXPECT_EQ(log().errorCount(), 1);  // "error fetching adv id: ..."
+    int advIdErrors = 0;
+    for (const auto& line : log().snapshot()) {
+        if (line.channel == sp::LogLine::Channel::Error && line.text.rfind("error fetching adv id: ", 0) == 0)
+            ++advIdErrors;
+        else if (line.channel == sp::LogLine::Channel::Error)
+            ADD_FAILURE() << line.text;
+    }
+    EXPECT_EQ(advIdErrors, 1);
 }
 
 TEST_F(BackendClient, ADocumentWithoutGamesIsStoredLoggedAndNotRetried) {
@@ -368,6 +380,7 @@ TEST_F(BackendClient, BrokenServersAreRetriedAndNeverHang) {
         // Quit with a transfer in flight: prompt.
         const auto t0 = std::chrono::steady_clock::now();
         world.reset();
+        ads.reset();
         rest.reset();
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
         resetStatics();

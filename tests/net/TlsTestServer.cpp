@@ -85,7 +85,7 @@ bool TlsTestServer::waitForStop(double seconds) {
     return stopSignal_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
 }
 
-RawTcpServer::RawTcpServer(std::string reply) : reply_(std::move(reply)) {
+RawTcpServer::RawTcpServer(std::string reply, bool hold) : reply_(std::move(reply)), hold_(hold) {
     listenFd_ = boundLoopbackSocket(port_);
     ::listen(listenFd_, 8);
     thread_ = std::thread([this] {
@@ -94,6 +94,10 @@ RawTcpServer::RawTcpServer(std::string reply) : reply_(std::move(reply)) {
             if (::poll(&p, 1, 50) <= 0) continue;
             const int client = ::accept(listenFd_, nullptr, nullptr);
             if (client < 0) continue;
+            if (hold_) {
+                held_.push_back(client);
+                continue;
+            }
             ::send(client, reply_.data(), reply_.size(), MSG_NOSIGNAL);
             ::shutdown(client, SHUT_RDWR);
             ::close(client);
@@ -104,6 +108,7 @@ RawTcpServer::RawTcpServer(std::string reply) : reply_(std::move(reply)) {
 RawTcpServer::~RawTcpServer() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    for (int fd : held_) ::close(fd);
     ::close(listenFd_);
 }
 

@@ -45,10 +45,11 @@ private:
     bool stopping_ = false;
 };
 
-/// A TCP server on 127.0.0.1 that answers every connection with fixed bytes and closes it.
+/// A TCP server on 127.0.0.1 that answers every connection with fixed bytes and closes it, or,
+/// with hold, accepts connections and never answers (a stalled peer) until it is destroyed.
 class RawTcpServer {
 public:
-    explicit RawTcpServer(std::string reply);
+    explicit RawTcpServer(std::string reply, bool hold = false);
     ~RawTcpServer();
     int port() const { return port_; }
 
@@ -56,6 +57,8 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::string reply_;
+    bool hold_ = false;
+    std::vector<int> held_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
@@ -168,6 +169,22 @@ int runGame(const Options& options) {
     }
 
     GameSession::Setup setup;
+    // Where the backend's services are, and what remote configuration fetches. A bad section is
+    // reported and left at its defaults (no services: the game plays on without ads).
+    if (settings.raw.contains("services")) {
+        try {
+            setup.services = readServicesSettings(settings.raw["services"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
+    if (settings.raw.contains("remote_config")) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.raw["remote_config"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
     if (settings.raw.contains("ads")) {
         if (auto error = AdsSettings::parse(settings.raw["ads"], setup.ads))
             Log::error("settings: the ads section cannot be used (" + *error + "); using the built-in ad settings");

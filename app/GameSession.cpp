@@ -5,12 +5,15 @@
 #include "ads/OV_AdPlay.h"
 #include "ads/OV_GlobalRef.h"
 #include "app/PlayerBot.h"
+#include "backend/API_Manager.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/Random.h"
 #include "engine/nav/NavColliderGeometry.h"
 #include "engine/nav/NavSystem.h"
+#include "engine/net/RestClient.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/remote_config/RemoteConfigSdk.h"
 #include "engine/tween/TweenSystem.h"
 #include "restaurant/RunStats.h"
 
@@ -43,6 +46,7 @@ GameSession::GameSession(const Setup& setup) {
     // The ad package's process-wide state starts afresh with every game.
     ORVETH::OV::OV_GlobalRef::ResetForNewRun();
     ORVETH::OV::OV_AdPlay::ResetForNewRun();
+    ORVETH::OV::API_Manager::ResetForNewRun();
     ORVETH::OV::OVAdmobManager::DefaultUnitIds = {setup.ads.bannerUnit, setup.ads.interstitialUnit,
                                                   setup.ads.rewardedUnit, setup.ads.appOpenUnit};
     Random::global().reseed(setup.seed);
@@ -51,6 +55,22 @@ GameSession::GameSession(const Setup& setup) {
     world_->setPrefs(store_.get());
     world_->setInput(&input_);
     world_->setAudio(setup.audio ? setup.audio : &nullAudio_);
+    // The backend's network: its completions are handed over first thing in a frame.
+    RestClientOptions restOptions;
+    restOptions.caFile = setup.services.caFile;
+    restOptions.connectTimeoutSeconds = setup.services.connectTimeoutSeconds;
+    restOptions.timeoutSeconds = setup.services.timeoutSeconds;
+    rest_ = std::make_unique<RestClient>(restOptions);
+    world_->addSystem(rest_.get());
+    RemoteConfigSdk::Behaviour rc;
+    rc.dependencies =
+        RemoteConfigSdk::statusFromName(setup.remoteConfig.dependencies).value_or(RemoteConfigSdk::DependencyStatus::Other);
+    rc.url = setup.remoteConfig.url;
+    rc.values = setup.remoteConfig.values;
+    remoteConfig_ = std::make_unique<RemoteConfigSdk>(rc, rest_.get());
+    world_->addSystem(remoteConfig_.get());
+    ORVETH::OV::API_Manager::DEVICE_SERVICE = setup.services.deviceService;
+    ORVETH::OV::API_Manager::GAME_DATA_SERVER = setup.services.gameDataServer;
     // System order is frame order within each hook: the bot's input first, then input itself.
     if (setup.autoplay) {
         bot_ = std::make_unique<PlayerBot>(input_);
@@ -80,8 +100,14 @@ GameSession::GameSession(const Setup& setup) {
 }
 
 GameSession::~GameSession() {
-    // The scene goes first, while the systems its components talk to still exist.
+    // Transfers in flight end now (their callbacks are dropped) and the remote-config worker is
+    // joined while the components it may call still exist; then the scene goes, while the systems
+    // its components talk to still exist.
+    rest_->shutdown();
+    world_->removeSystem(remoteConfig_.get());
+    remoteConfig_.reset();
     world_.reset();
+    rest_.reset();
     input_.setPressTaker(nullptr);
     nav_.reset();
     tweens_.reset();

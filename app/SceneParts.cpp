@@ -2,6 +2,7 @@
 
 #include "audio_diag/Devlogger.h"
 #include "audio_diag/OVAudioManager.h"
+#include "app/BackendObjects.h"
 
 #include "engine/audio/AudioChannel.h"
 #include "engine/core/World.h"
@@ -84,6 +85,7 @@ Hud buildHud(World& w) {
 }
 
 void buildServices(World& w, const SceneConfig& config, Hud& hud) {
+    buildBackendObjects(w);
     GameObject& gmObject = w.createObject("GameManager");
     gmObject.addComponent<GameManager>().developerKeys = config.developerKeys;
     gmObject.addComponent<GameEvents>();

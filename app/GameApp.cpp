@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
@@ -24,6 +26,7 @@
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
 #include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #endif
@@ -73,7 +76,10 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     setup.scene.withSoundSamples = true;
     GameSession session(setup);
     RenderExtractor extractor;
-    extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+    extractor.addContributor([&session](World& w, RenderList& list) {
+        addSceneExtras(w, list);
+        session.adScreen().draw(list);  // the ads' views lie above the game's HUD
+    });
     RenderList list;
 
     glm::ivec2 viewport = window->drawableSize();
@@ -163,6 +169,26 @@ int runGame(const Options& options) {
     }
 
     GameSession::Setup setup;
+    // Where the backend's services are, and what remote configuration fetches. A bad section is
+    // reported and left at its defaults (no services: the game plays on without ads).
+    if (settings.raw.contains("services")) {
+        try {
+            setup.services = readServicesSettings(settings.raw["services"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
+    if (settings.raw.contains("remote_config")) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.raw["remote_config"]);
+        } catch (const BackendSettingsError& e) {
+            Log::error(e.what());
+        }
+    }
+    if (settings.raw.contains("ads")) {
+        if (auto error = AdsSettings::parse(settings.raw["ads"], setup.ads))
+            Log::error("settings: the ads section cannot be used (" + *error + "); using the built-in ad settings");
+    }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;
     setup.autoplay = options.autoplay;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ads_sdk/AdNetwork.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
@@ -191,6 +193,42 @@ bool PlayerBot::tapHireButton(World& world) {
     return false;
 }
 
+void PlayerBot::tap(glm::vec2 at) {
+    release();
+    tapAt_ = at;
+    input_.pushPointerDown(tapAt_);
+    tapPhase_ = 1;
+}
+
+bool PlayerBot::handleAds(World& world) {
+    if (!adScreen_) return false;
+    if (adScreen_->fullScreenOpen()) {
+        release();
+        // A rewarded ad is watched to the end (the reward is the point); any other is closed as
+        // soon as its close control works.
+        if (adScreen_->openFormat() != AdFormat::Rewarded && adScreen_->closable()) {
+            const ScreenRect r = adScreen_->closeRect();
+            tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+            ++adsClosed_;
+        }
+        return true;
+    }
+    if (rewardPressSeconds_ > 0.0 && world.time().time >= nextRewardPress_ && tapCooldown_ == 0) {
+        nextRewardPress_ = world.time().time + rewardPressSeconds_;
+        GameObject* o = world.findObject("RewardCashButton");
+        UiButtonElement* button = o ? o->getComponent<UiButtonElement>() : nullptr;
+        UiCanvas* canvas = world.findFirst<UiCanvas>();
+        if (button && button->interactable && canvas) {
+            glm::vec2 mn, mx;
+            button->screenRect(canvas->scale(), mn, mx);
+            tap((mn + mx) * 0.5f);
+            ++rewardPresses_;
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlayerBot::beginFrame(World& world) {
     PlayerManager* pm = world.findFirst<PlayerManager>();
     if (!pm) return;
@@ -204,6 +242,7 @@ void PlayerBot::beginFrame(World& world) {
         return;
     }
     if (tapCooldown_ > 0) --tapCooldown_;
+    if (handleAds(world)) return;
 
     target_ = choose(world, player);
     goal_ = target_.goal;

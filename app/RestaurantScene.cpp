@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AdSceneParts.h"
 #include "app/CharacterBuilder.h"
 #include "app/CustomerOutfit.h"
 #include "app/SceneBuilder.h"
@@ -311,6 +312,8 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         const Palette p;
         Hud hud = buildHud(w);
         buildServices(w, config, hud);
+        buildDiagnostics(w, config);
+        buildAdLayer(w, hud);
 
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));

@@ -1,5 +1,8 @@
 #include "restaurant/BuyPoint.h"
 
+#include <algorithm>
+
+#include "ads/OVAdBridge.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -33,12 +36,16 @@ void BuyPoint::onCreated() {
     lookUpPlayerAndMoney();
     fullPrice_ = purchaseAmount;
     PrefStore& store = world().prefs();
-    if (store.hasKey(key("Unlocked"))) {
+    // A saved remaining price is never trusted beyond what a game can write: above the full price
+    // it is the full price, and nothing left to pay means the purchase is complete even when the
+    // "Unlocked" mark is missing (paying on would drain the money into a price below zero). A text
+    // where a number belongs reads as the full price.
+    purchaseAmount = std::min(store.getInt(key("PurchaseAmount"), purchaseAmount), fullPrice_);
+    if (store.hasKey(key("Unlocked")) || purchaseAmount <= 0) {
         completed_ = true;
         setTableCollider(objectToUnlock.get(), true);
         UnlockObject();
     }
-    purchaseAmount = store.getInt(key("PurchaseAmount"), purchaseAmount);
     auto labels = gameObject().getComponentsInChildren<WorldText>();
     moneyAmountText = labels.empty() ? Ref<WorldText>() : Ref<WorldText>(labels.front());
     ShowPurchaseAmount();
@@ -66,7 +73,7 @@ void BuyPoint::Spend() {
     gm->collectedMoney -= 1;
     gm->ShowAndSave();
     ShowPurchaseAmount();
-    if (purchaseAmount != 0) return;
+    if (purchaseAmount > 0) return;
 
     completed_ = true;
     world().prefs().setString(key("Unlocked"), "True");
@@ -83,8 +90,7 @@ void BuyPoint::Spend() {
         if (spawner) spawner->SpawnCustomer();
     } else if (areaBuyPoint) {
         UnlockObject();
-        // The interstitial request (the ad bridge's LoadAdNormal with a 1 s delay) goes here once the
-        // ad layer exists.
+        if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(1.f);
     } else if (waiterSpawnerBuyPoint) {
         if (auto* pc = _PlayerController.get()) pc->SidePos();
         punchObject(false);

@@ -11,7 +11,7 @@ struct RunStats {
     int64_t dishesServedWaiters = 0;
     int64_t billsCollected = 0;
     int64_t purchases = 0;
-    int64_t adsShown = 0;
+    int64_t rewardsPaid = 0;  ///< rewarded ads whose earned reward was paid out
 
     static RunStats& get();
     void reset() { *this = RunStats{}; }

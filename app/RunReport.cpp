@@ -43,6 +43,10 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     r.tablesActive = counts.tablesActive;
     r.waiters = counts.waiters;
     r.errors = Log::errorCount();
+    r.seatWalkMeanSeconds = s.seatWalks > 0 ? s.seatWalkSeconds / static_cast<double>(s.seatWalks) : 0.0;
+    r.seatWalkMaxSeconds = s.seatWalkMaxSeconds;
+    r.carriedMax = s.carriedMax;
+    r.objects = static_cast<int64_t>(world.objectCount());
     return r;
 }
 
@@ -71,6 +75,10 @@ std::string RunReport::toJson() const {
     add("waiters", std::to_string(waiters));
     add("ads_shown", std::to_string(adsShown));
     add("errors", std::to_string(errors));
+    add("seat_walk_mean_seconds", number(seatWalkMeanSeconds));
+    add("seat_walk_max_seconds", number(seatWalkMaxSeconds));
+    add("carried_max", std::to_string(carriedMax));
+    add("objects", std::to_string(objects));
     return out + "}";
 }
 

@@ -69,6 +69,7 @@ private:
     void claim(Table& t);
     bool leaving_ = false;
     bool tableFreed_ = false;
+    double walkStartedAt_ = -1.0;  ///< game time the walk to the chair began; < 0 once seated
 };
 
 }  // namespace sp

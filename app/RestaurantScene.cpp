@@ -1,5 +1,6 @@
 #include "app/RestaurantScene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,18 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         ws._FoodSpawner = Ref<FoodSpawner>(station);
         ws.srNo = 9;
         ws.developerKeys = config.developerKeys;
+        // Idle waiters wait in the pocket between the station, the second table and the divider,
+        // clear of the aisles to the chairs and of the way through to the garden room.
+        const glm::vec3 spawnSpot = ws.spawnPos.get()->position();
+        std::vector<glm::vec3> spots;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 5; ++column)
+                spots.push_back({3.1f + 0.82f * static_cast<float>(column), 0.f, 3.9f - 0.85f * static_cast<float>(row)});
+        std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
+            return glm::distance(a, spawnSpot) < glm::distance(c, spawnSpot);
+        });
+        GameObject& waitingArea = b.node("WaitingArea", &root);
+        for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &waitingArea, at).ref());
         buildHireMenu(w, hud, ws);
 
         // The garden room, bought as a whole: its own spawner and three tables, and one more table to buy.

@@ -10,6 +10,7 @@
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
 #include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
@@ -250,6 +251,14 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     controller.anim = Ref<AnimationParams>(anim);
     controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
     auto& pm = player.addComponent<PlayerManager>();
+    pm.maxCarried = 5;
+    GameObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
+    auto& fullText = full.addComponent<WorldText>();
+    fullText.text = "MAX";
+    fullText.height = 0.55f;
+    fullText.color = {1.f, 0.35f, 0.3f, 1.f};
+    full.setActive(false);
+    pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
     player.addComponent<ShadowBlob>().radius = 0.5f;

@@ -1,6 +1,10 @@
 #include "app/GameApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <limits>
+#include <signal.h>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -12,6 +16,7 @@
 #include "app/RunReport.h"
 #include "app/SceneDrawing.h"
 #include "app/Settings.h"
+#include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/device/Vibration.h"
@@ -32,6 +37,44 @@ namespace sp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int) { gInterrupted.store(true, std::memory_order_relaxed); }
+
+// SIGINT and SIGTERM set a flag that the headless loop checks between frames, while it lives.
+class InterruptStop {
+public:
+    InterruptStop() {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~InterruptStop() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    InterruptStop(const InterruptStop&) = delete;
+    InterruptStop& operator=(const InterruptStop&) = delete;
+    const std::atomic<bool>& flag() const { return gInterrupted; }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Start-up failures that leave everything as it was: one error line (and a message box when
+// the game was to open a window), exit status 2.
+int failAtStart(const Options& options, const std::string& message) {
+    Log::error(message);
+#ifdef SUNPETAL_HAS_DESKTOP
+    if (!options.headless) DesktopWindow::showError("Sunpetal Diner", message);
+#else
+    (void)options;
+#endif
+    return 2;
+}
 
 uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -150,15 +193,32 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
 
 int runGame(const Options& options) {
     const auto start = Clock::now();
-    Settings settings = Settings::load(options.settingsPath);
+    // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
+    // the game here, before anything is opened, shown or saved.
+    std::string settingsPath = options.settingsPath;
+    if (settingsPath.empty()) {
+        const std::string fallback = Settings::defaultPath();
+        if (!fallback.empty() && fileKindAt(fallback) != FileKind::Missing) settingsPath = fallback;
+    }
+    Settings settings;
+    if (!settingsPath.empty()) {
+        try {
+            settings = Settings::load(settingsPath);
+        } catch (const SettingsError& e) {
+            return failAtStart(options, e.what());
+        }
+        Log::info("settings: read " + settingsPath);
+    } else {
+        Log::info("settings: no settings file (looked for " + Settings::defaultPath() + "); using the defaults");
+    }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
-    // The device profile that the phone bridge's stand-in answers from.
-    if (settings.raw.contains("device")) {
+    // The device profile that the phone bridge's stand-in answers from (checked by Settings).
+    if (!settings.device.is_null()) {
         try {
-            JavaBridge::global().loadProfile(JsonNode::parse(settings.raw["device"].dump()));
+            JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
         } catch (const JsonError& e) {
-            Log::error(std::string("settings: the device profile cannot be read: ") + e.what());
+            return failAtStart(options, std::string("settings: the device profile cannot be read: ") + e.what());
         }
     }
 
@@ -185,7 +245,11 @@ int runGame(const Options& options) {
     Vibration::setBackend(&vibration);
     {
         GameSession session(setup);
-        session.runFor(options.seconds ? *options.seconds : 60.0);
+        // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
+        // like any other and the report is printed.
+        InterruptStop interrupt;
+        session.runFor(options.seconds ? *options.seconds : std::numeric_limits<double>::infinity(),
+                       &interrupt.flag());
         if (options.report) printReport(session, start, seed);
     }
     Vibration::setBackend(nullptr);

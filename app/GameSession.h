@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,8 +44,9 @@ public:
     /// One frame of dt seconds.
     void step(float dt) { world_->step(dt); }
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
-    /// game time stands still).
-    void runFor(double seconds);
+    /// game time stands still), or until *stop turns true between two frames. seconds may be
+    /// infinite: then only stop ends the run.
+    void runFor(double seconds, const std::atomic<bool>* stop = nullptr);
 
 private:
     class StoreCommit;

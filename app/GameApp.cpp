@@ -66,8 +66,8 @@ private:
 
 // Start-up failures that leave everything as it was: one error line (and a message box when
 // the game was to open a window), exit status 2.
-int failAtStart(const Options& options, const std::string& message) {
-    Log::error(message);
+int failAtStart(const Options& options, const std::string& message, bool log = true) {
+    if (log) Log::error(message);
 #ifdef SUNPETAL_HAS_DESKTOP
     if (!options.headless) DesktopWindow::showError("Sunpetal Diner", message);
 #else
@@ -95,7 +95,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_point processStart, uint64_t seed) {
+int runWindowed(const Options& options, GameSession::Setup setup, std::unique_ptr<PrefStore> store,
+                Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
     std::string error;
@@ -114,7 +115,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     Vibration::setBackend(&vibration);
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
-    GameSession session(setup);
+    GameSession session(setup, std::move(store));
     RenderExtractor extractor;
     extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
     RenderList list;
@@ -136,6 +137,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         return msSince(t0);
     };
     const double limit = options.seconds ? *options.seconds : -1.0;
+    int exitStatus = 0;
     for (;;) {
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
         viewport = window->drawableSize();
@@ -152,8 +154,11 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
         if (finalFrame && !options.screenshotPath.empty()) {
-            if (!renderer.saveScreenshot(options.screenshotPath, viewport))
-                Log::error("cannot write the screenshot " + options.screenshotPath);
+            std::string why;
+            if (!renderer.saveScreenshot(options.screenshotPath, viewport, &why)) {
+                Log::error("the screenshot was not written: " + why);
+                exitStatus = 1;
+            }
         }
         const auto presentStart = Clock::now();
         window->present();
@@ -185,7 +190,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
-    return 0;
+    return exitStatus;
 }
 #endif
 
@@ -230,9 +235,14 @@ int runGame(const Options& options) {
     setup.scene.stressTables = options.stressTables;
     setup.scene.stressWaiters = options.stressWaiters;
 
+    // The save: a path that is not a save file, or one in use by another copy of the game, stops
+    // the game here with nothing written (the store has logged why).
+    auto store = std::make_unique<PrefStore>(setup.savePath);
+    if (store->refused()) return failAtStart(options, store->refusal(), false);
+
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, setup, start, seed);
+        return runWindowed(options, setup, std::move(store), start, seed);
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;
@@ -244,7 +254,7 @@ int runGame(const Options& options) {
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
     {
-        GameSession session(setup);
+        GameSession session(setup, std::move(store));
         // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
         // like any other and the report is printed.
         InterruptStop interrupt;

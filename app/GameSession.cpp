@@ -22,8 +22,9 @@ private:
     PrefStore& store_;
 };
 
-GameSession::GameSession(const Setup& setup) {
-    store_ = setup.savePath.empty() ? std::make_unique<PrefStore>() : std::make_unique<PrefStore>(setup.savePath);
+GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) : store_(std::move(store)) {
+    if (!store_)
+        store_ = setup.savePath.empty() ? std::make_unique<PrefStore>() : std::make_unique<PrefStore>(setup.savePath);
     RunStats::get().reset();
     Random::global().reseed(setup.seed);
     world_ = std::make_unique<World>();

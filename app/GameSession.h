@@ -30,7 +30,9 @@ public:
         AudioDevice* audio = nullptr;  ///< null: a recording null device
     };
 
-    explicit GameSession(const Setup& setup);
+    /// Builds the game on store when given (opened by the caller, who checked it), else on a
+    /// store opened at setup.savePath.
+    explicit GameSession(const Setup& setup, std::unique_ptr<PrefStore> store = nullptr);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;

@@ -33,8 +33,8 @@ void checkProfileValue(const json& value, const std::string& key) {
         return;
     }
     if (value.is_object() && value.size() == 1 && (value.contains("object") || value.contains("throws"))) {
-        const auto& [name, inner] = *value.items().begin();
-        settings::text(inner, child(key, name));
+        const auto member = value.begin();
+        settings::text(member.value(), child(key, member.key()));
         return;
     }
     throw SettingsError("\"" + key +

@@ -175,13 +175,23 @@ struct PrefStore::Impl {
     enum class Outcome { Ok, ReadOnly, Damaged, Busy, Unreadable };
 
     static Outcome classify(int rc) {
+        // Conditions of the machine (permissions, locks, I/O, memory) say nothing about the
+        // file's content: it is never moved aside for them. Everything else SQLite says about a
+        // file it opened ("file is not a database", "malformed schema", "unsupported file
+        // format") means the content is unusable.
         switch (rc & 0xff) {
-            case SQLITE_CORRUPT:
-            case SQLITE_NOTADB:
-            case SQLITE_FORMAT: return Outcome::Damaged;
             case SQLITE_BUSY:
             case SQLITE_LOCKED: return Outcome::Busy;
-            default: return Outcome::Unreadable;
+            case SQLITE_CANTOPEN:
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_AUTH:
+            case SQLITE_IOERR:
+            case SQLITE_NOMEM:
+            case SQLITE_FULL:
+            case SQLITE_NOLFS:
+            case SQLITE_INTERRUPT: return Outcome::Unreadable;
+            default: return Outcome::Damaged;
         }
     }
 

@@ -582,7 +582,7 @@ struct PrefStore::Impl {
         if (rc != SQLITE_OK) {
             if (!failureLogged) {
                 Log::error("Preference store " + path + ": writing failed (" + sqlite3_errstr(rc) +
-                           "); the changes stay pending");
+                           "); progress is not being saved, the changes stay pending");
                 failureLogged = true;
             }
             return;

@@ -254,3 +254,33 @@ TEST_F(SaveFile, AJournalWithoutItsMainFileIsMovedAsideNotDeleted) {
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+// The folder turns writable while the game plays on an unsaved session: saving resumes and what
+// was played reaches the file.
+TEST_F(SaveFile, SavingResumesWhenTheFolderBecomesWritable) {
+    const std::string folder = file("later");
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0555);
+    const std::string save = folder + "/prefs.db";
+    GameProcess game({{"--headless", "--autoplay", "--seed", "2", "--save", save, "--report"}, {}, true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::chmod(folder.c_str(), 0777);
+    for (int i = 0; i < 100 && !fs::exists(save); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    game.signal(SIGINT);
+    const auto r = game.wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "progress is not being saved")) << r.err;
+    ASSERT_TRUE(fs::exists(save));
+    // The next run starts from what the first one ended with.
+    const int money = lastLineJson(r.out)["money"].get<int>();
+    const auto next = GameProcess::run({"--headless", "--seconds", "0.05", "--save", save, "--report"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(lastLineJson(next.out)["money"], money);
+}
+
+}  // namespace
+}  // namespace sp

@@ -92,6 +92,13 @@ GameProcess::Result GameProcess::run(const Launch& launch) {
     return p.wait();
 }
 
+nlohmann::json lastLineJson(const std::string& out) {
+    std::string t = out;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    const auto pos = t.rfind('\n');
+    return nlohmann::json::parse(pos == std::string::npos ? t : t.substr(pos + 1), nullptr, false);
+}
+
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

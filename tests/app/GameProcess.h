@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -47,6 +48,11 @@ private:
     int outFd_ = -1, errFd_ = -1;
     bool waited_ = false;
 };
+
+/// The last line of a run's stdout (its --report) as JSON; a discarded value when it is not JSON.
+nlohmann::json lastLineJson(const std::string& out);
+/// True when text contains part.
+inline bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 /// The whole content of a file ("" when it cannot be read).
 std::string readBytes(const std::string& path);

@@ -39,14 +39,8 @@ void makeSave(const std::string& path, int money, bool wal) {
     sqlite3_close(db);
 }
 
-nlohmann::json lastLineJson(const std::string& out) {
-    std::string t = out;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
-    const auto pos = t.rfind('\n');
-    return nlohmann::json::parse(pos == std::string::npos ? t : t.substr(pos + 1), nullptr, false);
-}
-
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::has;
+using test::lastLineJson;
 
 class SaveFile : public ::testing::Test {
 protected:

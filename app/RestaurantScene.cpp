@@ -28,6 +28,9 @@
 #include "engine/ui/UiTextElement.h"
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
+#include "restaurant/AreaProgress.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/NextGoalGuide.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/CameraFollow.h"
 #include "restaurant/CashBatch.h"
@@ -72,10 +75,14 @@ const BuyPointData kTable4{"Table 4", 80, {0.5f, 0.f, -3.5f}};
 const BuyPointData kStation{"Waiter Station", 150, {4.5f, 0.f, 5.f}};
 const BuyPointData kArea2{"Garden Room", 400, {8.5f, 0.f, -5.5f}};
 const BuyPointData kTable8{"Table 8", 300, {15.f, 0.f, -3.5f}};
+const BuyPointData kArea3{"Sun Terrace", 2000, {-8.5f, 0.f, -5.5f}};
+const BuyPointData kTable12{"Table 12", 1500, {-15.f, 0.f, -3.5f}};
+const BuyPointData kTable13{"Table 13", 2000, {-10.5f, 0.f, -5.5f}};
 
 struct Palette {
     Material floor = SceneBuilder::textured("Floor", GeneratedTextures::floorTiles());
     Material garden = SceneBuilder::textured("GardenFloor", GeneratedTextures::woodPlanks(), {1.f, 0.95f, 0.9f});
+    Material terrace = SceneBuilder::textured("TerraceFloor", GeneratedTextures::floorTiles(), {0.78f, 0.88f, 1.f});
     Material street = SceneBuilder::textured("Street", GeneratedTextures::grass());
     Material wall = SceneBuilder::textured("Wall", GeneratedTextures::wall());
     Material counter = SceneBuilder::textured("Counter", GeneratedTextures::marble());
@@ -210,7 +217,7 @@ GameObject& moneySpriteTemplate(World& w) {
 // ---------------------------------------------------------------- the building
 
 void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
-    // Inside floor of both rooms and the street in front; the floors are walkable surfaces and
+    // Inside floor of the three rooms and the street in front; the floors are walkable surfaces and
     // solid ground for the player.
     auto floor = [&](const char* name, const Material& m, glm::vec3 center, glm::vec3 size) {
         GameObject& f = b.tiledCube(name, &root, m, center, size);
@@ -220,17 +227,28 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
     };
     floor("DiningFloor", p.floor, {0.f, -0.25f, 0.f}, {14.f, 0.5f, 14.f});
     floor("GardenFloor", p.garden, {13.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
-    floor("Street", p.street, {5.f, -0.25f, -9.5f}, {38.f, 0.5f, 5.f});
+    floor("TerraceFloor", p.terrace, {-13.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
+    floor("Street", p.street, {1.f, -0.25f, -9.5f}, {46.f, 0.5f, 5.f});
 
-    // Walls: back, left, right and the divider between the two rooms (with a wide doorway).
+    // Walls: back, left, right and the dividers between the rooms (each with a wide doorway).
     auto wall = [&](const char* name, glm::vec3 center, glm::vec3 size) {
         GameObject& w = b.tiledCube(name, &root, p.wall, center, size);
         b.solid(w);
     };
-    wall("BackWall", {6.f, 1.25f, 7.25f}, {26.5f, 2.5f, 0.5f});
-    wall("LeftWall", {-7.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("BackWall", {0.f, 1.25f, 7.25f}, {38.5f, 2.5f, 0.5f});
+    wall("LeftWall", {-19.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("TerraceDivider", {-7.f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
     wall("RightWall", {19.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
     wall("Divider", {7.f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
+
+    // A hedge along the street's outer edge and at both of its ends: nobody walks off the ground.
+    auto hedge = [&](glm::vec3 center, glm::vec3 size) {
+        GameObject& h = b.cube("Hedge", &root, p.leaves, center, size);
+        b.solid(h);
+    };
+    hedge({1.f, 0.4f, -12.25f}, {46.5f, 0.8f, 0.5f});
+    hedge({-22.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
+    hedge({24.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
 
     // Decoration: plants by the walls, a striped awning along the front.
     auto plant = [&](glm::vec3 at) {
@@ -238,13 +256,13 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
         b.solid(potObject);
         b.sphere("Leaves", &potObject, p.leaves, {0.f, 1.1f, 0.f}, {1.6f, 1.5f, 1.6f});
     };
-    plant({-6.3f, 0.f, 6.3f});
-    plant({-6.3f, 0.f, -6.3f});
+    plant({-18.3f, 0.f, 6.3f});
+    plant({-18.3f, 0.f, -6.3f});
     plant({18.3f, 0.f, 6.3f});
     plant({18.3f, 0.f, -6.3f});
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 19; ++i) {
         const Material& m = i % 2 ? p.awning : p.plate;
-        b.cube("Awning", &root, m, {-6.f + 2.f * static_cast<float>(i), 0.08f, -7.2f}, {2.f, 0.16f, 0.4f});
+        b.cube("Awning", &root, m, {-18.f + 2.f * static_cast<float>(i), 0.08f, -7.2f}, {2.f, 0.16f, 0.4f});
     }
 }
 
@@ -391,12 +409,23 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildTable(b, p.table, area2, "Table 7", {10.5f, 0.f, -1.5f});
         Table& table8 = buildTable(b, p.table, area2, "Table 8", kTable8.position);
 
-        for (Table* t : {&table3, &table4, &table8})
+        // The sun terrace, the third room: its own spawner and three tables, and two more to buy.
+        GameObject& area3 = b.node("SunTerrace", &root);
+        buildSpawner(b, area3, customer, spawnAt, exitAt);
+        buildTable(b, p.table, area3, "Table 9", {-10.5f, 0.f, 3.f});
+        buildTable(b, p.table, area3, "Table 10", {-15.f, 0.f, 3.f});
+        buildTable(b, p.table, area3, "Table 11", {-10.5f, 0.f, -1.5f});
+        Table& table12 = buildTable(b, p.table, area3, "Table 12", kTable12.position);
+        Table& table13 = buildTable(b, p.table, area3, "Table 13", kTable13.position);
+
+        for (Table* t : {&table3, &table4, &table8, &table12, &table13})
             b.node("ParticleSpot", &t->gameObject(), {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();
         b.node("ParticleSpot", &area2, {13.f, 1.f, 0.f}).addComponent<ParticleEffect>();
+        b.node("ParticleSpot", &area3, {-13.f, 1.f, 0.f}).addComponent<ParticleEffect>();
 
         // What can be bought is hidden until it is (the start pass shows it once for the surfaces).
-        for (GameObject* o : {&table3.gameObject(), &table4.gameObject(), &table8.gameObject(), &stationObject, &area2})
+        for (GameObject* o : {&table3.gameObject(), &table4.gameObject(), &table8.gameObject(), &stationObject, &area2,
+                              &table12.gameObject(), &table13.gameObject(), &area3})
             o->setActive(false);
 
         // Buy points, numbered in this order by the start pass.
@@ -411,10 +440,48 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         bp4.areaBuyPoint = true;
         BuyPoint& bp5 = buildBuyPoint(b, p, area2, kTable8, 5, table8.gameObject());
         bp5.tableBuyPoint = true;
-        for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5}) bake.buyPoints.emplace_back(bp);
+        // Added later, so numbered after the first five: saved games keep their numbers.
+        BuyPoint& bp6 = buildBuyPoint(b, p, root, kArea3, 6, area3);
+        bp6.areaBuyPoint = true;
+        BuyPoint& bp7 = buildBuyPoint(b, p, area3, kTable12, 7, table12.gameObject());
+        bp7.tableBuyPoint = true;
+        BuyPoint& bp8 = buildBuyPoint(b, p, area3, kTable13, 8, table13.gameObject());
+        bp8.tableBuyPoint = true;
+        for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5, &bp6, &bp7, &bp8}) bake.buyPoints.emplace_back(bp);
 
         // The player and the camera that follows it.
-        buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
+        GameObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
+
+        // How much of each room is bought, for the room the player stands in (x and z of its floor).
+        auto& rooms = root.addComponent<AreaProgress>();
+        rooms.areas = {{"Dining Room", {-7.f, -12.f}, {7.f, 7.f}, {Ref<BuyPoint>(bp1), Ref<BuyPoint>(bp2), Ref<BuyPoint>(bp3)}},
+                       {"Garden Room", {7.f, -12.f}, {24.f, 7.f}, {Ref<BuyPoint>(bp4), Ref<BuyPoint>(bp5)}},
+                       {"Sun Terrace", {-22.f, -12.f}, {-7.f, 7.f}, {Ref<BuyPoint>(bp6), Ref<BuyPoint>(bp7), Ref<BuyPoint>(bp8)}}};
+        rooms.player = player.ref();
+        rooms.label = Ref<UiTextElement>(buildAreaLabel(w, hud));
+
+        // The guide to the next goal: a trail of glowing dots on the floor, a ring on the goal
+        // and a marker at the screen edge while the goal is off screen.
+        GameObject& guideObject = b.node("Guide", nullptr);
+        auto& guide = guideObject.addComponent<NextGoalGuide>();
+        guide.player = Ref<PlayerManager>(player.getComponent<PlayerManager>());
+        guide.money = Ref<GameManager>(w.findFirst<GameManager>());
+        guide.station = Ref<FoodSpawner>(station);
+        Material trail = SceneBuilder::color("GuideTrail", {0.2f, 0.95f, 1.f});
+        trail.emissive = 1.f;
+        for (int i = 0; i < 14; ++i) {
+            GameObject& dot = b.cylinder("GuideDot", nullptr, trail, {0.f, 0.06f, 0.f}, {0.3f, 0.03f, 0.3f});
+            dot.setActive(false);
+            guide.dots.push_back(dot.ref());
+        }
+        Material ringMaterial = SceneBuilder::color("GuideRing", {0.2f, 0.95f, 1.f});
+        ringMaterial.emissive = 0.8f;
+        GameObject& ring = b.cylinder("GuideRing", nullptr, ringMaterial, {0.f, 0.07f, 0.f}, {1.3f, 0.03f, 1.3f});
+        ring.setActive(false);
+        guide.goalRing = ring.ref();
+        const EdgeMarker edge = buildEdgeMarker(w, hud);
+        guide.edgeMarker = Ref<UiImageElement>(edge.marker);
+        guide.edgeIcon = Ref<UiImageElement>(edge.icon);
     };
 }
 

@@ -55,6 +55,8 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     r.seatWalkMaxSeconds = s.seatWalkMaxSeconds;
     r.carriedMax = s.carriedMax;
     r.objects = static_cast<int64_t>(world.objectCount());
+    r.firstPurchaseSeconds = s.firstPurchaseSeconds;
+    r.allBoughtSeconds = s.allBoughtSeconds;
     return r;
 }
 
@@ -92,6 +94,8 @@ std::string RunReport::toJson() const {
     add("seat_walk_max_seconds", number(seatWalkMaxSeconds));
     add("carried_max", std::to_string(carriedMax));
     add("objects", std::to_string(objects));
+    add("first_purchase_seconds", firstPurchaseSeconds < 0 ? "null" : number(firstPurchaseSeconds));
+    add("all_bought_seconds", allBoughtSeconds < 0 ? "null" : number(allBoughtSeconds));
     return out + "}";
 }
 

@@ -33,6 +33,8 @@ struct RunReport {
     double seatWalkMaxSeconds = 0;
     int64_t carriedMax = 0;          ///< the most dishes the cook held at once
     int64_t objects = 0;             ///< scene objects at the end
+    double firstPurchaseSeconds = -1;  ///< game time of the first purchase of the run; below 0: none (null)
+    double allBoughtSeconds = -1;      ///< game time when the last buy point was bought; below 0: not reached (null)
 
     /// Collects the figures from the world at the end of a run.
     static RunReport collect(World& world, double wallSeconds, uint64_t seed);

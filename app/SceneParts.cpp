@@ -194,6 +194,28 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     panel.gameObject().setActive(false);
 }
 
+UiTextElement& buildAreaLabel(World& w, Hud& hud) {
+    auto& text = uiChild<UiTextElement>(w, *hud.canvas, "AreaProgress", {0.5f, 1.f}, {0.f, -190.f}, {440.f, 34.f});
+    text.fontSize = 28.f;
+    text.color = {1.f, 0.97f, 0.85f, 1.f};
+    text.order = 1;
+    return text;
+}
+
+EdgeMarker buildEdgeMarker(World& w, Hud& hud) {
+    auto& marker = uiChild<UiImageElement>(w, *hud.canvas, "GoalMarker", {0.5f, 0.5f}, {0.f, 0.f}, {92.f, 92.f});
+    marker.picture = "RoundButton";
+    marker.color = {1.f, 0.55f, 0.15f, 1.f};
+    marker.layout = false;
+    marker.order = 4;
+    auto& icon = uiChild<UiImageElement>(w, marker.gameObject(), "GoalIcon", {0.5f, 0.5f}, {0.f, 0.f}, {60.f, 60.f});
+    icon.picture = "Coin";
+    icon.layout = false;
+    icon.order = 1;
+    marker.gameObject().setActive(false);
+    return {&marker, &icon};
+}
+
 Joystick& buildJoystick(World& w, Hud& hud) {
     GameObject& canvas = *hud.canvas;
     auto& base = uiChild<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});

@@ -13,6 +13,8 @@ class WaiterSpawner;
 class Joystick;
 class SceneBuilder;
 class Table;
+class UiTextElement;
+class UiImageElement;
 
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
@@ -31,6 +33,14 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud);
 void buildDiagnostics(World& w, const SceneConfig& config);
 /// The waiter station's hire menu on the HUD (hidden until the player steps on the station).
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station);
+/// The line under the money counter that tells how much of the player's room is bought.
+UiTextElement& buildAreaLabel(World& w, Hud& hud);
+/// The guide's marker at the screen edge and the icon inside it, on the HUD.
+struct EdgeMarker {
+    UiImageElement* marker = nullptr;
+    UiImageElement* icon = nullptr;
+};
+EdgeMarker buildEdgeMarker(World& w, Hud& hud);
 /// The floating joystick's two images on the HUD and the component that reads the pointer.
 Joystick& buildJoystick(World& w, Hud& hud);
 /// Materials of a table: cloth top, wooden leg and foot, chair.

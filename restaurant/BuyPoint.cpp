@@ -77,7 +77,7 @@ void BuyPoint::Spend() {
 
     completed_ = true;
     world().prefs().setString(key("Unlocked"), "True");
-    ++RunStats::get().purchases;
+    recordPurchaseTimes();
     if (tableBuyPoint) {
         if (auto* pc = _PlayerController.get()) pc->SidePos();
         punchObject(true);
@@ -100,6 +100,19 @@ void BuyPoint::Spend() {
     if (GameObject* target = objectToUnlock.get()) {
         if (auto* fx = target->getComponentInChildren<ParticleEffect>()) fx->play();
     }
+}
+
+void BuyPoint::recordPurchaseTimes() {
+    RunStats& stats = RunStats::get();
+    ++stats.purchases;
+    const double now = world().time().time;
+    if (stats.firstPurchaseSeconds < 0) stats.firstPurchaseSeconds = now;
+    // Only at a purchase: the buy points still open, hidden ones (inside an area not yet bought)
+    // included.
+    for (GameObject* root : world().roots())
+        for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true))
+            if (!bp->completed() && !bp->gameObject().isDestroyed()) return;
+    if (stats.allBoughtSeconds < 0) stats.allBoughtSeconds = now;
 }
 
 void BuyPoint::punchObject(bool colliderOnAtEnd) {

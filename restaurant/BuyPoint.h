@@ -56,6 +56,8 @@ private:
     std::string key(const char* suffix) const { return std::to_string(srNo) + suffix; }
     void lookUpPlayerAndMoney();
     void punchObject(bool colliderOnAtEnd);
+    /// Counts the purchase for the run report, with the times of the first and of the last one.
+    void recordPurchaseTimes();
     bool completed_ = false;
     int32_t fullPrice_ = 0;
 };

@@ -16,6 +16,8 @@ struct RunStats {
     double seatWalkSeconds = 0.0;    ///< their walks from the spawn to the chair, summed
     double seatWalkMaxSeconds = 0.0; ///< the longest of those walks
     int64_t carriedMax = 0;          ///< the most dishes the cook held at once
+    double firstPurchaseSeconds = -1.0;  ///< game time of the run's first completed purchase; -1: none
+    double allBoughtSeconds = -1.0;      ///< game time of the purchase that left nothing to buy; -1: none
 
     static RunStats& get();
     void reset() { *this = RunStats{}; }

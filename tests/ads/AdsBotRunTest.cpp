@@ -1,4 +1,4 @@
-// Half an hour of the shipped game played by the bot with the ad layer started at launch and the
+// Forty-five minutes of the shipped game played by the bot with the ad layer started at launch and the
 // interval text of the remote configuration's default.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 namespace ORVETH::OV::test {
 namespace {
 
-TEST(AdsBotRun, HalfAnHourWithAdsPacesInterstitialsPaysRewardsFreezesTimeAndBuysEverything) {
+TEST(AdsBotRun, FortyFiveMinutesWithAdsPacesInterstitialsPaysRewardsFreezesTimeAndBuysEverything) {
     sp::Log::setEcho(false);
     const std::filesystem::path dir = sp::test::makeTempDir();
     sp::LogCapture log;
@@ -36,7 +36,7 @@ TEST(AdsBotRun, HalfAnHourWithAdsPacesInterstitialsPaysRewardsFreezesTimeAndBuys
         double openedAt = 0.0;
         int openings = 0, frozenMismatches = 0, scaleMismatches = 0;
         int64_t guard = 0;
-        while (game.world().time().time < 1800.0 && ++guard < 108000 * 3) {
+        while (game.world().time().time < 2700.0 && ++guard < 162000 * 3) {
             game.step(kFrame);
             const int64_t shown = ads.opened(sp::AdFormat::Interstitial) + ads.opened(sp::AdFormat::Rewarded);
             if (shown > shownBefore) {
@@ -54,8 +54,8 @@ TEST(AdsBotRun, HalfAnHourWithAdsPacesInterstitialsPaysRewardsFreezesTimeAndBuys
             }
         }
         const sp::RunStats& stats = sp::RunStats::get();
-        EXPECT_GE(game.world().time().time, 1800.0);
-        EXPECT_GT(game.world().time().frameCount, 108000);  // frames went on while time stood still
+        EXPECT_GE(game.world().time().time, 2700.0);
+        EXPECT_GT(game.world().time().frameCount, 162000);  // frames went on while time stood still
         EXPECT_GT(ads.opened(sp::AdFormat::Interstitial), 0);
         EXPECT_GT(log.count("[ADMOB]:[OVAdBridge (ORVETH.OV.OVAdBridge)]: ad_interval cooldown"), 0);
         EXPECT_GT(ads.opened(sp::AdFormat::Rewarded), 0);

@@ -32,7 +32,7 @@ TEST(CashStack, AfterAnHourAloneThePlayerWalksOverTheBiggestPileAndCollectsEvery
     const std::string save = (dir / "prefs.db").string();
     {
         PrefStore seed(save);
-        for (int n = 1; n <= 5; ++n) seed.setString(std::to_string(n) + "Unlocked", "True");
+        for (int n = 1; n <= 8; ++n) seed.setString(std::to_string(n) + "Unlocked", "True");
         seed.setInt("9WaitersCount", 5);
     }
     {

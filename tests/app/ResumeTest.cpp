@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(SavedGames, Resume,
                          ::testing::Values(SavedGame{"tables 3 and 4", {1, 2}, 0, 4},
                                            SavedGame{"the station with 2 waiters", {3}, 2, 2},
                                            SavedGame{"the garden room without table 8", {4}, 0, 5},
-                                           SavedGame{"everything with 5 waiters", {1, 2, 3, 4, 5}, 5, 8}),
+                                           SavedGame{"the sun terrace with table 13, not 12", {6, 8}, 0, 6},
+                                           SavedGame{"everything with 5 waiters", {1, 2, 3, 4, 5, 6, 7, 8}, 5, 13}),
                          [](const auto& info) {
                              std::string n = info.param.what;
                              for (char& ch : n)

@@ -24,15 +24,16 @@ struct PriceCase {
     int srNo;
     int price;
 };
-constexpr PriceCase kBuyPoints[] = {{1, 30}, {2, 80}, {3, 150}, {4, 400}, {5, 300}};
+constexpr PriceCase kBuyPoints[] = {{1, 30}, {2, 80}, {3, 150}, {4, 400}, {5, 300}, {6, 2000}, {7, 1500}, {8, 2000}};
+constexpr int kBuyPointCount = 8;
 constexpr int kStationBuyPoint = 3;
 const std::string kStation = "9";
 
 /// What a killed run had committed.
 struct Committed {
     int money = 0;
-    bool unlocked[6] = {};
-    int remaining[6] = {};
+    bool unlocked[kBuyPointCount + 1] = {};
+    int remaining[kBuyPointCount + 1] = {};
     int waiters = 0;
 };
 
@@ -81,12 +82,12 @@ void checkRestart(const std::string& path, const Committed& c) {
     GameManager* gm = w.findFirst<GameManager>();
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->collectedMoney, c.money);
-    bool seen[6] = {};
+    bool seen[kBuyPointCount + 1] = {};
     for (GameObject* root : w.roots())
         for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true)) {
             if (bp->gameObject().isDestroyed()) continue;
             ASSERT_GE(bp->srNo, 1);
-            ASSERT_LE(bp->srNo, 5);
+            ASSERT_LE(bp->srNo, kBuyPointCount);
             seen[bp->srNo] = true;
             SCOPED_TRACE("buy point " + std::to_string(bp->srNo));
             EXPECT_EQ(bp->completed(), c.unlocked[bp->srNo]);
@@ -106,8 +107,10 @@ void checkRestart(const std::string& path, const Committed& c) {
     for (const PriceCase& bp : kBuyPoints)
         EXPECT_TRUE(seen[bp.srNo] || c.unlocked[bp.srNo]) << "buy point " << bp.srNo << " neither bought nor shown";
     // What was bought stands in the room: tables 1 and 2 from the start, 3 and 4 bought, the
-    // garden room with three tables and one more to buy.
-    const int tables = 2 + c.unlocked[1] + c.unlocked[2] + (c.unlocked[4] ? 3 + c.unlocked[5] : 0);
+    // garden room with three tables and one more to buy, the sun terrace with three tables and
+    // two more to buy.
+    const int tables = 2 + c.unlocked[1] + c.unlocked[2] + (c.unlocked[4] ? 3 + c.unlocked[5] : 0) +
+                       (c.unlocked[6] ? 3 + c.unlocked[7] + c.unlocked[8] : 0);
     EXPECT_EQ(static_cast<int>(w.findAll<Table>().size()), tables);
     EXPECT_EQ(w.findAll<WaiterSpawner>().size(), c.unlocked[kStationBuyPoint] ? 1u : 0u);
     EXPECT_EQ(static_cast<int>(w.findAll<Waiter>().size()), c.waiters);
@@ -144,7 +147,9 @@ TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
         const auto r = parseReport(next.out);
         EXPECT_EQ(r.at("errors"), 0);
         EXPECT_GE(r.at("money"), 0);
-        EXPECT_LE(r.at("buy_points_left"), 5 - (c.unlocked[1] + c.unlocked[2] + c.unlocked[3] + c.unlocked[4] + c.unlocked[5]));
+        int bought = 0;
+        for (int n = 1; n <= kBuyPointCount; ++n) bought += c.unlocked[n];
+        EXPECT_LE(r.at("buy_points_left"), kBuyPointCount - bought);
     }
 }
 

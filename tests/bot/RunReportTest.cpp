@@ -36,6 +36,8 @@ TEST(RunReport, JsonHasEveryFieldInOrderWithPlainNumbers) {
     r.seatWalkMaxSeconds = 31.5;
     r.carriedMax = 5;
     r.objects = 1234;
+    r.firstPurchaseSeconds = 61.25;
+    r.allBoughtSeconds = 3000;
     EXPECT_EQ(r.toJson(),
               "{\"game_seconds\": 1800, \"frames\": 108000, \"wall_seconds\": 3.457, \"seed\": 18446744073709551615, "
               "\"money\": -3, \"customers_spawned\": 1, \"customers_served\": 2, \"dishes_served_player\": 3, "
@@ -43,7 +45,16 @@ TEST(RunReport, JsonHasEveryFieldInOrderWithPlainNumbers) {
               "\"tables_active\": 8, \"waiters\": 9, \"ads_shown\": 10, \"interstitials_shown\": 12, "
               "\"rewarded_shown\": 13, \"app_open_shown\": 14, \"rewards_paid\": 15, \"banners_loaded\": 16, "
               "\"errors\": 11, \"seat_walk_mean_seconds\": 9.25, \"seat_walk_max_seconds\": 31.5, \"carried_max\": 5, "
-              "\"objects\": 1234}");
+              "\"objects\": 1234, \"first_purchase_seconds\": 61.25, \"all_bought_seconds\": 3000}");
+}
+
+TEST(RunReport, PurchaseTimesNotReachedAreNull) {
+    RunReport r;
+    const std::string none = r.toJson();
+    EXPECT_NE(none.find("\"first_purchase_seconds\": null, \"all_bought_seconds\": null}"), std::string::npos) << none;
+    r.firstPurchaseSeconds = 0;  // bought in the first frame: a time, not null
+    const std::string first = r.toJson();
+    EXPECT_NE(first.find("\"first_purchase_seconds\": 0, \"all_bought_seconds\": null}"), std::string::npos) << first;
 }
 
 TEST(RunReport, SecondsAreWrittenWithAtMostThreeDecimals) {
@@ -71,12 +82,14 @@ TEST(RunReport, CollectsTheShippedRestaurantAsItStartsFromAnEmptySave) {
     EXPECT_EQ(r.wallSeconds, 1.5);
     EXPECT_EQ(r.seed, 42u);
     EXPECT_EQ(r.money, 0);
-    EXPECT_EQ(r.buyPointsLeft, 5);  // two tables, the waiter station, the garden room and its table
+    EXPECT_EQ(r.buyPointsLeft, 8);  // two tables, the waiter station, the garden room and its table, the terrace and its two
     EXPECT_EQ(r.tablesActive, 2);
     EXPECT_EQ(r.waiters, 0);
     EXPECT_EQ(r.purchases, 0);
     EXPECT_EQ(r.customersSpawned, 0);  // the first customer comes after a second
     EXPECT_EQ(r.adsShown, 0);
+    EXPECT_LT(r.firstPurchaseSeconds, 0);
+    EXPECT_LT(r.allBoughtSeconds, 0);
 }
 
 }  // namespace

@@ -19,10 +19,12 @@ CharacterLook CharacterLook::player() {
 
 CharacterLook CharacterLook::waiter() {
     CharacterLook l;
-    l.shirt = {0.25f, 0.55f, 0.85f};
-    l.pants = {0.15f, 0.15f, 0.2f};
+    // A black waistcoat with a red bow tie and cap: no guest's outfit has black or this red.
+    l.shirt = {0.1f, 0.1f, 0.12f};
+    l.pants = {0.1f, 0.1f, 0.12f};
     l.hair = {0.1f, 0.08f, 0.06f};
     l.apron = true;
+    l.bowTie = true;
     return l;
 }
 
@@ -64,6 +66,11 @@ void buildCharacter(SceneBuilder& b, GameObject& root, const CharacterLook& look
         const Material white = SceneBuilder::color("Hat", {1.f, 1.f, 1.f});
         b.cylinder("HatBand", &figure, white, {0.f, 1.95f, 0.f}, {0.36f, 0.16f, 0.36f});
         b.sphere("HatTop", &figure, white, {0.f, 2.12f, 0.f}, {0.46f, 0.3f, 0.46f});
+    }
+    if (look.bowTie) {
+        const Material red = SceneBuilder::color("BowTie", {0.9f, 0.12f, 0.15f});
+        b.cube("BowTie", &figure, red, {0.f, 1.45f, 0.2f}, {0.26f, 0.1f, 0.06f});
+        b.cylinder("Cap", &figure, red, {0.f, 1.92f, -0.02f}, {0.4f, 0.1f, 0.4f});
     }
     // Arms hang from shoulder pivots.
     GameObject& shoulderL = b.node("LeftArm", &figure, {-0.32f, 1.38f, 0.f});

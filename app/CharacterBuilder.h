@@ -14,6 +14,7 @@ struct CharacterLook {
     glm::vec3 hair{0.35f, 0.22f, 0.12f};
     bool chefHat = false;
     bool apron = false;
+    bool bowTie = false;  ///< a red bow tie and cap: the waiters' uniform
     bool sitsWhenIdle = false;
 
     static CharacterLook player();

@@ -31,6 +31,7 @@
 #include "restaurant/AreaProgress.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/NextGoalGuide.h"
+#include "restaurant/BuyPadFill.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/CameraFollow.h"
 #include "restaurant/CashBatch.h"
@@ -64,6 +65,14 @@ const glm::vec3 kSpawnPoint{-11.f, 0.f, -9.f};
 const glm::vec3 kExitPoint{22.f, 0.f, -9.f};
 const glm::vec3 kPlayerStart{0.f, 0.f, 2.5f};
 
+/// The camera: where it stays behind and above the cook, how steeply it looks down, and its
+/// field of view: a horizontal one, from which each screen's aspect ratio gives the vertical one
+/// (a tall phone screen sees as wide a strip of the room as it can without showing the sky).
+struct CameraRig {
+    float height, distance, pitch, fieldOfViewX, minFieldOfViewY, maxFieldOfViewY;
+};
+const CameraRig kCamera{15.f, 7.5f, 64.f, 36.f, 40.f, 50.f};
+
 /// Prices of the buy points, in numbering order (srNo = index + 1).
 struct BuyPointData {
     const char* name;
@@ -83,7 +92,7 @@ struct Palette {
     Material floor = SceneBuilder::textured("Floor", GeneratedTextures::floorTiles());
     Material garden = SceneBuilder::textured("GardenFloor", GeneratedTextures::woodPlanks(), {1.f, 0.95f, 0.9f});
     Material terrace = SceneBuilder::textured("TerraceFloor", GeneratedTextures::floorTiles(), {0.78f, 0.88f, 1.f});
-    Material street = SceneBuilder::textured("Street", GeneratedTextures::grass());
+    Material street = SceneBuilder::textured("Street", GeneratedTextures::floorTiles(), {0.72f, 0.72f, 0.74f});  // paving
     Material wall = SceneBuilder::textured("Wall", GeneratedTextures::wall());
     Material counter = SceneBuilder::textured("Counter", GeneratedTextures::marble());
     Material counterFront = SceneBuilder::color("CounterFront", {0.42f, 0.62f, 0.85f});
@@ -142,7 +151,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     pile.duration = 0.5f;
     pile.durationRot = 2.f;
     pile.stackAfter = 15.f;  // bills nobody comes for are put away in their spot's stack
-    const glm::vec2 corners[4] = {{-0.12f, 0.12f}, {0.12f, 0.12f}, {-0.12f, -0.12f}, {0.12f, -0.12f}};
+    const glm::vec2 corners[4] = {{-0.18f, 0.16f}, {0.18f, 0.16f}, {-0.18f, -0.16f}, {0.18f, -0.16f}};
     for (int i = 0; i < 4; ++i) {
         GameObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});
         billObject.setTag("Money");
@@ -151,7 +160,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
         box.isTrigger = true;
         setContactKind(box, ContactKind::Bill);
         box.setEnabled(false);  // collectable only once it has landed
-        b.cube("Note", &billObject, p.bill, {0.f, 0.f, 0.f}, {0.5f, 0.05f, 0.28f});
+        b.cube("Note", &billObject, p.bill, {0.f, 0.f, 0.f}, {0.72f, 0.08f, 0.4f});  // big enough to see on a phone
         pile.money.push_back(billObject.ref());
     }
     return t;
@@ -197,7 +206,7 @@ GameObject& waiterTemplate(SceneBuilder& b) {
     t.setTag("Player");
     auto& anim = t.addComponent<AnimationParams>();
     buildCharacter(b, t, CharacterLook::waiter());  // child 0: the figure
-    b.node("BackAnchor", &t, {0.f, 1.35f, -0.42f});  // child 1: the carrying anchor
+    b.node("BackAnchor", &t, kCarryAnchor);  // child 1: the carrying anchor
     auto& waiter = t.addComponent<Waiter>();
     waiter.animator = Ref<AnimationParams>(anim);
     makeWalker(t, ContactKind::Waiter, 3.6f, 0.1f, 0.4f, 1.9f);
@@ -215,6 +224,16 @@ GameObject& moneySpriteTemplate(World& w) {
 }
 
 // ---------------------------------------------------------------- the building
+
+/// The burst played when a purchase appears: deep blue and magenta sparks, which stand out on
+/// the peach floor and the wooden planks alike.
+void unlockEffect(SceneBuilder& b, GameObject& parent, glm::vec3 at) {
+    auto& fx = b.node("ParticleSpot", &parent, at).addComponent<ParticleEffect>();
+    fx.color = {0.55f, 0.2f, 0.95f, 1.f};
+    fx.size = 0.3f;
+    fx.speed = 5.f;
+    fx.count = 40;
+}
 
 void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
     // Inside floor of the three rooms and the street in front; the floors are walkable surfaces and
@@ -276,6 +295,10 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& roo
         b.cube("CounterFront", &counter, p.counterFront, {0.f, -0.05f, -0.51f}, {0.98f, 0.8f, 0.02f});
         // A sign with the dish's colour above each counter.
         b.cube("Sign", &root, SceneBuilder::color("Sign", kDishes[i].color), {x, 2.2f, 6.9f}, {1.6f, 0.7f, 0.1f});
+        // ... with the dish's picture on it.
+        auto& icon = b.node(std::string("SignIcon ") + kDishes[i].name, &root, {x, 2.25f, 6.6f}).addComponent<WorldPicture>();
+        icon.picture = kDishes[i].name;
+        icon.size = {0.95f, 0.95f};
         GameObject& spot = b.node(std::string("Spawn ") + kDishes[i].name, &root, {x, 1.05f, 5.2f});
         GameObject& taking = b.node(std::string("Take ") + kDishes[i].name, &root, {x, 0.f, 4.7f});
         station.food.emplace_back(templates[i]->getComponent<Food>());
@@ -297,9 +320,18 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     bp.objectToUnlock = unlocks.ref();
     b.cylinder("Pad", &o, p.padBase, {0.f, 0.03f, 0.f}, {1.7f, 0.06f, 1.7f});
     b.cylinder("PadInner", &o, SceneBuilder::color("PadInner", {1.f, 0.97f, 0.8f}), {0.f, 0.05f, 0.f}, {1.3f, 0.05f, 1.3f});
-    GameObject& labelObject = b.node("Price", &o, {0.f, 1.7f, 0.f});
+    // The fill: a green disc that grows over the pad as the price is paid off.
+    GameObject& fill = b.cylinder("PadFill", &o, SceneBuilder::color("PadFill", {0.3f, 0.85f, 0.35f}), {0.f, 0.07f, 0.f},
+                                  {0.01f, 0.05f, 0.01f});
+    fill.setActive(false);
+    auto& padFill = o.addComponent<BuyPadFill>();
+    padFill.buyPoint = Ref<BuyPoint>(bp);
+    padFill.fill = fill.ref();
+    padFill.fullSize = 1.6f;
+    // The price floats above head height, clear of the cook standing on the pad.
+    GameObject& labelObject = b.node("Price", &o, {0.f, 2.9f, 0.f});
     auto& label = labelObject.addComponent<WorldText>();
-    label.height = 0.7f;
+    label.height = 0.8f;
     label.color = {1.f, 1.f, 1.f, 1.f};
     GameObject& caption = b.node("Caption", &o, {0.f, 0.2f, -0.9f});
     auto& captionText = caption.addComponent<WorldText>();
@@ -335,9 +367,13 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildAdLayer(w, hud);
 
         // Camera and light.
-        GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));
-        camObject.setLocalEulerAngles({54.f, 0.f, 0.f});
-        camObject.addComponent<MainCamera>().fieldOfViewY = 50.f;
+        GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));
+        camObject.setLocalEulerAngles({kCamera.pitch, 0.f, 0.f});
+        auto& cam = camObject.addComponent<MainCamera>();
+        cam.fieldOfViewY = kCamera.maxFieldOfViewY;
+        cam.fieldOfViewX = kCamera.fieldOfViewX;
+        cam.minFieldOfViewY = kCamera.minFieldOfViewY;
+        cam.maxFieldOfViewY = kCamera.maxFieldOfViewY;
         GameObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();
@@ -380,7 +416,11 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         b.cylinder("Podium", &stationObject, p.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
         GameObject& desk = b.cube("Desk", &stationObject, p.wood, {0.f, 0.55f, 1.f}, {1.6f, 1.1f, 0.5f});
         b.solid(desk);
-        b.node("ParticleSpot", &stationObject, {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();
+        unlockEffect(b, stationObject, {0.f, 1.f, 0.f});
+        auto& stationSign = b.node("StationSign", &stationObject, {0.f, 1.75f, 1.f}).addComponent<WorldText>();
+        stationSign.text = "WAITERS";
+        stationSign.height = 0.5f;
+        stationSign.color = {1.f, 0.95f, 0.7f, 1.f};
         auto& ws = stationObject.addComponent<WaiterSpawner>();
         ws.waiterPrefab = waiter.ref();
         ws.spawnPos = b.node("WaiterSpawn", &root, kStation.position + glm::vec3(0.f, 0.f, -1.8f)).ref();
@@ -419,9 +459,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Table& table13 = buildTable(b, p.table, area3, "Table 13", kTable13.position);
 
         for (Table* t : {&table3, &table4, &table8, &table12, &table13})
-            b.node("ParticleSpot", &t->gameObject(), {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();
-        b.node("ParticleSpot", &area2, {13.f, 1.f, 0.f}).addComponent<ParticleEffect>();
-        b.node("ParticleSpot", &area3, {-13.f, 1.f, 0.f}).addComponent<ParticleEffect>();
+            unlockEffect(b, t->gameObject(), {0.f, 1.f, 0.f});
+        unlockEffect(b, area2, {13.f, 1.f, 0.f});
+        unlockEffect(b, area3, {-13.f, 1.f, 0.f});
 
         // What can be bought is hidden until it is (the start pass shows it once for the surfaces).
         for (GameObject* o : {&table3.gameObject(), &table4.gameObject(), &table8.gameObject(), &stationObject, &area2,
@@ -451,6 +491,10 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         // The player and the camera that follows it.
         GameObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
+        if (auto* follow = camObject.getComponent<CameraFollow>()) {
+            follow->height = kCamera.height;
+            follow->distance = kCamera.distance;
+        }
 
         // How much of each room is bought, for the room the player stands in (x and z of its floor).
         auto& rooms = root.addComponent<AreaProgress>();

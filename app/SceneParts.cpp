@@ -15,6 +15,7 @@
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
 #include "restaurant/GameManager.h"
+#include "restaurant/HireSheet.h"
 #include "restaurant/Joystick.h"
 #include "app/CharacterBuilder.h"
 #include "app/SceneBuilder.h"
@@ -68,14 +69,15 @@ Hud buildHud(World& w) {
     money.order = 1;
     hud.manager->collectedMoney = Ref<UiTextElement>(money);
 
-    // The drag-to-move hint, shown until the first touch of the first launch.
-    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
+    // The drag-to-move hint, shown until the first touch of the first launch, low on the screen
+    // where it hides no price.
+    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.13f}, {0.f, 0.f}, {360.f, 150.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.13f}, {0.f, 20.f}, {70.f, 70.f});
     hand.picture = "HintHand";
-    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.13f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
     hud.manager->dragToMoveWindow = hint.gameObject().ref();
@@ -165,25 +167,36 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
 }
 
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
+    // A sheet along the bottom of the screen, above the banner strip: the cook and the station
+    // stay in view while it is open.
     GameObject& canvas = *hud.canvas;
-    auto& panel = uiChild<UiImageElement>(w, canvas, "HireMenu", {0.5f, 0.62f}, {0.f, 0.f}, {330.f, 210.f});
+    const glm::vec2 bottom{0.5f, 0.f};
+    const float y = 185.f;  // the sheet's centre above the bottom edge
+    auto& panel = uiChild<UiImageElement>(w, canvas, "HireMenu", bottom, {0.f, y}, {520.f, 230.f});
     panel.picture = "";
-    panel.color = {0.18f, 0.16f, 0.25f, 0.88f};
+    panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 3;
-    auto& title = uiChild<UiTextElement>(w, panel.gameObject(), "Title", {0.5f, 0.62f}, {0.f, 65.f}, {300.f, 40.f});
+    auto& title = uiChild<UiTextElement>(w, panel.gameObject(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;
-    auto& coin = uiChild<UiImageElement>(w, panel.gameObject(), "Coin", {0.5f, 0.62f}, {-45.f, 10.f}, {44.f, 44.f});
+    auto& count = uiChild<UiTextElement>(w, panel.gameObject(), "WaiterCount", bottom, {-120.f, y + 30.f}, {220.f, 34.f});
+    count.text = "0 waiters";
+    count.fontSize = 26.f;
+    count.color = {0.85f, 0.85f, 0.95f, 1.f};
+    auto& coin = uiChild<UiImageElement>(w, panel.gameObject(), "Coin", bottom, {-175.f, y - 22.f}, {44.f, 44.f});
     coin.picture = "Coin";
-    auto& price = uiChild<UiTextElement>(w, panel.gameObject(), "Price", {0.5f, 0.62f}, {20.f, 10.f}, {120.f, 44.f});
+    auto& price = uiChild<UiTextElement>(w, panel.gameObject(), "Price", bottom, {-100.f, y - 22.f}, {120.f, 44.f});
     price.fontSize = 36.f;
     price.text = "50";
-    auto& button = uiChild<UiButtonElement>(w, panel.gameObject(), "HireButton", {0.5f, 0.62f}, {0.f, -60.f}, {200.f, 64.f});
+    auto& button = uiChild<UiButtonElement>(w, panel.gameObject(), "HireButton", bottom, {125.f, y - 5.f}, {200.f, 72.f});
     button.picture = "";
     button.color = {0.35f, 0.75f, 0.4f, 1.f};
-    auto& label = uiChild<UiTextElement>(w, button.gameObject(), "Label", {0.5f, 0.62f}, {0.f, -60.f}, {180.f, 50.f});
+    auto& label = uiChild<UiTextElement>(w, button.gameObject(), "Label", bottom, {125.f, y - 5.f}, {180.f, 50.f});
     label.text = "HIRE";
     label.fontSize = 32.f;
+    auto& note = uiChild<UiTextElement>(w, panel.gameObject(), "Shortfall", bottom, {0.f, y - 85.f}, {480.f, 34.f});
+    note.fontSize = 26.f;
+    note.color = {1.f, 0.62f, 0.55f, 1.f};
     station.buyWaiterMenu = panel.gameObject().ref();
     station.buyWaiterAmount = Ref<UiTextElement>(price);
     station.buyButton = Ref<UiButtonElement>(button);
@@ -191,6 +204,10 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     button.onClick = [ref] {
         if (auto* s = ref.get()) s->SpawnWaiter();
     };
+    auto& sheet = panel.gameObject().addComponent<HireSheet>();
+    sheet.station = ref;
+    sheet.waiterCount = Ref<UiTextElement>(count);
+    sheet.shortfall = Ref<UiTextElement>(note);
     panel.gameObject().setActive(false);
 }
 
@@ -260,7 +277,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     player.setTag("Player");
     auto& anim = player.addComponent<AnimationParams>();
     buildCharacter(b, player, CharacterLook::player());  // child 0: the figure
-    b.node("BackAnchor", &player, {0.f, 1.35f, -0.42f});  // child 1: the back stack
+    b.node("BackAnchor", &player, kCarryAnchor);  // child 1: the back stack
     auto& capsule = player.addComponent<CharacterCapsule>();
     capsule.radius = 0.4f;
     capsule.height = 2.f;

@@ -16,6 +16,10 @@ class Table;
 class UiTextElement;
 class UiImageElement;
 
+/// Where a carrier's stack starts (its back anchor, child 1): just above and behind the head, so
+/// the dishes stay in view from the camera whichever way the carrier faces.
+inline const glm::vec3 kCarryAnchor{0.f, 2.3f, -0.15f};
+
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
     GameObject* canvas = nullptr;

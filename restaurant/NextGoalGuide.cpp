@@ -139,7 +139,10 @@ void NextGoalGuide::onUpdate() {
     // Standing still brings the guide back; after a few rounds of the loop it fades out.
     idle_ = flatDistance(at, lastPlayer_) < 0.01f ? idle_ + dt : 0.f;
     lastPlayer_ = at;
-    const bool wanted = choice_.goal != GuideGoal::None && (loops_ < fadeAfterLoops || idle_ >= idleSeconds);
+    // Nothing to show the way to while the cook is already there.
+    const bool arrived = flatDistance(at, choice_.at) < arrivedDistance;
+    const bool wanted =
+        choice_.goal != GuideGoal::None && !arrived && (loops_ < fadeAfterLoops || idle_ >= idleSeconds);
     const float step = dt * 2.f;
     visibility_ = wanted ? std::min(1.f, visibility_ + step) : std::max(0.f, visibility_ - step);
 
@@ -185,7 +188,7 @@ void NextGoalGuide::placeTrail(const glm::vec3& from, float pulse) {
         dot->setLocalScale({size, 0.03f, size});
     }
     if (GameObject* ring = goalRing.get()) {
-        const bool shown = visibility_ > 0.f && choice_.goal != GuideGoal::None;
+        const bool shown = visibility_ > 0.f && choice_.goal != GuideGoal::None;  // fades with the trail
         if (ring->activeSelf() != shown) ring->setActive(shown);
         if (shown) {
             const float size = (1.3f + 0.25f * std::sin(pulse * 5.f)) * visibility_;

@@ -60,6 +60,7 @@ public:
     float dotSize = 0.32f;
     int fadeAfterLoops = 3;
     float idleSeconds = 4.f;
+    float arrivedDistance = 1.2f;  ///< the guide steps aside once the cook is this close to the goal
     float edgeMargin = 70.f;  ///< pixels between the marker's centre and the screen edge
 
     /// Reads the state of the scene the guide chooses from.

@@ -308,6 +308,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         const Palette p;
         Hud hud = buildHud(w);
         buildServices(w, config, hud);
+        buildDiagnostics(w, config);
         buildAdLayer(w, hud);
 
         // Camera and light.

@@ -91,8 +91,8 @@ ShowOutcome AdNetwork::nextShowOutcome(AdFormat format) {
 
 void AdNetwork::load(AdFormat format, std::string unitId, LoadDone done) {
     ++loads_[static_cast<size_t>(format)];
+    const bool scriptedError = !behaviour_.of(format).loadScript.empty();
     const LoadOutcome outcome = nextLoadOutcome(format);
-    const bool scriptedError = behaviour_.of(format).fill;  // an error while fill is on came from the script
     post(behaviour_.of(format).latencySeconds,
          [this, format, outcome, scriptedError, unitId = std::move(unitId), done = std::move(done)]() mutable {
              switch (outcome) {

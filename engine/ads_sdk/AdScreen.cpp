@@ -46,7 +46,7 @@ ScreenRect AdScreen::closeRect() const {
     if (!fullScreenOpen()) return {};
     const float side = std::clamp(std::min(screen_.x, screen_.y) * 0.09f, 40.f, 96.f);
     const float margin = side * 0.4f;
-    return ScreenRect{screen_.x - margin - side * 2.2f, screen_.y - margin - side, side * 2.2f, side};
+    return ScreenRect{screen_.x - margin - side * 2.8f, screen_.y - margin - side, side * 2.8f, side};
 }
 
 bool AdScreen::takePress(glm::vec2 point) {

@@ -177,6 +177,8 @@ protected:
 
 TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
     Services& services = makeServices();
+    EXPECT_THROW(ORVETH::OV::OV_GlobalRef::GDD_GAME(), std::out_of_range);
+    EXPECT_TRUE(ORVETH::OV::OV_GlobalRef::EditorRewardAdSucceeds());
     start(services.base(), services.caFile());
     EXPECT_FALSE(adLayerStarted());
     ASSERT_TRUE(play(10, [&] { return adLayerStarted() && services.seen().size() == 3 && rest->pending() == 0; }));
@@ -209,6 +211,12 @@ TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
         << *API_Manager::USER_IP();
     EXPECT_EQ(log().count("mapping admob event triggers to ima event triggers"), 1);
     EXPECT_EQ(log().errorCount(), 0);
+
+    // The ad layer's view of the document and of the client.
+    EXPECT_EQ(ORVETH::OV::OV_GlobalRef::GDD_GAME().name, "Sunpetal Diner");
+    EXPECT_EQ(ORVETH::OV::OV_GlobalRef::AD_TIMER(), 30);
+    API_Manager::instance->EditorRewardAdSucceeds = false;
+    EXPECT_FALSE(ORVETH::OV::OV_GlobalRef::EditorRewardAdSucceeds());
 }
 
 TEST_F(BackendClient, ASecondClientInALaterSceneRemovesItselfAndSendsNothing) {

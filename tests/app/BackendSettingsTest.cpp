@@ -13,6 +13,25 @@ namespace {
 
 using nlohmann::json;
 
+struct BadCase {
+    const char* text;
+    const char* key;  ///< what the error must name
+};
+
+/// Every case is refused with an error that names its key.
+template <class Reader, size_t N>
+void expectRefused(Reader read, const BadCase (&cases)[N]) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            read(json::parse(c.text));
+            ADD_FAILURE() << "accepted";
+        } catch (const BackendSettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(BackendSettings, ServicesSectionReadsEveryKey) {
     const auto dir = test::makeTempDir();
     const std::string ca = (dir / "ca.pem").string();
@@ -38,10 +57,7 @@ TEST(BackendSettings, ServicesSectionReadsEveryKey) {
 }
 
 TEST(BackendSettings, BadServicesValuesNameTheirKey) {
-    const struct {
-        const char* text;
-        const char* key;
-    } cases[] = {
+    const BadCase cases[] = {
         {R"([])", "\"services\""},
         {R"({"device_servce": "https://x"})", "\"services.device_servce\""},
         {R"({"device_service": 5})", "\"services.device_service\""},
@@ -55,15 +71,7 @@ TEST(BackendSettings, BadServicesValuesNameTheirKey) {
         {R"({"timeout_seconds": -1})", "\"services.timeout_seconds\""},
         {R"({"timeout_seconds": 1e9})", "\"services.timeout_seconds\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            readServicesSettings(json::parse(c.text));
-            ADD_FAILURE() << "accepted";
-        } catch (const BackendSettingsError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
-        }
-    }
+    expectRefused(readServicesSettings, cases);
 }
 
 TEST(BackendSettings, RemoteConfigSectionReadsEveryKey) {
@@ -81,10 +89,7 @@ TEST(BackendSettings, RemoteConfigSectionReadsEveryKey) {
 }
 
 TEST(BackendSettings, BadRemoteConfigValuesNameTheirKey) {
-    const struct {
-        const char* text;
-        const char* key;
-    } cases[] = {
+    const BadCase cases[] = {
         {R"("x")", "\"remote_config\""},
         {R"({"uri": "https://x"})", "\"remote_config.uri\""},
         {R"({"url": "http://remote.example.com/rc"})", "\"remote_config.url\""},
@@ -93,15 +98,7 @@ TEST(BackendSettings, BadRemoteConfigValuesNameTheirKey) {
         {R"({"dependencies": "Available"})", "\"remote_config.dependencies\""},
         {R"({"dependencies": true})", "\"remote_config.dependencies\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            readRemoteConfigSettings(json::parse(c.text));
-            ADD_FAILURE() << "accepted";
-        } catch (const BackendSettingsError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.key), std::string::npos) << e.what();
-        }
-    }
+    expectRefused(readRemoteConfigSettings, cases);
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ public:
         });
         server_.start();
     }
+    /// Handlers stop before the record they write goes.
+    ~Services() { server_.stop(); }
 
     std::string base() const { return "https://127.0.0.1:" + std::to_string(server_.port()); }
     std::string caFile() const { return server_.caFile(); }

@@ -10,6 +10,7 @@
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
 #include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
@@ -21,6 +22,8 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "engine/physics/BoxCollider.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/PlayerController.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
@@ -214,7 +217,7 @@ Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, co
     GameObject& t = b.node(name, &parent, at);
     t.setTag("Table");
     auto& table = t.addComponent<Table>();
-    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f}), ContactKind::Table);
     GameObject& body = b.node("Body", &t);
     b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
     b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
@@ -240,6 +243,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     capsule.radius = 0.4f;
     capsule.height = 2.f;
     capsule.center = {0.f, 1.f, 0.f};
+    setContactKind(capsule, ContactKind::Player);
     auto& controller = player.addComponent<PlayerController>();
     controller.speed = 5.5f;
     controller.gravity = 25.f;
@@ -247,6 +251,14 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     controller.anim = Ref<AnimationParams>(anim);
     controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
     auto& pm = player.addComponent<PlayerManager>();
+    pm.maxCarried = 5;
+    GameObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
+    auto& fullText = full.addComponent<WorldText>();
+    fullText.text = "MAX";
+    fullText.height = 0.55f;
+    fullText.color = {1.f, 0.35f, 0.3f, 1.f};
+    full.setActive(false);
+    pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
     player.addComponent<ShadowBlob>().radius = 0.5f;

@@ -41,10 +41,24 @@ void WaiterSpawner::Spawn() {
         Log::error("waiter station has no waiter template");
         return;
     }
+    GameObject* spot = nullptr;
+    if (!waitingSpots.empty()) {
+        if (static_cast<size_t>(onFloor_) >= waitingSpots.size()) {
+            // The floor is full: the new waiter stays in the staff room and costs nothing per frame.
+            ++inStaffRoom_;
+            return;
+        }
+        spot = waitingSpots[static_cast<size_t>(onFloor_)].get();
+    }
+    ++onFloor_;
     GameObject* at = spawnPos.get();
     GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
                                            at ? at->rotation() : glm::quat(1, 0, 0, 0), gameObject().parent());
-    if (auto* w = copy.getComponent<Waiter>()) w->_FoodSpawner = _FoodSpawner;
+    if (auto* w = copy.getComponent<Waiter>()) {
+        w->_FoodSpawner = _FoodSpawner;
+        w->_WaiterSpawner = Ref<WaiterSpawner>(this);
+        if (spot) w->waitingSpot = spot->ref();
+    }
 }
 
 void WaiterSpawner::SpawnWaiter() {

@@ -73,3 +73,21 @@ TEST(Screenshot, AWindowedRunWritesThePortraitFrameWithRestaurantAndHud) {
 }
 
 }  // namespace
+
+namespace {
+
+// A screenshot that cannot be written is an error, and the run says so with its exit status.
+// One that can is written whole: no temporary file is left beside it.
+TEST(Screenshot, AFolderThatDoesNotExistFailsTheRunAndNothingIsLeftBehind) {
+    auto dir = sp::test::makeTempDir();
+    const std::string save = (dir / "save.db").string();
+    EXPECT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "missing/s.png").string()), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    ASSERT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "s.png").string()), 0);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_TRUE(std::filesystem::exists(dir / "s.png"));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ads_sdk/AdNetwork.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "restaurant/CashStack.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "restaurant/BuyPoint.h"
@@ -57,6 +60,9 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         GameObject& o = box->gameObject();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
     }
+    //    Bills put away in a stack come back when the player walks into it.
+    for (CashStack* stack : world.findAll<CashStack>())
+        if (stack->putAwayCount() > 0) consider(Goal::Collect, stack->gameObject().position(), 0.3f, stack->gameObject());
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.
@@ -200,6 +206,42 @@ bool PlayerBot::tapHireButton(World& world) {
     return false;
 }
 
+void PlayerBot::tap(glm::vec2 at) {
+    release();
+    tapAt_ = at;
+    input_.pushPointerDown(tapAt_);
+    tapPhase_ = 1;
+}
+
+bool PlayerBot::handleAds(World& world) {
+    if (!adScreen_) return false;
+    if (adScreen_->fullScreenOpen()) {
+        release();
+        // A rewarded ad is watched to the end (the reward is the point); any other is closed as
+        // soon as its close control works.
+        if (adScreen_->openFormat() != AdFormat::Rewarded && adScreen_->closable()) {
+            const ScreenRect r = adScreen_->closeRect();
+            tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+            ++adsClosed_;
+        }
+        return true;
+    }
+    if (rewardPressSeconds_ > 0.0 && world.time().time >= nextRewardPress_ && tapCooldown_ == 0) {
+        nextRewardPress_ = world.time().time + rewardPressSeconds_;
+        GameObject* o = world.findObject("RewardCashButton");
+        UiButtonElement* button = o ? o->getComponent<UiButtonElement>() : nullptr;
+        UiCanvas* canvas = world.findFirst<UiCanvas>();
+        if (button && button->interactable && canvas) {
+            glm::vec2 mn, mx;
+            button->screenRect(canvas->scale(), mn, mx);
+            tap((mn + mx) * 0.5f);
+            ++rewardPresses_;
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlayerBot::beginFrame(World& world) {
     PlayerManager* pm = world.findFirst<PlayerManager>();
     if (!pm) return;
@@ -213,6 +255,7 @@ void PlayerBot::beginFrame(World& world) {
         return;
     }
     if (tapCooldown_ > 0) --tapCooldown_;
+    if (handleAds(world)) return;
 
     target_ = choose(world, player);
     goal_ = target_.goal;

@@ -22,7 +22,12 @@ struct RunReport {
     int64_t buyPointsLeft = 0;
     int64_t tablesActive = 0;
     int64_t waiters = 0;
-    int64_t adsShown = 0;
+    int64_t adsShown = 0;  ///< full-screen ads shown: interstitials + rewarded + app-open
+    int64_t interstitialsShown = 0;
+    int64_t rewardedShown = 0;
+    int64_t appOpenShown = 0;
+    int64_t rewardsPaid = 0;
+    int64_t bannersLoaded = 0;
     int64_t errors = 0;
     double seatWalkMeanSeconds = 0;  ///< customers' mean walk from the spawn to their chair
     double seatWalkMaxSeconds = 0;

@@ -14,6 +14,8 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "engine/physics/BoxCollider.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/Customer.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/Food.h"
@@ -105,7 +107,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
 
     GameObject& exitTrigger = b.node("ExitTrigger", &root, {exitX, 0.f, 0.5f * (minZ + maxZ)});
     exitTrigger.setTag("ExitPoint");
-    b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f});
+    setContactKind(b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f}), ContactKind::Exit);
 
     FoodSpawner& station = buildFoodStation(b, look, root, t, middleX);
 
@@ -134,7 +136,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     const glm::vec3 stationAt{middleX + 8.f, 0.f, 0.f};
     GameObject& stationObject = b.node("WaiterStation", &root, stationAt);
     stationObject.setTag("WaiterSpawner");
-    b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
     b.cylinder("Podium", &stationObject, look.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
     auto& ws = stationObject.addComponent<WaiterSpawner>();
     if (t.waiter) ws.waiterPrefab = t.waiter->ref();

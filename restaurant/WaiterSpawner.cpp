@@ -1,5 +1,6 @@
 #include "restaurant/WaiterSpawner.h"
 
+#include "ads/OVAdBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -78,8 +79,7 @@ void WaiterSpawner::SpawnWaiter() {
 }
 
 void WaiterSpawner::ShowAds() {
-    // The interstitial request (the ad bridge's LoadAdNormal with delay 0) goes here once the ad
-    // layer exists.
+    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
 }
 
 void WaiterSpawner::CheckButtonActive() {

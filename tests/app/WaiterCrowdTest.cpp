@@ -13,6 +13,7 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/prefs/PrefStore.h"
 #include "restaurant/CustomerSpawner.h"
+#include "restaurant/GameManager.h"
 #include "restaurant/Table.h"
 #include "restaurant/Waiter.h"
 #include "restaurant/WaiterSpawner.h"
@@ -69,6 +70,17 @@ TEST_F(WaiterCrowd, IdleWaitersWaitEachAtItsOwnSpotNearTheStationClearOfTablesAn
     EXPECT_EQ(station->WaitersInStaffRoom(), 40 - static_cast<int>(spots));
     EXPECT_EQ(station->tempCount, 40);
     EXPECT_EQ(session.store().getInt("9WaitersCount"), 40) << "the staff room's waiters are hired all the same";
+    // With every spot taken the hire button stays off and a hire does nothing (no money taken).
+    GameManager* gm = w.findFirst<GameManager>();
+    ASSERT_NE(gm, nullptr);
+    gm->collectedMoney = 100000;
+    station->CheckButtonActive();
+    EXPECT_FALSE(station->buyButton.get()->interactable);
+    station->SpawnWaiter();
+    session.step(kFrame);
+    EXPECT_EQ(gm->collectedMoney, 100000);
+    EXPECT_EQ(session.store().getInt("9WaitersCount"), 40);
+    EXPECT_EQ(w.findAll<Waiter>().size(), spots);
 
     const glm::vec3 stationAt = station->gameObject().position();
     std::set<const GameObject*> taken;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
@@ -29,6 +31,7 @@
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
 #include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #endif
@@ -117,7 +120,10 @@ int runWindowed(const Options& options, GameSession::Setup setup, std::unique_pt
     setup.scene.withSoundSamples = true;
     GameSession session(setup, std::move(store));
     RenderExtractor extractor;
-    extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+    extractor.addContributor([&session](World& w, RenderList& list) {
+        addSceneExtras(w, list);
+        session.adScreen().draw(list);  // the ads' views lie above the game's HUD
+    });
     RenderList list;
 
     glm::ivec2 viewport = window->drawableSize();
@@ -230,6 +236,26 @@ int runGame(const Options& options) {
     }
 
     GameSession::Setup setup;
+    // Where the backend's services are, what remote configuration fetches and how the simulated
+    // ads network behaves. A bad section is a bad settings file: the game does not start on it.
+    if (!settings.services.is_null()) {
+        try {
+            setup.services = readServicesSettings(settings.services);
+        } catch (const BackendSettingsError& e) {
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
+        }
+    }
+    if (!settings.remoteConfig.is_null()) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.remoteConfig);
+        } catch (const BackendSettingsError& e) {
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
+        }
+    }
+    if (!settings.ads.is_null()) {
+        if (auto error = AdsSettings::parse(settings.ads, setup.ads))
+            return failAtStart(options, "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")");
+    }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;
     setup.autoplay = options.autoplay;

@@ -68,12 +68,22 @@ void readDevice(const json& value, Settings& out) {
     out.device = value;
 }
 
+// Sections that their own parts of the game read in full: here they must be objects.
+void readAds(const json& value, Settings& out) { out.ads = settings::object(value, "ads"); }
+void readServices(const json& value, Settings& out) { out.services = settings::object(value, "services"); }
+void readRemoteConfig(const json& value, Settings& out) {
+    out.remoteConfig = settings::object(value, "remote_config");
+}
+
 using SectionReader = void (*)(const json& value, Settings& out);
 
 // The top-level keys of the settings file. A new section is one reader and one row here.
 constexpr std::pair<std::string_view, SectionReader> kSections[] = {
     {"developer_keys", readDeveloperKeys},
     {"device", readDevice},
+    {"ads", readAds},
+    {"services", readServices},
+    {"remote_config", readRemoteConfig},
 };
 
 // ---- Reading the file ---------------------------------------------------------------------

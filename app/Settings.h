@@ -30,6 +30,11 @@ struct Settings {
     /// The "device" section: a profile for the phone bridge's stand-in (checked against its
     /// format), or null when absent.
     nlohmann::json device;
+    /// The "ads", "services" and "remote_config" sections as written (objects), or null when
+    /// absent; their own readers check them in full when the game is set up.
+    nlohmann::json ads;
+    nlohmann::json services;
+    nlohmann::json remoteConfig;
 
     /// Reads the file at path, which must be a regular file (a symlink to one is fine).
     /// Throws SettingsError.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (AddressSanitizer + UBSan) in their own clang build folder and runs
-# each for SECONDS: the game-data reader, the settings file, the device profile, the command line
-# and an arbitrary file loaded as the save.
+# each for SECONDS: the game-data reader, the backend client's IP parse, the remote-config
+# document, the settings file, the device profile, the command line and an arbitrary file loaded
+# as the save.
 # Usage: scripts/run-fuzz.sh [SECONDS]   (per target; default 20)
 # Exits non-zero when a fuzzer finds a crash or a sanitizer report.
 set -euo pipefail
@@ -11,6 +12,8 @@ build="${SUNPETAL_FUZZ_BUILD:-$root/build-fuzz}"
 # target:seed corpus folder (checked in; new inputs go to a working corpus in the build folder)
 targets=(
   game_data_fuzzer:corpus
+  ip_body_fuzzer:corpus-ip
+  remote_config_fuzzer:corpus-remote-config
   settings_fuzzer:corpus-settings
   device_profile_fuzzer:corpus-device
   command_line_fuzzer:corpus-command-line

@@ -35,6 +35,11 @@ void Input::beginFrame(World&) {
     for (; used < queue_.size(); ++used) {
         const Event& e = queue_[used];
         if ((e.type == Event::Up && down_) || (e.type == Event::Down && up_)) break;
+        if (e.type == Event::Down && !held_ && pressTaker_ && pressTaker_(e.position)) pressTaken_ = true;
+        if (pressTaken_ && e.type != Event::KeyPress) {
+            if (e.type == Event::Up) pressTaken_ = false;
+            continue;
+        }
         switch (e.type) {
             case Event::Down:
                 down_ = true;

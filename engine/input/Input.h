@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     glm::vec2 screenSize() const { return screen_; }
     void setScreenSize(glm::vec2 size) { screen_ = size; }
 
+    /// A layer drawn above the game (the ads' views) that takes presses: a press that starts where
+    /// it answers true is handed to it and never reaches the game, nor do its moves and release.
+    void setPressTaker(std::function<bool(glm::vec2)> taker) { pressTaker_ = std::move(taker); }
+
     void beginFrame(World&) override;
 
 private:
@@ -50,6 +55,8 @@ private:
     bool down_ = false;
     bool held_ = false;
     bool up_ = false;
+    std::function<bool(glm::vec2)> pressTaker_;
+    bool pressTaken_ = false;  ///< the press in progress belongs to the press taker
 };
 
 }  // namespace sp

@@ -220,7 +220,9 @@ int runGame(const Options& options) {
         }
         Log::info("settings: read " + settingsPath);
     } else {
-        Log::info("settings: no settings file (looked for " + Settings::defaultPath() + "); using the defaults");
+        const std::string looked = Settings::defaultPath();
+        Log::info("settings: no settings file" + (looked.empty() ? std::string() : " (looked for " + looked + ")") +
+                  "; using the defaults");
     }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));

@@ -52,9 +52,11 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_point processStart, uint64_t seed) {
+int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
+                Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
+    wo.gles = options.gles || settings.gles;
     std::string error;
     auto window = DesktopWindow::open(wo, &error);
     if (!window) {
@@ -66,6 +68,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         Log::error("cannot start the renderer: " + error);
         return 1;
     }
+    Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
     SdlAudioDevice audio;
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
@@ -172,7 +175,7 @@ int runGame(const Options& options) {
 
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, setup, start, seed);
+        return runWindowed(options, settings, setup, start, seed);
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;

@@ -43,6 +43,7 @@ std::string usageText() {
            "  --report            on exit, print one JSON object of run statistics as the last stdout line\n"
            "  --screenshot PATH   windowed: write the last frame as a PNG before exiting\n"
            "  --dev-keys          switch the developer keyboard shortcuts on (P, R, M, S)\n"
+           "  --gles              windowed: render on an OpenGL ES 3.0 context (the phone's API)\n"
            "  --stress-tables N   a generated restaurant with N active tables (benchmarks)\n"
            "  --stress-waiters M  with M hired waiters (benchmarks)\n"
            "  --timing            windowed: measure frame times and start-up, print them\n"
@@ -67,6 +68,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--report") o.report = true;
         else if (a == "--dev-keys") o.devKeys = true;
         else if (a == "--timing") o.timing = true;
+        else if (a == "--gles") o.gles = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--seconds") {
             if (!value(v)) return std::nullopt;

@@ -20,6 +20,7 @@ struct Options {
     int stressTables = -1;  ///< >= 0: a generated restaurant for benchmarks
     int stressWaiters = 0;
     bool timing = false;    ///< desktop: measure frame times and start-up, print them
+    bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
 };
 
 /// Parses argv. On a bad option returns nullopt and sets error to a one-line reason.

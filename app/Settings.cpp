@@ -31,6 +31,8 @@ Settings Settings::load(const std::string& path) {
     s.raw = std::move(doc);
     auto dk = s.raw.find("developer_keys");
     if (dk != s.raw.end() && dk->is_boolean()) s.developerKeys = dk->get<bool>();
+    auto gles = s.raw.find("gles");
+    if (gles != s.raw.end() && gles->is_boolean()) s.gles = gles->get<bool>();
     return s;
 }
 

@@ -9,6 +9,8 @@ namespace sp {
 /// error line and the defaults.
 struct Settings {
     bool developerKeys = false;
+    /// "gles": render on an OpenGL ES 3.0 context, as --gles does.
+    bool gles = false;
     nlohmann::json raw = nlohmann::json::object();
 
     /// The section named key, or an empty object.

@@ -19,9 +19,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video init failed");
 
+    // The phone's API (OpenGL ES 3.0) or the desktop's (OpenGL 3.3 core); the renderer speaks both.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.samples > 0 ? 1 : 0);
@@ -46,12 +48,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::
     if (!context) {
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return fail("OpenGL 3.3 core context could not be created");
+        return fail(options.gles ? "OpenGL ES 3.0 context could not be created"
+                                 : "OpenGL 3.3 core context could not be created");
     }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     w->window_ = window;
     w->context_ = context;
     w->vsync_ = options.vsync;
+    w->gles_ = options.gles;
     // Not every driver can change the swap interval (Xvfb cannot): that is harmless.
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     return w;

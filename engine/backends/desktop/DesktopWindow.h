@@ -11,7 +11,8 @@ struct SDL_Window;
 
 namespace sp {
 
-/// The SDL2 window with an OpenGL 3.3 core context. Portrait 540 x 960 by default, resizable.
+/// The SDL2 window with an OpenGL 3.3 core or an OpenGL ES 3.0 context. Portrait 540 x 960 by
+/// default, resizable.
 /// Create it on the main thread; every call stays there.
 class DesktopWindow {
 public:
@@ -24,9 +25,11 @@ public:
         bool hidden = false;
         /// Multisample anti-aliasing samples (0 = off).
         int samples = 4;
+        /// An OpenGL ES 3.0 context (the phone's API) instead of desktop OpenGL 3.3 core.
+        bool gles = false;
     };
 
-    /// Opens the window, or returns null and sets `error` (no display, no GL 3.3).
+    /// Opens the window, or returns null and sets `error` (no display, no GL 3.3 / GLES 3.0).
     static std::unique_ptr<DesktopWindow> open(const Options& options, std::string* error = nullptr);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
@@ -39,6 +42,8 @@ public:
     /// Shows the frame drawn since the last present.
     void present();
     bool vsync() const { return vsync_; }
+    /// True when the context is OpenGL ES.
+    bool gles() const { return gles_; }
     /// The GL renderer string (e.g. "llvmpipe ...").
     std::string glRenderer() const;
 
@@ -50,6 +55,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool vsync_ = true;
+    bool gles_ = false;
     bool paused_ = false;
     bool mouseDown_ = false;
     long long primaryFinger_ = -1;

@@ -18,8 +18,7 @@ namespace {
 // Lighting is worked out per vertex: software GL pays per pixel for every interpolated value
 // and every operation, and the shapes are either flat-faced (where per-vertex lighting is exact
 // for the diffuse part) or small on screen. The pixel shader only applies it to the texture.
-const char* const kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 iM0;
@@ -63,8 +62,7 @@ void main() {
 }
 )";
 
-const char* const kMeshFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kMeshFs = R"(in vec2 vUv;
 in vec4 vTint;
 in vec3 vAdd;
 uniform sampler2D uTex;
@@ -77,8 +75,7 @@ void main() {
 }
 )";
 
-const char* const kSpriteVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kSpriteVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aShape;
@@ -94,8 +91,7 @@ void main() {
 }
 )";
 
-const char* const kSpriteFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kSpriteFs = R"(in vec2 vUv;
 in vec4 vColor;
 in float vShape;
 uniform sampler2D uTex;
@@ -113,8 +109,7 @@ void main() {
 }
 )";
 
-const char* const kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* const kUiVs = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
@@ -136,8 +131,7 @@ void main() {
 }
 )";
 
-const char* const kUiFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 in vec2 vHalf;
@@ -157,9 +151,16 @@ void main() {
 }
 )";
 
+// One shader source for both APIs: the version line (and, for GLSL ES, the default precision)
+// is chosen when the renderer starts, from the context it finds.
+const char* versionLine(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+}
+
 unsigned compile(GLenum kind, const char* src, std::string* error) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {versionLine(!epoxy_is_desktop_gl()), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -295,6 +296,7 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::init(std::string* error) {
+    gles_ = !epoxy_is_desktop_gl();
     meshProgram_ = link(kMeshVs, kMeshFs, error);
     spriteProgram_ = link(kSpriteVs, kSpriteFs, error);
     uiProgram_ = link(kUiVs, kUiFs, error);

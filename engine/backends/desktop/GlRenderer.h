@@ -13,7 +13,8 @@
 
 namespace sp {
 
-/// Draws a RenderList with OpenGL 3.3 core: lit meshes (one directional light plus ambient,
+/// Draws a RenderList with OpenGL 3.3 core or OpenGL ES 3.0 (the same calls and shader sources
+/// on both; only GLSL's version line differs): lit meshes (one directional light plus ambient,
 /// instanced per mesh and texture), blob shadows, particles and billboards, world labels and the
 /// screen UI. Needs a current GL context (DesktopWindow) for its whole life.
 class GlRenderer {
@@ -47,6 +48,8 @@ public:
     bool saveScreenshot(const std::string& path, glm::ivec2 size) const;
 
     const Stats& stats() const { return stats_; }
+    /// True when init found an OpenGL ES context.
+    bool gles() const { return gles_; }
 
 private:
     struct GpuMesh;
@@ -99,6 +102,7 @@ private:
     bool atlasFresh_ = false;  ///< the atlas was emptied for this frame: overflow gets own textures
     float maxAnisotropy_ = 1.0f;
     long frame_ = 0;
+    bool gles_ = false;
     Stats stats_;
     std::vector<float> instanceData_;
     std::vector<float> sortDepth_;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -83,6 +85,38 @@ TEST(Screenshot, AWindowedRunWritesThePortraitFrameWithRestaurantAndHud) {
             if (p[0] > 190 && p[1] < 110 && p[2] < 120) ++red;
         }
     EXPECT_GT(red, 200) << "no table in view";
+    std::filesystem::remove_all(dir);
+}
+
+// The same seeded frame (fixed 1/60 s frames with --timing) on the desktop GL 3.3 context and on
+// the GLES 3.0 context: no visible difference. Tolerance: every channel of 99.9 % of the pixels
+// within 8 of 255, none further than 16 (anti-aliased edges may round apart).
+TEST(Screenshot, TheSameSeededFrameOnGlAndGlesAgrees) {
+    auto dir = sp::test::makeTempDir();
+    Image img[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string png = (dir / ("f" + std::to_string(k) + ".png")).string();
+        const std::string save = (dir / ("save" + std::to_string(k) + ".db")).string();
+        ASSERT_EQ(run(std::string("--timing --seconds 2 --seed 3 --save ") + save + " --screenshot " + png +
+                      (k == 1 ? " --gles" : "")),
+                  0);
+        ASSERT_TRUE(load(png, img[k])) << "no PNG written";
+    }
+    ASSERT_EQ(img[0].w, img[1].w);
+    ASSERT_EQ(img[0].h, img[1].h);
+    std::size_t off = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < img[0].rgba.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(img[0].rgba[i + c] - img[1].rgba[i + c]));
+        worst = std::max(worst, d);
+        off += d > 8;
+    }
+    const std::size_t pixels = img[0].rgba.size() / 4;
+    std::printf("GL 3.3 vs GLES 3.0: %zu of %zu pixels differ by more than 8, largest difference %d\n", off, pixels,
+                worst);
+    EXPECT_LE(off, pixels / 1000);
+    EXPECT_LE(worst, 16);
     std::filesystem::remove_all(dir);
 }
 

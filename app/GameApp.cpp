@@ -18,6 +18,7 @@
 #include "engine/json/JsonError.h"
 #include "engine/json/JsonNode.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/backends/desktop/DesktopInputBridge.h"
@@ -57,6 +58,8 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
     wo.gles = options.gles || settings.gles;
+    if (settings.display.width > 0) wo.width = settings.display.width;
+    if (settings.display.height > 0) wo.height = settings.display.height;
     std::string error;
     auto window = DesktopWindow::open(wo, &error);
     if (!window) {
@@ -69,6 +72,10 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         return 1;
     }
     Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
+    // HUD layout measures texts as this renderer draws them.
+    TextMetrics::setMeasurer([&renderer](const std::string& text, int px, bool bold, bool outline) {
+        return renderer.textWidth(text, px, bold, outline);
+    });
     SdlAudioDevice audio;
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
@@ -81,6 +88,15 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
 
     glm::ivec2 viewport = window->drawableSize();
     session.input().setScreenSize(glm::vec2(viewport));
+    // A phone reports its density; a desktop monitor's says nothing about finger sizes.
+    float dpi = settings.display.dpi;
+#ifdef __ANDROID__
+    if (dpi <= 0.f) dpi = window->displayDpi();
+#endif
+    session.input().setScreenDpi(dpi);
+    SafeInsets insets;
+    insets.top = settings.display.notchInset;
+    session.input().setSafeInsets(insets);
     auto last = Clock::now();
     bool firstPresented = false;
     double firstFrameMs = 0.0;
@@ -145,6 +161,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
+    TextMetrics::setMeasurer({});
     return 0;
 }
 #endif

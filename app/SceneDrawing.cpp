@@ -35,7 +35,7 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
             t.pixelSize = text->fontSize * scale;
             t.color = text->color;
             t.bold = text->bold;
-            t.outlineColor = {0.12f, 0.1f, 0.18f, 0.85f};
+            t.outlineColor = text->outline ? glm::vec4(0.12f, 0.1f, 0.18f, 0.85f) : glm::vec4(0.f);
             switch (text->align) {
                 case UiTextElement::Align::Left:
                     t.align = TextAlign::Left;

@@ -73,6 +73,15 @@ glm::ivec2 DesktopWindow::drawableSize() const {
     return {w, h};
 }
 
+float DesktopWindow::displayDpi() const {
+    float ddpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) return 0.0f;
+    return ddpi;
+}
+
+void DesktopWindow::setSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
 std::string DesktopWindow::glRenderer() const {
     const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return s ? s : "";
@@ -90,6 +99,15 @@ glm::vec2 DesktopWindow::toPixels(float windowX, float windowY) const {
 void DesktopWindow::addPause(std::vector<DesktopEvent>& out, bool pause) {
     if (pause == paused_) return;
     paused_ = pause;
+    if (pause && (mouseDown_ || primaryFinger_ >= 0)) {
+        // The system takes the touch away: the finger that steered is released, nothing clicked.
+        DesktopEvent cancel;
+        cancel.type = DesktopEvent::Type::PointerCancel;
+        cancel.position = lastPointer_;
+        out.push_back(cancel);
+        mouseDown_ = false;
+        primaryFinger_ = -1;
+    }
     DesktopEvent e;
     e.type = pause ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
     out.push_back(e);
@@ -109,26 +127,33 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                if (ev.type == SDL_MOUSEBUTTONUP && !mouseDown_) break;  // already cancelled
                 mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
                 e.type = mouseDown_ ? DesktopEvent::Type::PointerDown : DesktopEvent::Type::PointerUp;
                 e.position = toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                lastPointer_ = e.position;
                 out.push_back(e);
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
                 e.type = DesktopEvent::Type::PointerMove;
                 e.position = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                lastPointer_ = e.position;
                 out.push_back(e);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // The first finger down is the pointer until it lifts; other fingers meanwhile
+                // (and their later moves and lifts) are ignored, so they cannot take the joystick.
+                if (paused_) break;
                 if (ev.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = ev.tfinger.fingerId;
                 if (ev.tfinger.fingerId != primaryFinger_) break;
                 e.type = ev.type == SDL_FINGERDOWN   ? DesktopEvent::Type::PointerDown
                          : ev.type == SDL_FINGERUP ? DesktopEvent::Type::PointerUp
                                                    : DesktopEvent::Type::PointerMove;
                 e.position = {ev.tfinger.x * d.x, (1.0f - ev.tfinger.y) * d.y};
+                lastPointer_ = e.position;
                 if (ev.type == SDL_FINGERUP) primaryFinger_ = -1;
                 out.push_back(e);
                 break;

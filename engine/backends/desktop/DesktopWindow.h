@@ -44,6 +44,11 @@ public:
     bool vsync() const { return vsync_; }
     /// True when the context is OpenGL ES.
     bool gles() const { return gles_; }
+    /// The display's pixel density (dots per inch), 0 when the system does not say.
+    float displayDpi() const;
+    /// Asks for a new window size in screen coordinates (the drawable follows; a Resized event
+    /// reports it).
+    void setSize(int width, int height);
     /// The GL renderer string (e.g. "llvmpipe ...").
     std::string glRenderer() const;
 
@@ -59,6 +64,7 @@ private:
     bool paused_ = false;
     bool mouseDown_ = false;
     long long primaryFinger_ = -1;
+    glm::vec2 lastPointer_{0.0f};
 };
 
 }  // namespace sp

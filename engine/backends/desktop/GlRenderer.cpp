@@ -703,7 +703,14 @@ void GlRenderer::useUiTexture(unsigned texture) {
     uiTexture_ = texture;
 }
 
-bool GlRenderer::uiText(const UiText& t) {
+float GlRenderer::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
+    const TextRasterizer::Line* line = text_.line(text, pixelSize, bold, outline);
+    if (!line) return 0.0f;
+    const auto& tex = outline && line->outline ? line->outline : line->fill;
+    return static_cast<float>(tex->width());
+}
+
+bool GlRenderer::uiText(const UiText& t, ScreenRect* drawn) {
     const bool outline = t.outlineColor.a > 0.0f;
     const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
     if (!line) return true;
@@ -730,8 +737,12 @@ bool GlRenderer::uiText(const UiText& t) {
         uiQuad(uiVerts_, {left, bottom, tw, th}, color, 0.0f, 0.0f, uv);
         return true;
     };
+    if (drawn) *drawn = {x, y, w, h};
     if (outline && line->outline) {
         const float o = static_cast<float>(line->outlinePixels);
+        if (drawn)
+            *drawn = {x - o, y - o, static_cast<float>(line->outline->width()),
+                      static_cast<float>(line->outline->height())};
         if (!draw(line->outline, x - o, y - o, t.outlineColor)) return false;
     }
     return draw(line->fill, x, y, t.color);
@@ -740,6 +751,7 @@ bool GlRenderer::uiText(const UiText& t) {
 void GlRenderer::prepareUi(const RenderList& list) {
     uiVerts_.clear();
     uiBatches_.clear();
+    textBoxes_.clear();
     if (list.labels.empty() && list.ui.empty()) return;
     if (!atlasTexture_) {
         glGenTextures(1, &atlasTexture_);
@@ -768,6 +780,7 @@ bool GlRenderer::gatherUi(const RenderList& list) {
     bool fits = true;
     const unsigned white = textureFor(white_);
     uiTexture_ = white;
+    textBoxes_.clear();
     for (const WorldLabel& l : list.labels) {
         const glm::vec3 s = list.camera.worldToScreen(l.position);
         if (s.z <= 0.0f) continue;
@@ -787,7 +800,9 @@ bool GlRenderer::gatherUi(const RenderList& list) {
             useUiTexture(textureFor(im->texture));
             uiQuad(uiVerts_, im->rect, im->tint, 0.0f, 0.0f);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
-            fits = uiText(*tx) && fits;
+            ScreenRect box{};
+            fits = uiText(*tx, &box) && fits;
+            if (!tx->text.empty()) textBoxes_.push_back({tx->text, box});
         }
     }
     useUiTexture(0);  // closes the last run

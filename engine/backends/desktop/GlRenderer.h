@@ -48,6 +48,15 @@ public:
     bool saveScreenshot(const std::string& path, glm::ivec2 size) const;
 
     const Stats& stats() const { return stats_; }
+    /// Width in pixels of a UI text line as this renderer draws it (outline included); the
+    /// rendered line is kept for drawing.
+    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
+    /// Where the last frame drew each screen UI text (outline included): tests check the layout.
+    struct TextBox {
+        std::string text;
+        ScreenRect rect;
+    };
+    const std::vector<TextBox>& uiTextBoxes() const { return textBoxes_; }
     /// True when init found an OpenGL ES context.
     bool gles() const { return gles_; }
 
@@ -73,7 +82,7 @@ private:
     /// Starts a new UI draw range when the texture changes.
     void useUiTexture(unsigned texture);
     /// False when the atlas has no room left for the text.
-    bool uiText(const UiText& text);
+    bool uiText(const UiText& text, ScreenRect* drawn = nullptr);
     void sweepCaches();
 
     unsigned meshProgram_ = 0;
@@ -109,6 +118,7 @@ private:
     std::vector<SpriteVertex> spriteVerts_;
     std::vector<UiVertex> uiVerts_;
     std::vector<UiBatch> uiBatches_;
+    std::vector<TextBox> textBoxes_;
     unsigned uiTexture_ = 0;
 };
 

@@ -113,6 +113,8 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     };
     const double limit = options.seconds ? *options.seconds : -1.0;
     for (;;) {
+        // In the background the game stands still: no steps, and one frame per event or 0.1 s.
+        if (window->paused() && !options.timing) window->waitForEvent(100);
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
         viewport = window->drawableSize();
         const auto now = Clock::now();

@@ -202,6 +202,8 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
     return out;
 }
 
+void DesktopWindow::waitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+
 void DesktopWindow::present() { SDL_GL_SwapWindow(window_); }
 
 }  // namespace sp

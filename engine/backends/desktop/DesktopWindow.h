@@ -39,6 +39,11 @@ public:
     glm::ivec2 drawableSize() const;
     /// Everything that happened since the last call.
     std::vector<DesktopEvent> pollEvents();
+    /// Sleeps until an event arrives or `milliseconds` pass (in the background, instead of
+    /// drawing frames nobody sees as fast as possible).
+    void waitForEvent(int milliseconds);
+    /// True between a Pause and a Resume event.
+    bool paused() const { return paused_; }
     /// Shows the frame drawn since the last present.
     void present();
     bool vsync() const { return vsync_; }

@@ -58,11 +58,14 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
 }  // namespace
 
 void addSceneExtras(World& world, RenderList& out) {
+    // Labels in the world keep their size relative to the HUD on every screen.
+    const UiCanvas* hud = world.findFirst<UiCanvas>();
+    const float labelScale = hud ? hud->scale() : 1.f;
     for (WorldText* label : world.findAll<WorldText>()) {
         WorldLabel l;
         l.position = label->gameObject().position();
         l.text = label->text;
-        l.pixelSize = label->height * 48.f;
+        l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
         out.labels.push_back(l);
     }

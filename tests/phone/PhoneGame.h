@@ -121,14 +121,26 @@ public:
         SDL_PushEvent(&e);
     }
 
-    /// Writes the last drawn frame (rows `fromTop` to `fromTop + rows`, all when rows is 0).
-    bool screenshot(const std::string& path, int fromTop = 0, int rows = 0) {
+    /// Writes the last drawn frame (rows `fromTop` to `fromTop + rows`, all when rows is 0),
+    /// at half size when `half` (2 x 2 pixels averaged; keeps the big screens' pictures small).
+    bool screenshot(const std::string& path, int fromTop = 0, int rows = 0, bool half = false) {
         std::vector<std::uint8_t> px = renderer_->readPixels(viewport_);
         if (rows <= 0) rows = viewport_.y - fromTop;
-        const std::size_t stride = static_cast<std::size_t>(viewport_.x) * 4;
+        const int w = viewport_.x;
+        const std::size_t stride = static_cast<std::size_t>(w) * 4;
         std::vector<std::uint8_t> part(px.begin() + static_cast<std::ptrdiff_t>(stride * fromTop),
                                        px.begin() + static_cast<std::ptrdiff_t>(stride * (fromTop + rows)));
-        return PngWriter::write(path, viewport_.x, rows, part);
+        if (!half) return PngWriter::write(path, w, rows, part);
+        const int hw = w / 2, hh = rows / 2;
+        std::vector<std::uint8_t> small(static_cast<std::size_t>(hw) * hh * 4);
+        for (int y = 0; y < hh; ++y)
+            for (int x = 0; x < hw; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int xx, int yy) { return static_cast<int>(part[(static_cast<std::size_t>(yy) * w + xx) * 4 + c]); };
+                    const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
+                    small[(static_cast<std::size_t>(y) * hw + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
+                }
+        return PngWriter::write(path, hw, hh, small);
     }
 
     GameSession& session() { return *session_; }

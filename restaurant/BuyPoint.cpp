@@ -1,5 +1,7 @@
 #include "restaurant/BuyPoint.h"
 
+#include <algorithm>
+
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -33,12 +35,16 @@ void BuyPoint::onCreated() {
     lookUpPlayerAndMoney();
     fullPrice_ = purchaseAmount;
     PrefStore& store = world().prefs();
-    if (store.hasKey(key("Unlocked"))) {
+    // A saved remaining price is never trusted beyond what a game can write: above the full price
+    // it is the full price, and nothing left to pay means the purchase is complete even when the
+    // "Unlocked" mark is missing (paying on would drain the money into a price below zero). A text
+    // where a number belongs reads as the full price.
+    purchaseAmount = std::min(store.getInt(key("PurchaseAmount"), purchaseAmount), fullPrice_);
+    if (store.hasKey(key("Unlocked")) || purchaseAmount <= 0) {
         completed_ = true;
         setTableCollider(objectToUnlock.get(), true);
         UnlockObject();
     }
-    purchaseAmount = store.getInt(key("PurchaseAmount"), purchaseAmount);
     auto labels = gameObject().getComponentsInChildren<WorldText>();
     moneyAmountText = labels.empty() ? Ref<WorldText>() : Ref<WorldText>(labels.front());
     ShowPurchaseAmount();
@@ -66,7 +72,7 @@ void BuyPoint::Spend() {
     gm->collectedMoney -= 1;
     gm->ShowAndSave();
     ShowPurchaseAmount();
-    if (purchaseAmount != 0) return;
+    if (purchaseAmount > 0) return;
 
     completed_ = true;
     world().prefs().setString(key("Unlocked"), "True");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "restaurant/StartOrder.h"
 #include "engine/core/GameObject.h"
 
 namespace sp {
@@ -13,6 +14,7 @@ namespace sp {
 /// creates nobody until a table is bought.
 class CustomerSpawner : public Component {
 public:
+    static constexpr int startOrder = kStartCustomers;
     int32_t tablesCount = 0;
     Ref<GameObject> customerPrefab;
     Ref<GameObject> spawnPos;

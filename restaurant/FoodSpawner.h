@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "restaurant/StartOrder.h"
 #include "engine/core/GameObject.h"
 
 namespace sp {
@@ -13,6 +14,7 @@ class Food;
 /// counter when the dish taken from it lands on its carrier.
 class FoodSpawner : public Component {
 public:
+    static constexpr int startOrder = kStartFoodStations;
     std::vector<Ref<Food>> food;                  ///< dish templates, index = dish kind
     std::vector<Ref<GameObject>> foodSpawnPoint;  ///< where each kind's dish is placed
     std::vector<Ref<GameObject>> foodTakingPoint; ///< where a waiter fetches each kind

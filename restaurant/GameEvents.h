@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -20,7 +21,10 @@ public:
     void unsubscribe(int id);
     /// Raises onFoodDelivered: each live subscriber once, in subscription order.
     void FoodDelivered();
-    size_t subscriberCount() const { return onFoodDelivered.size(); }
+    size_t subscriberCount() const {
+        return static_cast<size_t>(std::count_if(onFoodDelivered.begin(), onFoodDelivered.end(),
+                                                 [](const Subscriber& s) { return !s.removed; }));
+    }
 
 protected:
     void onCreated() override;
@@ -31,9 +35,11 @@ private:
         int id;
         RefBase owner;
         std::function<void()> callback;
+        bool removed = false;
     };
     std::vector<Subscriber> onFoodDelivered;
     int nextId_ = 1;
+    int raising_ = 0;  ///< nesting depth of FoodDelivered
 };
 
 }  // namespace sp

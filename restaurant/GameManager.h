@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "restaurant/StartOrder.h"
 #include "restaurant/CanvasUiManager.h"
 
 namespace sp {
@@ -11,6 +12,7 @@ namespace sp {
 /// developer keys switched on).
 class GameManager : public Component {
 public:
+    static constexpr int startOrder = kStartMoney;
     int32_t collectedMoney = 0;
     Ref<CanvasUiManager> _CanvasUiManager;
     /// Scene data: the developer shortcuts are read only when this is on.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "restaurant/StartOrder.h"
 
 namespace sp {
 
@@ -14,6 +15,7 @@ class NavSystem;
 /// them (BuyPoint 0, 1, ...; srNo = position + 1).
 class NavMeshBakeEditor : public Component {
 public:
+    static constexpr int startOrder = kStartPurchases;
     /// The surfaces to build. Both default to the world's navigation; the second is skipped when it
     /// is the same as the first.
     NavSystem* navMeshSurface = nullptr;

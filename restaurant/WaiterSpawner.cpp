@@ -13,8 +13,14 @@ namespace sp {
 
 void WaiterSpawner::onStart() {
     _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+    const int32_t firstPrice = buyAmount;
     buyAmount = world().prefs().getInt(key("WaiterSpawnerBuyAmount"), buyAmount);
     waitersCount = world().prefs().getInt(key("WaitersCount"), 0);
+    // Saved values a game cannot write are read as the nearest sound state: no negative count, and
+    // a price that is not positive is the one the count implies (the k-th hire costs k steps).
+    if (waitersCount < 0) waitersCount = 0;
+    if (buyAmount <= 0)
+        buyAmount = GameManager::saturatingAdd(firstPrice, static_cast<int64_t>(waiterIncreasePurchaseAmount) * waitersCount);
     Log::info(std::to_string(waitersCount) + "waitersCount");
     if (tempCount < waitersCount) {
         invokeRepeating("Spawn", 0.5f, 0.5f);
@@ -45,7 +51,7 @@ void WaiterSpawner::SpawnWaiter() {
     if (!gm || gm->collectedMoney < buyAmount) return;
     PlayCue(world(), "WaiterSpawned");
     Spawn();
-    gm->collectedMoney -= buyAmount;
+    gm->collectedMoney = GameManager::saturatingAdd(gm->collectedMoney, -static_cast<int64_t>(buyAmount));
     gm->ShowAndSave();
     buyAmount = GameManager::saturatingAdd(buyAmount, waiterIncreasePurchaseAmount);
     world().prefs().setInt(key("WaiterSpawnerBuyAmount"), buyAmount);

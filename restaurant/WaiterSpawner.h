@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "restaurant/StartOrder.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiTextElement.h"
@@ -16,6 +17,7 @@ class GameManager;
 /// and the price, and re-creates the hired waiters one every 0.5 s when the game restarts.
 class WaiterSpawner : public Component {
 public:
+    static constexpr int startOrder = kStartWaiters;
     Ref<GameObject> waiterPrefab;
     Ref<GameObject> spawnPos;
     Ref<FoodSpawner> _FoodSpawner;

@@ -53,7 +53,10 @@ void Component::invokeRepeating(std::string_view method, float delay, float peri
 
 void Component::cancelInvoke(std::string_view method) {
     const int index = type_->findMethod(method);
-    if (index < 0) return;
+    if (index < 0) {
+        Log::error("cancel of unknown method \"" + std::string(method) + "\" on " + object_->name());
+        return;
+    }
     world().scheduler().cancel(refBase(), index);
 }
 
@@ -61,7 +64,11 @@ void Component::cancelInvoke() { world().scheduler().cancel(refBase(), -1); }
 
 bool Component::isInvoking(std::string_view method) const {
     const int index = type_->findMethod(method);
-    return index >= 0 && world().scheduler().has(refBase(), index);
+    if (index < 0) {
+        Log::error("query of unknown method \"" + std::string(method) + "\" on " + object_->name());
+        return false;
+    }
+    return world().scheduler().has(refBase(), index);
 }
 
 void Component::startRoutine(Routine routine) {

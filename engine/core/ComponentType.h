@@ -28,6 +28,9 @@ struct ComponentType {
     int (*findMethod)(std::string_view name);  ///< -1 when the class has no such method.
     void (*callMethod)(Component&, int index);
     std::vector<std::string> (*methodNames)();
+    /// When components made in the same batch start, lower orders start first (default 0; ties keep
+    /// the order the components were made in). A class sets it with `static constexpr int startOrder`.
+    int startOrder = 0;
 
     static int registerType(ComponentType* t);  // gives the dense id
     static const std::vector<ComponentType*>& all();
@@ -77,6 +80,7 @@ const ComponentType& componentTypeOf() {
                 }
                 return out;
             }};
+        if constexpr (requires { T::startOrder; }) t->startOrder = T::startOrder;
         t->id = ComponentType::registerType(t);
         return t;
     }();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace sp {
@@ -37,6 +38,10 @@ bool GameObject::isDescendantOf(const GameObject& other) const {
 void GameObject::setParent(GameObject* parent, bool keepWorld) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle
+    if (parent && parent->destroyed_) {
+        Log::error("\"" + name_ + "\" cannot be moved under \"" + parent->name_ + "\", which is destroyed; it stays where it is");
+        return;
+    }
     const glm::vec3 wp = position();
     const glm::quat wr = rotation();
     const glm::vec3 ws = lossyScale();

@@ -41,7 +41,7 @@ void WaitSeconds::await_suspend(std::coroutine_handle<> h) const {
     // the frame length.
     const double base = RoutineContext::now();
     const float s = seconds > 0.f ? seconds : 0.f;
-    w->scheduler().addRoutine(*owner, h, base + s);
+    w->scheduler().addRoutine(*owner, h, base + s, w->currentFrame());
 }
 
 }  // namespace sp

@@ -28,11 +28,11 @@ Scheduler::Entry Scheduler::pop() {
 }
 
 void Scheduler::addCall(RefBase owner, int method, double due, float period) {
-    push(Entry{due, nextSeq_++, owner, method, period, {}, false});
+    push(Entry{due, nextSeq_++, owner, method, period, {}, false, -1});
 }
 
-void Scheduler::addRoutine(RefBase owner, std::coroutine_handle<> routine, double due) {
-    push(Entry{due, nextSeq_++, owner, -1, 0.f, routine, false});
+void Scheduler::addRoutine(RefBase owner, std::coroutine_handle<> routine, double due, int64_t frame) {
+    push(Entry{due, nextSeq_++, owner, -1, 0.f, routine, false, frame});
 }
 
 void Scheduler::cancel(RefBase owner, int method) {
@@ -50,10 +50,11 @@ bool Scheduler::has(RefBase owner, int method) const {
     return false;
 }
 
-void Scheduler::runDue(double now) {
+void Scheduler::runDue(double now, int64_t frame) {
     // A small tolerance so that a call due at exactly t fires in the frame that reaches t,
     // despite the rounding of summed frame times.
     const double limit = now + 1e-7;
+    std::vector<Entry> nextFrame;
     while (!heap_.empty() && heap_.front().due <= limit) {
         Entry e = pop();
         if (e.cancelled) continue;
@@ -61,6 +62,10 @@ void Scheduler::runDue(double now) {
         if (e.routine) {
             if (!owner) {
                 e.routine.destroy();
+                continue;
+            }
+            if (frame >= 0 && e.frame == frame) {
+                nextFrame.push_back(e);
                 continue;
             }
             RoutineContext ctx(e.owner, e.due);
@@ -79,6 +84,7 @@ void Scheduler::runDue(double now) {
         }
         owner->type().callMethod(*owner, e.method);
     }
+    for (auto& e : nextFrame) push(e);
 }
 
 void Scheduler::dropDead() {

@@ -14,12 +14,15 @@ class Scheduler {
 public:
     ~Scheduler();
     void addCall(RefBase owner, int method, double due, float period);
-    void addRoutine(RefBase owner, std::coroutine_handle<> routine, double due);
+    /// frame: the frame in which the routine suspended; it resumes in a later frame at the soonest.
+    void addRoutine(RefBase owner, std::coroutine_handle<> routine, double due, int64_t frame = -1);
     void cancel(RefBase owner, int method);  ///< method -1: every delayed call of the owner
     bool has(RefBase owner, int method) const;
 
-    /// Runs everything due at or before now, in due order (ties in scheduling order).
-    void runDue(double now);
+    /// Runs everything due at or before now, in due order (ties in scheduling order). A routine
+    /// resumes at most once per frame: one that suspended in this frame waits for the next, so a
+    /// loop of zero-second waits hands the frame back.
+    void runDue(double now, int64_t frame = -1);
     /// Drops routines and calls whose owner no longer exists.
     void dropDead();
     void clear();
@@ -34,6 +37,8 @@ private:
         float period;     // > 0: repeated
         std::coroutine_handle<> routine;
         bool cancelled;
+        int64_t frame;    // routines: the frame they suspended in
+
     };
     static bool later(const Entry& a, const Entry& b);
     void push(Entry e);

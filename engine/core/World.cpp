@@ -84,6 +84,11 @@ void* World::resolve(const RefBase& ref) const {
 
 GameObject& World::newObject(std::string name, GameObject* parent, bool isTemplate) {
     current_ = this;
+    if (parent && parent->destroyed_) {
+        Log::error("object \"" + name + "\" was made under \"" + parent->name_ +
+                   "\", which is destroyed; it is made at the top of the scene instead");
+        parent = nullptr;
+    }
     auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     GameObject& o = *obj;
     o.slot_ = allocSlot(objectSlots_, freeObjectSlots_, &o);
@@ -211,7 +216,13 @@ void World::runStarts() {
     while (!pendingStart_.empty() && rounds++ < 1000) {
         std::vector<Component*> batch;
         batch.swap(pendingStart_);
-        for (Component* c : batch) {
+        // Classes that others rely on at start (the restore of saved purchases before anything counts
+        // them) declare a lower start order.
+        std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+            return (a ? a->type_->startOrder : 0) < (b ? b->type_->startOrder : 0);
+        });
+        for (size_t k = 0; k < batch.size(); ++k) {
+            Component* c = batch[k];
             if (!c || c->destroyed_) continue;
             c->startQueued_ = false;
             if (c->started_ || !c->activeAndEnabled_) continue;
@@ -490,7 +501,7 @@ void World::step(float dt) {
     runStarts();  // components made by trigger handlers start before their first frame
 
     runPhase(updateList_, false);
-    scheduler_.runDue(time_.time);
+    scheduler_.runDue(time_.time, time_.frameCount);
     for (auto* s : std::vector(systems_)) s->afterUpdate(*this);
     runPhase(lateList_, true);
 
@@ -499,6 +510,14 @@ void World::step(float dt) {
     inPhase_ = false;
     for (auto* s : std::vector(systems_)) s->endFrame(*this);
 
+    // A destroy requested for something that a reload (or a destroyed moment) has torn down since
+    // must not outlive the memory freed below.
+    destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
+                                       [](const GameObject* o) { return o->destroyed_; }),
+                        destroyQueue_.end());
+    componentDestroyQueue_.erase(std::remove_if(componentDestroyQueue_.begin(), componentDestroyQueue_.end(),
+                                                [](const Component* c) { return c->destroyed_; }),
+                                 componentDestroyQueue_.end());
     // Free the memory of destroyed objects and components.
     for (auto& o : objects_) {
         if (!o) continue;

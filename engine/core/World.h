@@ -115,6 +115,8 @@ public:
     void setPaused(bool paused);
     bool paused() const { return paused_; }
     Scheduler& scheduler() { return scheduler_; }
+    /// The frame being run, or the last one run when called between frames (-1 before the first).
+    int64_t currentFrame() const { return inPhase_ ? time_.frameCount : time_.frameCount - 1; }
 
     // ---- for engine modules ----
     /// Calls the trigger moment on every active-and-enabled component of object.

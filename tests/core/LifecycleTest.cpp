@@ -255,6 +255,130 @@ TEST_F(LifecycleTest, ReloadRebuildsTheSceneAndKeepsSurvivors) {
     EXPECT_EQ(tw.world().findAll<Tracer>().size(), 2u);
 }
 
+/// On its way out, asks for the end-of-frame destruction of another object.
+class DestroysOnTheWayOut : public Component {
+public:
+    Ref<GameObject> other;
+    void visitRefs(RefVisitor& v) override { v(other); }
+
+protected:
+    void onDestroyed() override {
+        if (GameObject* o = other.get()) world().destroy(*o);
+    }
+};
+
+TEST_F(LifecycleTest, ADestroyAskedForWhileAReloadTearsTheSceneDownIsSafe) {
+    Ref<GameObject> survivor;
+    auto setup = [&](World& w) {
+        GameObject& a = w.createObject("A");
+        GameObject& b = w.createObject("B");
+        a.addComponent<DestroysOnTheWayOut>().other = b.ref();
+        b.addComponent<DestroysOnTheWayOut>().other = a.ref();
+        if (!survivor) {
+            GameObject& keep = w.createObject("Keeper");
+            w.keepAcrossReload(keep);
+            survivor = keep.ref();
+            a.getComponent<DestroysOnTheWayOut>()->other = survivor;  // a survivor asked to go
+        }
+    };
+    tw.load(setup);
+    tw.step();
+    tw.world().requestReload();
+    tw.step();  // tears A and B down: each asks for the other's destruction
+    tw.step(3);
+    EXPECT_EQ(tw.world().findAll<DestroysOnTheWayOut>().size(), 2u) << "the new scene's pair";
+    EXPECT_FALSE(survivor.alive()) << "a survivor asked to go is destroyed at the next frame's end";
+    tw.world().requestReload();
+    tw.step(3);
+    EXPECT_EQ(tw.world().findAll<DestroysOnTheWayOut>().size(), 2u);
+}
+
+TEST_F(LifecycleTest, ADestroyedParentTakesNoNewChildren) {
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    GameObject* templ = nullptr;
+    tw.load([&](World& w) {
+        parent = &w.createObject("Parent");
+        parent->setPosition({5.f, 0.f, 0.f});
+        child = &w.createObject("Child");
+        child->setPosition({1.f, 2.f, 3.f});
+        templ = &w.createTemplate("Template");
+        addTracer(*templ, "copy");
+    });
+    tw.step();
+    Ref<GameObject> childRef = child->ref();
+    tw.world().destroyImmediate(*parent);  // freed at the end of the frame
+    child->setParent(parent, true);
+    GameObject& made = tw.world().createObject("Made", parent);
+    GameObject& copy = tw.world().instantiate(*templ, {0.f, 0.f, 0.f}, glm::quat(1, 0, 0, 0), parent);
+    Ref<GameObject> madeRef = made.ref();
+    Ref<GameObject> copyRef = copy.ref();
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_EQ(made.parent(), nullptr);
+    EXPECT_EQ(copy.parent(), nullptr);
+    EXPECT_GE(tw.log().errorCount(), 3);
+    tw.step(2);
+    ASSERT_TRUE(childRef.alive());
+    EXPECT_TRUE(madeRef.alive());
+    EXPECT_TRUE(copyRef.alive());
+    EXPECT_NEAR(childRef->position().y, 2.f, 1e-6f);
+    EXPECT_TRUE(copyRef->activeInHierarchy());
+}
+
+class Spinner : public Component {
+public:
+    int resumes = 0;
+    Routine Forever() {
+        for (;;) {
+            ++resumes;
+            co_await WaitSeconds{0.f};
+        }
+    }
+    Routine ShortWaits() {
+        for (;;) {
+            ++resumes;
+            co_await WaitSeconds{0.001f};
+        }
+    }
+};
+
+TEST_F(LifecycleTest, ARoutineResumesAtMostOncePerFrame) {
+    Spinner* zero = nullptr;
+    Spinner* shortWaits = nullptr;
+    tw.load([&](World& w) {
+        zero = &w.createObject("Zero").addComponent<Spinner>();
+        shortWaits = &w.createObject("Short").addComponent<Spinner>();
+    });
+    tw.step();
+    zero->startRoutine(zero->Forever());
+    shortWaits->startRoutine(shortWaits->ShortWaits());
+    EXPECT_EQ(zero->resumes, 1) << "runs at once up to its first wait";
+    tw.step(10);
+    EXPECT_EQ(zero->resumes, 11);
+    EXPECT_EQ(shortWaits->resumes, 11);
+}
+
+TEST_F(LifecycleTest, UnknownMethodNamesAreErrorsForEveryDelayedCallOperation) {
+    Tracer* t = nullptr;
+    tw.load([&](World& w) { t = &addTracer(w.createObject("T"), "t"); });
+    tw.step();
+    const int before = tw.log().errorCount();
+    t->invoke("Nope", 1.f);
+    t->invokeRepeating("Nope", 1.f, 1.f);
+    t->cancelInvoke("Nope");
+    EXPECT_FALSE(t->isInvoking("Nope"));
+    EXPECT_EQ(tw.log().errorCount() - before, 4);
+    for (const char* what : {"delayed call", "cancel", "query"}) {
+        bool found = false;
+        for (const auto& text : tw.log().texts())
+            if (text.find(what) != std::string::npos && text.find("\"Nope\"") != std::string::npos) found = true;
+        EXPECT_TRUE(found) << what;
+    }
+    t->invoke("Ping", 0.5f);
+    EXPECT_TRUE(t->isInvoking("Ping"));
+    EXPECT_EQ(tw.log().errorCount() - before, 4);
+}
+
 TEST_F(LifecycleTest, LookupOnObjectAncestorsDescendantsAndScene) {
     GameObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
     tw.load([&](World& w) {

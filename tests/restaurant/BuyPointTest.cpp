@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -438,6 +440,65 @@ TEST_F(BuyPointTest, ARestartWithACompletedTableShowsItQuietly) {
     EXPECT_EQ(guests(), 1) << "only the spawner's start wave: one per active table";
     EXPECT_EQ(gm().collectedMoney, 8);
     EXPECT_NEAR(player().position().x, kAway.x, 1e-5f) << "no side-step";
+}
+
+TEST_F(BuyPointTest, SavedValuesAreReadAsTheNearestStateAGameCanReach) {
+    // The scene price is 100 and the player holds 500 when the game starts on each saved state.
+    struct Row {
+        const char* what;
+        std::function<void(PrefStore&)> save;
+        bool completed;
+        int32_t remaining;  // when not completed
+    };
+    const Row rows[] = {
+        {"nothing saved", [](PrefStore&) {}, false, 100},
+        {"a normal remaining price", [](PrefStore& s) { s.setInt("1PurchaseAmount", 37); }, false, 37},
+        {"the full price", [](PrefStore& s) { s.setInt("1PurchaseAmount", 100); }, false, 100},
+        {"above the full price", [](PrefStore& s) { s.setInt("1PurchaseAmount", 150); }, false, 100},
+        {"the 32-bit maximum", [](PrefStore& s) { s.setInt("1PurchaseAmount", INT32_MAX); }, false, 100},
+        {"text where a number belongs", [](PrefStore& s) { s.setString("1PurchaseAmount", "abc"); }, false, 100},
+        {"0 without Unlocked", [](PrefStore& s) { s.setInt("1PurchaseAmount", 0); }, true, 0},
+        {"-7 without Unlocked", [](PrefStore& s) { s.setInt("1PurchaseAmount", -7); }, true, 0},
+        {"the 32-bit minimum", [](PrefStore& s) { s.setInt("1PurchaseAmount", INT32_MIN); }, true, 0},
+        {"Unlocked with a price left", [](PrefStore& s) {
+             s.setInt("1PurchaseAmount", 37);
+             s.setString("1Unlocked", "True");
+         }, true, 0},
+        {"Unlocked alone", [](PrefStore& s) { s.setString("1Unlocked", "True"); }, true, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tweens.reset();
+        physics.reset();
+        tw.store().deleteAll();
+        row.save(tw.store());
+        tw.store().setInt("MoneyAmount", 500);
+        tw.store().commitFrame();
+        tw.restart([this](World& w) { build(w, scene); });
+        tw.step();
+        EXPECT_EQ(bp() == nullptr, row.completed);
+        EXPECT_EQ(target().activeSelf(), row.completed);
+        if (!row.completed) {
+            ASSERT_NE(bp(), nullptr);
+            EXPECT_EQ(bp()->purchaseAmount, row.remaining);
+            EXPECT_EQ(label(), std::to_string(row.remaining));
+        }
+        // Standing on it for a while never takes more than what is left, never a price below 0.
+        stepOn();
+        tw.advance(2.0);
+        const int32_t paid = 500 - gm().collectedMoney;
+        EXPECT_GE(paid, 0);
+        if (row.completed) {
+            EXPECT_EQ(paid, 0) << "a completed purchase takes no money";
+        }
+        if (bp()) {
+            EXPECT_GE(bp()->purchaseAmount, 1);
+            EXPECT_EQ(bp()->purchaseAmount + paid, row.remaining);
+        } else {
+            EXPECT_LE(paid, row.remaining);
+        }
+        stepOff();
+    }
 }
 
 TEST_F(BuyPointTest, TheWaiterStationShowsAndHidesItsHireMenuWithARefreshedButton) {

@@ -104,5 +104,31 @@ TEST_F(SoundTest, EventHubCallsLiveSubscribersInOrder) {
     EXPECT_FALSE(GameEvents::current.alive()) << "no dangling hub";
 }
 
+TEST_F(SoundTest, ASubscriberLeavingDuringARaiseDoesNotMakeTheNextOneMissIt) {
+    tw.load(soundScene);
+    tw.step();
+    GameEvents& hub = *GameEvents::current;
+    std::vector<int> calls;
+    GameObject& o = tw.world().createObject("Listeners");
+    auto& owner = o.addComponent<AudioChannel>();
+    int first = 0, third = 0;
+    first = hub.subscribe(owner, [&] {
+        calls.push_back(1);
+        hub.unsubscribe(first);  // leaves itself
+    });
+    hub.subscribe(owner, [&] {
+        calls.push_back(2);
+        hub.unsubscribe(third);  // and takes a later one out: it is not called
+    });
+    third = hub.subscribe(owner, [&] { calls.push_back(3); });
+    hub.subscribe(owner, [&] { calls.push_back(4); });
+    hub.FoodDelivered();
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(hub.subscriberCount(), 2u);
+    calls.clear();
+    hub.FoodDelivered();
+    EXPECT_EQ(calls, (std::vector<int>{2, 4}));
+}
+
 }  // namespace
 }  // namespace sp

@@ -296,6 +296,48 @@ TEST_F(WaiterTest, ThreeSavedWaitersComeBackAtHalfSecondSteps) {
     }
 }
 
+TEST_F(WaiterTest, SavedCountsAndPricesAreReadAsTheNearestStateAGameCanReach) {
+    struct Row {
+        const char* what;
+        std::function<void(PrefStore&)> save;
+        int32_t count;
+        int32_t price;
+    };
+    const Row rows[] = {
+        {"nothing saved", [](PrefStore&) {}, 0, 50},
+        {"a normal game", [](PrefStore& s) { s.setInt("9WaitersCount", 3); s.setInt("9WaiterSpawnerBuyAmount", 200); }, 3, 200},
+        {"a negative count", [](PrefStore& s) { s.setInt("9WaitersCount", -5); s.setInt("9WaiterSpawnerBuyAmount", 50); }, 0, 50},
+        {"a zero price", [](PrefStore& s) { s.setInt("9WaitersCount", 2); s.setInt("9WaiterSpawnerBuyAmount", 0); }, 2, 150},
+        {"the 32-bit minimum price", [](PrefStore& s) { s.setInt("9WaitersCount", 2); s.setInt("9WaiterSpawnerBuyAmount", INT32_MIN); }, 2, 150},
+        {"a negative price, no count", [](PrefStore& s) { s.setInt("9WaiterSpawnerBuyAmount", -1); }, 0, 50},
+        {"both negative", [](PrefStore& s) { s.setInt("9WaitersCount", INT32_MIN); s.setInt("9WaiterSpawnerBuyAmount", INT32_MIN); }, 0, 50},
+        {"text for the count", [](PrefStore& s) { s.setString("9WaitersCount", "many"); }, 0, 50},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tw.store().deleteAll();
+        row.save(tw.store());
+        tw.store().setInt("MoneyAmount", 5);
+        tw.store().commitFrame();
+        restart();
+        tw.advance(0.5 * row.count + 1.0);
+        WaiterSpawner& ws = station();
+        EXPECT_EQ(ws.waitersCount, row.count);
+        EXPECT_EQ(ws.buyAmount, row.price);
+        EXPECT_EQ(static_cast<int32_t>(waiters().size()), row.count);
+        EXPECT_FALSE(ws.isInvoking("Spawn"));
+        ws.SpawnWaiter();  // 5 is never enough: the price is positive
+        EXPECT_EQ(gm().collectedMoney, 5);
+        EXPECT_EQ(ws.waitersCount, row.count);
+        setMoney(row.price);
+        ws.SpawnWaiter();
+        EXPECT_EQ(gm().collectedMoney, 0);
+        EXPECT_EQ(ws.waitersCount, row.count + 1);
+        EXPECT_EQ(ws.buyAmount, row.price + 50);
+        tw.step();
+    }
+}
+
 TEST_F(WaiterTest, AHireDuringTheRestoreEndsIt) {
     tw.store().setInt("9WaitersCount", 3);
     tw.store().setInt("9WaiterSpawnerBuyAmount", 200);

@@ -49,7 +49,8 @@ void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets
     pixelSize_ = px;
     fits_ = width <= room;
 
-    const float pillWidth = std::max(minWidth * scale, fixed + width);
+    // The smallest width gives way to neighbours; the content never does.
+    const float pillWidth = std::max(std::min(minWidth * scale, 2.f * half), fixed + width);
     const glm::vec3 s = gameObject().lossyScale();
     pill->size.x = pillWidth / (scale * (s.x != 0.f ? s.x : 1.f));
     const float left = at.x - pillWidth * 0.5f;

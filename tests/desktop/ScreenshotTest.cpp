@@ -40,6 +40,22 @@ int run(const std::string& args) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+/// Runs the game like run() and returns what it wrote to stdout and stderr.
+std::string runOutput(const std::string& args) {
+    const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+    std::string cmd = "SDL_AUDIODRIVER=dummy ";
+    cmd += xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "SDL_VIDEODRIVER=offscreen ";
+    cmd += std::string(SUNPETAL_BINARY) + " " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
 /// Distinct colours (quantised to 4 bits per channel) in a region given in fractions of the image.
 std::set<int> colours(const Image& img, float x0, float y0, float x1, float y1) {
     std::set<int> out;
@@ -85,6 +101,32 @@ TEST(Screenshot, AWindowedRunWritesThePortraitFrameWithRestaurantAndHud) {
             if (p[0] > 190 && p[1] < 110 && p[2] < 120) ++red;
         }
     EXPECT_GT(red, 200) << "no table in view";
+    std::filesystem::remove_all(dir);
+}
+
+// The context is chosen by --gles or by the settings file's "gles" key.
+TEST(Screenshot, GlesFromTheOptionOrTheSettingsFile) {
+    auto dir = sp::test::makeTempDir();
+    const std::string save = (dir / "save.db").string();
+    const std::string gles = (dir / "gles.json").string(), desktop = (dir / "desktop.json").string();
+    std::FILE* f = std::fopen(gles.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"gles\": true}", f);
+    std::fclose(f);
+    f = std::fopen(desktop.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("{\"gles\": false}", f);
+    std::fclose(f);
+    struct Case {
+        std::string args;
+        bool es;
+    };
+    const Case cases[] = {{"", false}, {"--gles", true}, {"--settings " + gles, true}, {"--settings " + desktop, false}};
+    for (const Case& c : cases) {
+        const std::string out = runOutput("--seconds 0.1 --save " + save + " " + c.args);
+        EXPECT_NE(out.find(c.es ? "OpenGL ES renderer: " : "OpenGL renderer: "), std::string::npos)
+            << "'" << c.args << "': " << out;
+    }
     std::filesystem::remove_all(dir);
 }
 

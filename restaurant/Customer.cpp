@@ -93,7 +93,8 @@ bool Customer::ReachedDestinationOrGaveUp() const {
 
 void Customer::onUpdate() {
     Table* t = table.get();
-    if (t && ReachedDestinationOrGaveUp() && !t->isCustomerSit) Sit();
+    // Once on its way out a customer never sits again: by then its table may be someone else's.
+    if (t && !headingOut_ && ReachedDestinationOrGaveUp() && !t->isCustomerSit) Sit();
     if (WorldPicture* bubble = orderedFoodSprite.get()) {
         if (auto* cam = MainCamera::findMain(world())) bubble->gameObject().setRotation(cam->gameObject().rotation());
     }
@@ -151,14 +152,19 @@ void Customer::GotoExit() {
         world().instantiate(*pile, {p.x, pile->localPosition().y, p.z}, gameObject().rotation());
     }
     if (!tableFreed_) ++RunStats::get().customersServed;  // a second meal is the same customer
+    headingOut_ = true;
     rotationSpeed = 0.f;
     if (auto* a = agent.get()) {
         if (GameObject* exit = exitTransform.get()) a->setDestination(exit->position());
         a->setStopped(false);
         a->updateRotation = true;
     }
-    // A second meal (two dishes landed) runs this twice; the table is freed only the first time,
-    // since by the second run a new customer may have claimed it.
+    releaseTable();
+}
+
+void Customer::releaseTable() {
+    // A second meal (two dishes landed) runs GotoExit twice; the table is freed only the first
+    // time, since by the second run a new customer may have claimed it.
     Table* t = tableFreed_ ? nullptr : table.get();
     tableFreed_ = true;
     if (t) {
@@ -173,6 +179,8 @@ void Customer::GotoExit() {
 void Customer::onTriggerEnter(Collider& other) {
     if (leaving_ || !other.gameObject().compareTag("ExitPoint")) return;
     leaving_ = true;
+    // One that reaches the exit before its meal (on the way to its chair) gives its table back.
+    releaseTable();
     if (auto* spawner = _CustomerSpawner.get()) spawner->SpawnCustomer();
     world().destroy(gameObject());
 }

@@ -67,7 +67,10 @@ protected:
 
 private:
     void claim(Table& t);
+    /// Frees the claimed table, once.
+    void releaseTable();
     bool leaving_ = false;
+    bool headingOut_ = false;  ///< GotoExit has run
     bool tableFreed_ = false;
 };
 

@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine if needed, builds with warnings as errors, runs every test
-# (GoogleTest through CTest; GL tests render offscreen with Mesa), then the game-data fuzzer.
+# (GoogleTest through CTest; GL tests render offscreen with Mesa), then the same suite built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), then the fuzzers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+start=$(date +%s)
 bash "$root/scripts/build.sh" -DSUNPETAL_WERROR=ON
 export MESA_SHADER_CACHE_DIR="$root/build/mesa-cache"
 export SDL_AUDIODRIVER=dummy
 jobs="$(nproc 2>/dev/null || echo 2)"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 600)
-if [ -x "$root/scripts/run-fuzz.sh" ] || [ -f "$root/scripts/run-fuzz.sh" ]; then
+echo "== normal build and tests: $(( $(date +%s) - start )) s"
+
+# The sanitizer pass: its own build folder, no benchmarks. GCC's sanitizer instrumentation makes
+# false "maybe uninitialized" warnings, so warnings are not errors here (the build above has them).
+bash "$root/scripts/build-sanitized.sh"
+(
+  cd "$root/build-asan"
+  export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
+  ctest --output-on-failure -j"$jobs" --timeout 1200
+)
+echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"
+
+if [ -f "$root/scripts/run-fuzz.sh" ]; then
   bash "$root/scripts/run-fuzz.sh" 20
 fi
+echo "== all tests: $(( $(date +%s) - start )) s"

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "app/GameSession.h"
@@ -56,8 +55,8 @@ Pad readPad() {
 }
 
 /// The child: the game on the save file, the player put on the pad, a waiter hired every 20
-/// frames while money allows. Writes one byte to ready once spending runs; then plays on until
-/// it is killed.
+/// frames while money allows. Once spending runs it writes one byte to ready after every frame,
+/// and plays on until it is killed.
 [[noreturn]] void playUntilKilled(const std::string& save, uint64_t seed, const Pad& pad, int ready) {
     GameSession session(setup(save, seed));
     session.step(kFrame);
@@ -66,15 +65,13 @@ Pad readPad() {
     WaiterSpawner* station = session.world().findFirst<WaiterSpawner>();
     if (!player || !gm || !station) _exit(3);
     player->setPosition(pad.position);
-    bool signalled = false;
     for (int64_t frame = 0; frame < 1'000'000; ++frame) {
         session.step(kFrame);
         if (frame % 20 == 0 && station->waitersCount < kMaxWaiters && gm->collectedMoney >= station->buyAmount)
             if (UiButtonElement* b = station->buyButton.get()) b->onClick();
-        if (!signalled && frame >= 2) {
+        if (frame >= 2) {
             const char byte = 1;
             if (::write(ready, &byte, 1) != 1) _exit(4);
-            signalled = true;
         }
     }
     _exit(5);
@@ -131,11 +128,20 @@ TEST(BuyPointKill, RemainingPricePlusMoneyPaidInIsTheFullPriceAfterEveryKill) {
             playUntilKilled(save, static_cast<uint64_t>(round + 1), pad, fds[1]);
         }
         ::close(fds[1]);
-        char byte = 0;
-        const bool ready = ::read(fds[0], &byte, 1) == 1;
-        ::close(fds[0]);
-        if (ready) std::this_thread::sleep_for(std::chrono::microseconds(rng.range(0, 6000)));
+        // The kill comes after a seeded number of the child's frames (up to 5 s of game time), not
+        // of wall time, so a slow machine (or a sanitizer build) sees the same spread of moments;
+        // the child keeps running while the parent reads, so the kill still lands anywhere in a frame.
+        const int frames = rng.range(1, 300);
+        bool ready = true;
+        for (int seen = 0; seen < frames && ready;) {
+            char buf[256];
+            const ssize_t want = std::min<ssize_t>(static_cast<ssize_t>(sizeof buf), frames - seen);
+            const ssize_t got = ::read(fds[0], buf, static_cast<size_t>(want));
+            if (got <= 0) ready = false;
+            else seen += static_cast<int>(got);
+        }
         ::kill(child, SIGKILL);
+        ::close(fds[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(ready) << "the child ended early, status " << status;

@@ -41,8 +41,10 @@ TEST(AutoplayRun, EverySeedBuysEverythingHiresAndServesWithoutErrorsAndSameSeedS
         EXPECT_EQ(r.at("ads_shown"), 0);
         // At least 300 times faster than real time: the report's own wall clock, and the CPU time
         // the process used (the same figure unless the machine is short of cores).
+#ifndef SUNPETAL_SANITIZED  // a sanitizer build is several times slower: speed is the normal build's check
         EXPECT_LE(r.at("wall_seconds"), 6.0);
         EXPECT_LE(results[i].cpuSeconds, 6.0);
+#endif
         // The figures agree with each other.
         EXPECT_LE(r.at("customers_served"), r.at("customers_spawned"));
         EXPECT_GE(r.at("dishes_served_player") + r.at("dishes_served_waiters"), r.at("customers_served"));

@@ -270,7 +270,7 @@ TEST_F(CustomerTest, ASecondDishGivesTwoMealsAndTwoCashPilesButFreesTheTableOnly
     EXPECT_FALSE(c.isInvoking("GotoExit"));
 }
 
-TEST_F(CustomerTest, TouchingTheExitBeforeEatingRemovesItAndLeavesItsTableClaimed) {
+TEST_F(CustomerTest, TouchingTheExitBeforeEatingRemovesItAndFreesItsTable) {
     loadTemplates();
     GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     test::addExitTrigger(tw.world(), &area, {0.f, 0.f, 8.f}, {1.f, 2.f, 1.f});
@@ -282,12 +282,13 @@ TEST_F(CustomerTest, TouchingTheExitBeforeEatingRemovesItAndLeavesItsTableClaime
     c.gameObject().setPosition({0.f, 0.f, 8.f});
     tw.step(3);
     EXPECT_FALSE(ref);
-    EXPECT_TRUE(t.isFull);
     EXPECT_EQ(RunStats::get().customersSpawned, spawnedBefore + 1) << "replaced by its spawner";
     ASSERT_EQ(tw.world().findAll<Customer>().size(), 1u);
     Customer& replacement = *tw.world().findAll<Customer>()[0];
-    EXPECT_EQ(replacement.table.get(), nullptr) << "the only table is still claimed: it waits";
-    EXPECT_TRUE(replacement.isInvoking("FindFreeTable"));
+    EXPECT_EQ(replacement.table.get(), &t) << "the table was given back: the replacement takes it";
+    EXPECT_TRUE(t.isFull);
+    EXPECT_EQ(t.orderedFoodName, "None");
+    EXPECT_FALSE(replacement.isInvoking("FindFreeTable"));
 }
 
 // ---- with navigation: walking, sitting and walking out on a real surface ----
@@ -375,6 +376,26 @@ TEST_F(WalkingCustomerTest, WalkingOutItStopsTurningToItsSeatAndFollowsThePathTo
     EXPECT_GT(glm::length(c.agent->velocity()), 1.f);
     EXPECT_NEAR(yawDelta(yawOf(c.gameObject()), 0.f), 0.f, 10.f);
     EXPECT_FALSE(table->isCustomerSit) << "walking away does not sit it down again";
+}
+
+TEST_F(WalkingCustomerTest, OnItsWayOutItNeverSitsAgainAtATableAnotherCustomerClaimed) {
+    load();
+    Customer& c = spawn();
+    for (int i = 0; i < 600 && !table->isCustomerSit; ++i) tw.step();
+    ASSERT_TRUE(table->isCustomerSit);
+    // An exit right at the chair: the way out is "reached" at once.
+    GameObject& exitAtChair = test::addAnchor(tw.world(), table->gameObject().parent(), "ExitAtChair",
+                                              table->chairTransform->position());
+    c.exitTransform = exitAtChair.ref();
+    c.GotoExit();
+    Customer& next = spawn();
+    ASSERT_EQ(next.table.get(), table) << "the freed table is claimed by the newcomer";
+    tw.advance(1.0);
+    EXPECT_NE(table->_Customer.get(), &c);
+    EXPECT_TRUE(table->isFull);
+    for (int i = 0; i < 900 && !table->isCustomerSit; ++i) tw.step();
+    EXPECT_TRUE(table->isCustomerSit);
+    EXPECT_EQ(table->_Customer.get(), &next) << "the newcomer sits, not the one leaving";
 }
 
 }  // namespace

@@ -148,9 +148,12 @@ TEST_F(SpawnerTest, AnExitDuringTheWaveIsReplacedAtOnceAndEndsTheWaveOneCallEarl
     advanceTo(6.0);
     EXPECT_EQ(customers().size(), 2u);
     EXPECT_EQ(countLines(), (std::vector<std::string>{"3tableCount", "2count", "1count", "0count"}));
-    // The early leaver never sat, so its table stays claimed; the two others hold the rest.
-    EXPECT_TRUE(firstTable->isFull);
-    for (Table* t : active) EXPECT_TRUE(t->isFull);
+    // The early leaver gave its table back as it went: the two customers hold two tables, and no
+    // table is held by a customer that is gone.
+    int full = 0;
+    for (Table* t : active) full += t->isFull ? 1 : 0;
+    EXPECT_EQ(full, 2);
+    for (Customer* c : customers()) EXPECT_TRUE(c->table.get() && c->table->isFull);
 }
 
 TEST_F(SpawnerTest, ATableBoughtAfterTheWaveAddsExactlyOneCustomer) {

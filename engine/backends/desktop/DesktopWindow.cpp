@@ -7,7 +7,33 @@
 #include <algorithm>
 #include <cctype>
 
+#ifdef SUNPETAL_SANITIZED
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
+
 namespace sp {
+namespace {
+#ifdef SUNPETAL_SANITIZED
+// The GL driver is unloaded at exit, before the leak check runs, so the driver's own allocations
+// would be reported without a module name and no suppression could name them. In sanitizer
+// builds the driver that the context loaded stays loaded.
+void keepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            const char* name = info->dlpi_name;
+            if (name && std::strstr(name, "_dri.so")) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
+}  // namespace
+
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::string* error) {
     auto fail = [&](const std::string& what) -> std::unique_ptr<DesktopWindow> {
@@ -51,6 +77,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::
         return fail(options.gles ? "OpenGL ES 3.0 context could not be created"
                                  : "OpenGL 3.3 core context could not be created");
     }
+    keepGlDriverLoaded();
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     w->window_ = window;
     w->context_ = context;

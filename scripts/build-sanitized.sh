@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the game and its tests with AddressSanitizer and UndefinedBehaviorSanitizer into
+# ./build-asan (no benchmarks). Run after scripts/build.sh has installed what is needed.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSUNPETAL_SANITIZE=ON -DSUNPETAL_BENCH=OFF -DSUNPETAL_WERROR=OFF >/dev/null
+cmake --build "$root/build-asan" -j"$jobs"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What a phone package of the game would carry: the stripped game binary, the files it loads at
-# run time (the two UI fonts; textures, meshes and sounds are generated at start) and the shared
-# libraries it loads that the phone's system does not provide. Each part is stripped in a temp
+# run time (the UI font; textures, meshes and sounds are generated at start) and the shared
+# libraries it loads that the phone's system does not provide (GL driver, windowing and sound
+# server libraries are the system's). With strace installed the files are those a short windowed
+# run really opens; without it, the linked libraries and the font. Each part is stripped in a temp
 # folder; sizes are shown plain and deflated (gzip -9, about what an APK's zip stores).
 # Usage: scripts/measure-size.sh [build folder]   (default: build; the game must be built)
 set -euo pipefail
@@ -18,7 +20,7 @@ trap 'rm -rf "$tmp"' EXIT
 
 # Provided by the phone (Android's bionic, its GLES/EGL and audio), or desktop-only layers that
 # SDL's Android back-end replaces (X11, Wayland, ALSA, PulseAudio and what they pull in).
-platform='^(linux-vdso|ld-linux|libc\.|libm\.|libdl\.|libpthread\.|librt\.|libgcc_s\.|libz\.|libX|libxcb|libxkbcommon|libwayland|libdecor|libdrm|libgbm|libGL|libEGL|libasound|libpulse|libsndfile|libFLAC|libvorbis|libopus|libogg|libmp3lame|libmpg123|libsamplerate|libdbus|libsystemd|libasyncns|libffi|libexpat|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd\.)'
+platform='^(linux-vdso|ld-linux|libc\.|libm\.|libdl\.|libpthread\.|librt\.|libgcc_s\.|libz\.|libX|libxcb|libxkbcommon|libxshmfence|libwayland|libdecor|libdrm|libgbm|libGL|libEGL|libglapi|libLLVM|libpciaccess|libsensors|libelf|libedit|libtinfo|libxml2|libicu|libz3|libasound|libpulse|libsndfile|libFLAC|libvorbis|libopus|libogg|libmp3lame|libmpg123|libsamplerate|libdbus|libsystemd|libasyncns|libffi|libexpat|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd\.)'
 
 rows=()
 add() {  # kind name file
@@ -35,19 +37,33 @@ add() {  # kind name file
 }
 
 add binary sunpetal-diner "$binary"
-for dir in /usr/share/fonts/truetype/dejavu /usr/share/fonts/dejavu; do
-  if [[ -f "$dir/DejaVuSans.ttf" ]]; then
-    add asset DejaVuSans.ttf "$dir/DejaVuSans.ttf"
-    add asset DejaVuSans-Bold.ttf "$dir/DejaVuSans-Bold.ttf"
-    break
+skipped=()
+if command -v strace >/dev/null 2>&1; then
+  # Measured: every file a short windowed run opens (libraries the loader and SDL open, fonts).
+  how="files opened by a 1 s windowed run (strace)"
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DIR="$tmp/cache" \
+    strace -f -qq -e trace=openat,open -o "$tmp/trace" "$binary" --timing --seconds 1 --save "$tmp/save.db" \
+    >/dev/null 2>&1 || true
+  mapfile -t opened < <(grep -v ' = -1 ' "$tmp/trace" | grep -o '"[^"]*"' | tr -d '"' | sort -u)
+else
+  # Without strace: the libraries the binary links and the fonts the text rasteriser opens.
+  how="linked libraries (ldd) and the UI font (no strace here)"
+  mapfile -t opened < <(ldd "$binary" | awk '$2 == "=>" {print $3}'; \
+    ls /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf /usr/share/fonts/dejavu/DejaVuSans-Bold.ttf 2>/dev/null | head -1)
+fi
+for path in "${opened[@]}"; do
+  [[ -f "$path" ]] || continue
+  name="$(basename "$path")"
+  case "$path" in
+    "$tmp"/*|/proc/*|/sys/*|/dev/*|/etc/*|/run/*|/tmp/*|"$HOME"/*|/usr/share/drirc.d/*|/usr/share/glvnd/*|*/locale/*) continue ;;
+  esac
+  if [[ "$name" == *.so || "$name" == *.so.* ]]; then
+    if [[ "$name" =~ $platform || "$path" == */dri/* ]]; then skipped+=("$name"); continue; fi
+    add library "$name" "$(readlink -f "$path")"
+  else
+    add asset "$name" "$path"
   fi
 done
-skipped=()
-while read -r name path; do
-  [[ -z "$path" || ! -f "$path" ]] && continue
-  if [[ "$name" =~ $platform ]]; then skipped+=("$name"); continue; fi
-  add library "$name" "$(readlink -f "$path")"
-done < <(ldd "$binary" | awk '$2 == "=>" {print $1, $3}')
 
 total=0 packedTotal=0
 printf '%-28s %-8s %12s %12s\n' part kind stripped deflated
@@ -58,6 +74,7 @@ while read -r plain packed kind name; do
 done < <(printf '%s\n' "${rows[@]}" | sort -rn)
 mib() { awk -v b="$1" 'BEGIN { printf "%.2f MiB", b / 1048576 }'; }
 echo
+echo "measured: $how"
 echo "total: $(mib $total) stripped, $(mib $packedTotal) deflated; budget $(mib $budget)"
 echo "not counted (the phone's system, or desktop layers SDL's Android back-end replaces): ${skipped[*]}"
 if (( packedTotal > budget )); then

@@ -12,11 +12,13 @@ const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/shar
 }
 
 TextRasterizer::TextRasterizer() {
+    // The HUD and the labels draw bold only; the regular face is opened only for a text that
+    // asks for it, and the bold one stands in when it is missing (a phone package carries one font).
     for (const char* dir : kFontDirs) {
         const std::string r = std::string(dir) + "DejaVuSans.ttf", b = std::string(dir) + "DejaVuSans-Bold.ttf";
-        if (std::filesystem::exists(r) && std::filesystem::exists(b)) {
-            regularPath_ = r;
+        if (std::filesystem::exists(b)) {
             boldPath_ = b;
+            regularPath_ = std::filesystem::exists(r) ? r : b;
             break;
         }
     }

@@ -91,10 +91,12 @@ void checkView(PhoneGame& game, glm::ivec2 size) {
 
 class ScreenSize : public ::testing::TestWithParam<Screen> {};
 
+// Drawn on an OpenGL ES 3.0 context, as on the phone (the money counter test uses desktop GL).
 TEST_P(ScreenSize, HudOnScreenClearOfTheNotchAndOfItselfWithThePlayerInView) {
     const Screen s = GetParam();
     PhoneGame game;
-    if (!game.open(s, "", 1)) GTEST_SKIP() << game.error;
+    if (!game.open(s, "", 1, nullptr, true)) GTEST_SKIP() << game.error;
+    ASSERT_TRUE(game.renderer().gles());
     ASSERT_EQ(game.window().drawableSize(), glm::ivec2(s.width, s.height));
     game.frames(90, true);
     checkHud(game, s, game.viewport());

@@ -71,15 +71,24 @@ void UiCanvas::layoutNow() {
         glm::vec3 pos = e->gameObject().position();
         e->gameObject().setPosition({p.x, p.y, pos.z});
     }
+    pills_.clear();
     for (UiElement* e : elements) {
-        if (auto* pill = e->gameObject().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled())
+        if (auto* pill = e->gameObject().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled()) {
             pill->apply(scale_, screen, inset, elements);
+            pills_.emplace_back(*pill);
+        }
     }
 }
 
 void UiCanvas::onLateUpdate() {
-    // Again after every frame's changes (a new money text), so the frame is drawn laid out.
-    layoutNow();
+    // Again when a pill's text changed during the frame (a new money total), so that the frame
+    // is drawn laid out.
+    for (const Ref<UiPillLayout>& pill : pills_) {
+        if (const UiPillLayout* p = pill.get(); p && p->stale()) {
+            layoutNow();
+            return;
+        }
+    }
 }
 
 void UiCanvas::onUpdate() {

@@ -9,6 +9,7 @@ namespace sp {
 
 class UiButtonElement;
 class UiElement;
+class UiPillLayout;
 
 /// The screen-space canvas: the root of the HUD. It keeps the canvas scale for the current screen
 /// size and pixel density (reference resolution 540 x 960 portrait, matched on the smaller ratio,
@@ -34,6 +35,7 @@ protected:
 private:
     float scale_ = 1.f;
     Ref<UiButtonElement> pressed_;
+    std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };
 
 }  // namespace sp

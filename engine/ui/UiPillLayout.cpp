@@ -12,6 +12,11 @@
 
 namespace sp {
 
+bool UiPillLayout::stale() const {
+    const UiTextElement* label = text.get();
+    return label && label->text != laidOut_;
+}
+
 void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets,
                          const std::vector<UiElement*>& elements) {
     auto* pill = getComponent<UiElement>();
@@ -48,6 +53,7 @@ void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets
     }
     pixelSize_ = px;
     fits_ = width <= room;
+    laidOut_ = label->text;
 
     // The smallest width gives way to neighbours; the content never does.
     const float pillWidth = std::max(std::min(minWidth * scale, 2.f * half), fixed + width);

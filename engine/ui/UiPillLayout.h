@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -37,6 +38,8 @@ public:
     int appliedPixelSize() const { return pixelSize_; }
     /// False when even the smallest text size did not fit the room.
     bool fits() const { return fits_; }
+    /// The text changed since the last layout.
+    bool stale() const;
 
     void visitRefs(RefVisitor& v) override {
         v(icon);
@@ -46,6 +49,7 @@ public:
 private:
     int pixelSize_ = 0;
     bool fits_ = true;
+    std::string laidOut_;
 };
 
 }  // namespace sp

@@ -1,17 +1,24 @@
 #include "app/GameApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <limits>
+#include <signal.h>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
 #include "app/SceneDrawing.h"
 #include "app/Settings.h"
+#include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/device/Vibration.h"
@@ -25,6 +32,7 @@
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
 #include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #endif
@@ -33,6 +41,44 @@ namespace sp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int) { gInterrupted.store(true, std::memory_order_relaxed); }
+
+// SIGINT and SIGTERM set a flag that the headless loop checks between frames, while it lives.
+class InterruptStop {
+public:
+    InterruptStop() {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~InterruptStop() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    InterruptStop(const InterruptStop&) = delete;
+    InterruptStop& operator=(const InterruptStop&) = delete;
+    const std::atomic<bool>& flag() const { return gInterrupted; }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Start-up failures that leave everything as it was: one error line (and a message box when
+// the game was to open a window), exit status 2.
+int failAtStart(const Options& options, const std::string& message, bool log = true) {
+    if (log) Log::error(message);
+#ifdef SUNPETAL_HAS_DESKTOP
+    if (!options.headless) DesktopWindow::showError("Sunpetal Diner", message);
+#else
+    (void)options;
+#endif
+    return 2;
+}
 
 uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -54,7 +100,7 @@ double median(std::vector<double> v) {
 }
 
 int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
-                Clock::time_point processStart, uint64_t seed) {
+                std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
     wo.gles = options.gles || settings.gles;
@@ -81,9 +127,12 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     Vibration::setBackend(&vibration);
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
-    GameSession session(setup);
+    GameSession session(setup, std::move(store));
     RenderExtractor extractor;
-    extractor.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+    extractor.addContributor([&session](World& w, RenderList& list) {
+        addSceneExtras(w, list);
+        session.adScreen().draw(list);  // the ads' views lie above the game's HUD
+    });
     RenderList list;
 
     glm::ivec2 viewport = window->drawableSize();
@@ -112,6 +161,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         return msSince(t0);
     };
     const double limit = options.seconds ? *options.seconds : -1.0;
+    int exitStatus = 0;
     for (;;) {
         // In the background the game stands still: no steps, and one frame per event or 0.1 s.
         if (window->paused() && !options.timing) window->waitForEvent(100);
@@ -130,8 +180,11 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
         if (finalFrame && !options.screenshotPath.empty()) {
-            if (!renderer.saveScreenshot(options.screenshotPath, viewport))
-                Log::error("cannot write the screenshot " + options.screenshotPath);
+            std::string why;
+            if (!renderer.saveScreenshot(options.screenshotPath, viewport, &why)) {
+                Log::error("the screenshot was not written: " + why);
+                exitStatus = 1;
+            }
         }
         const auto presentStart = Clock::now();
         window->present();
@@ -164,7 +217,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
     TextMetrics::setMeasurer({});
-    return 0;
+    return exitStatus;
 }
 #endif
 
@@ -172,19 +225,56 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
 
 int runGame(const Options& options) {
     const auto start = Clock::now();
-    Settings settings = Settings::load(options.settingsPath);
+    // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
+    // the game here, before anything is opened, shown or saved.
+    std::string settingsPath = options.settingsPath;
+    if (settingsPath.empty()) {
+        const std::string fallback = Settings::defaultPath();
+        if (!fallback.empty() && fileKindAt(fallback) != FileKind::Missing) settingsPath = fallback;
+    }
+    Settings settings;
+    if (!settingsPath.empty()) {
+        try {
+            settings = Settings::load(settingsPath);
+        } catch (const SettingsError& e) {
+            return failAtStart(options, e.what());
+        }
+        Log::info("settings: read " + settingsPath);
+    } else {
+        Log::info("settings: no settings file (looked for " + Settings::defaultPath() + "); using the defaults");
+    }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
-    // The device profile that the phone bridge's stand-in answers from.
-    if (settings.raw.contains("device")) {
+    // The device profile that the phone bridge's stand-in answers from (checked by Settings).
+    if (!settings.device.is_null()) {
         try {
-            JavaBridge::global().loadProfile(JsonNode::parse(settings.raw["device"].dump()));
+            JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
         } catch (const JsonError& e) {
-            Log::error(std::string("settings: the device profile cannot be read: ") + e.what());
+            return failAtStart(options, std::string("settings: the device profile cannot be read: ") + e.what());
         }
     }
 
     GameSession::Setup setup;
+    // Where the backend's services are, what remote configuration fetches and how the simulated
+    // ads network behaves. A bad section is a bad settings file: the game does not start on it.
+    if (!settings.services.is_null()) {
+        try {
+            setup.services = readServicesSettings(settings.services);
+        } catch (const BackendSettingsError& e) {
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
+        }
+    }
+    if (!settings.remoteConfig.is_null()) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.remoteConfig);
+        } catch (const BackendSettingsError& e) {
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
+        }
+    }
+    if (!settings.ads.is_null()) {
+        if (auto error = AdsSettings::parse(settings.ads, setup.ads))
+            return failAtStart(options, "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")");
+    }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;
     setup.autoplay = options.autoplay;
@@ -192,9 +282,14 @@ int runGame(const Options& options) {
     setup.scene.stressTables = options.stressTables;
     setup.scene.stressWaiters = options.stressWaiters;
 
+    // The save: a path that is not a save file, or one in use by another copy of the game, stops
+    // the game here with nothing written (the store has logged why).
+    auto store = std::make_unique<PrefStore>(setup.savePath);
+    if (store->refused()) return failAtStart(options, store->refusal(), false);
+
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, settings, setup, start, seed);
+        return runWindowed(options, settings, setup, std::move(store), start, seed);
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;
@@ -206,8 +301,12 @@ int runGame(const Options& options) {
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
     {
-        GameSession session(setup);
-        session.runFor(options.seconds ? *options.seconds : 60.0);
+        GameSession session(setup, std::move(store));
+        // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
+        // like any other and the report is printed.
+        InterruptStop interrupt;
+        session.runFor(options.seconds ? *options.seconds : std::numeric_limits<double>::infinity(),
+                       &interrupt.flag());
         if (options.report) printReport(session, start, seed);
     }
     Vibration::setBackend(nullptr);

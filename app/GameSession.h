@@ -1,8 +1,11 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/BackendSettings.h"
+#include "app/AdsSettings.h"
 #include "app/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
@@ -15,8 +18,13 @@ class PhysicsSystem;
 class TweenSystem;
 class NavSystem;
 class PlayerBot;
+class RestClient;
+class RemoteConfigSdk;
+class AdNetwork;
+class AdScreen;
 
-/// One running game: the store, input, the world with its engine systems (physics, tweens,
+/// One running game: the store, input, the world with its engine systems (the REST client and the
+/// remote-config SDK's stand-in, whose completions run at the start of a frame, physics, tweens,
 /// navigation, the store's per-frame commit, the player bot when asked for) and the restaurant
 /// scene. The headless runner, the window, tests and benchmarks all build the game through it.
 class GameSession {
@@ -27,9 +35,16 @@ public:
         SceneConfig scene;
         bool autoplay = false;
         AudioDevice* audio = nullptr;  ///< null: a recording null device
+        /// Where the backend client's services are; the defaults set none.
+        ServicesSettings services;
+        /// What the remote-config SDK's stand-in fetches; the defaults fetch nothing.
+        RemoteConfigSettings remoteConfig;
+        AdsSettings ads;               ///< ad units, the simulated ads network, start without backend
     };
 
-    explicit GameSession(const Setup& setup);
+    /// Builds the game on store when given (opened by the caller, who checked it), else on a
+    /// store opened at setup.savePath.
+    explicit GameSession(const Setup& setup, std::unique_ptr<PrefStore> store = nullptr);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -39,15 +54,22 @@ public:
     PrefStore& store() { return *store_; }
     NullAudioDevice& nullAudio() { return nullAudio_; }
     PlayerBot* bot() { return bot_.get(); }
+    RestClient& rest() { return *rest_; }
+    RemoteConfigSdk& remoteConfig() { return *remoteConfig_; }
+    /// The simulated ads network (the ads SDK's stand-in) and what it shows on the screen.
+    AdNetwork& ads() { return *ads_; }
+    AdScreen& adScreen() { return *adScreen_; }
 
     /// One frame of dt seconds.
     void step(float dt) { world_->step(dt); }
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
-    /// game time stands still).
-    void runFor(double seconds);
+    /// game time stands still), or until *stop turns true between two frames. seconds may be
+    /// infinite: then only stop ends the run.
+    void runFor(double seconds, const std::atomic<bool>* stop = nullptr);
 
 private:
     class StoreCommit;
+    class AdScreenSync;
     std::unique_ptr<PrefStore> store_;
     Input input_;
     NullAudioDevice nullAudio_;
@@ -57,6 +79,11 @@ private:
     std::unique_ptr<TweenSystem> tweens_;
     std::unique_ptr<NavSystem> nav_;
     std::unique_ptr<StoreCommit> commit_;
+    std::unique_ptr<RestClient> rest_;
+    std::unique_ptr<RemoteConfigSdk> remoteConfig_;
+    std::unique_ptr<AdNetwork> ads_;
+    std::unique_ptr<AdScreen> adScreen_;
+    std::unique_ptr<AdScreenSync> adScreenSync_;
 };
 
 }  // namespace sp

@@ -4,14 +4,18 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/ads_sdk/AdNetwork.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/BoxCollider.h"
+#include "restaurant/CashStack.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/Food.h"
+#include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
@@ -56,6 +60,9 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         GameObject& o = box->gameObject();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
     }
+    //    Bills put away in a stack come back when the player walks into it.
+    for (CashStack* stack : world.findAll<CashStack>())
+        if (stack->putAwayCount() > 0) consider(Goal::Collect, stack->gameObject().position(), 0.3f, stack->gameObject());
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.
@@ -104,7 +111,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
                     ++carriedWanted;
                     break;
                 }
-    if (carriedWanted < kMaxCarried) {
+    if (carriedWanted < kMaxCarried && !pm->IsFull()) {
         std::vector<std::string> wanted;
         for (Table* t : tables)
             if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
@@ -117,9 +124,21 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
             for (Food* dish : world.findAll<Food>()) {
                 if (!dish->goToPlayerBack) continue;
                 if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
-                // The dish sits on a counter: walk up to the counter's front.
+                // The dish sits on a counter: walk up to the counter's front (towards the
+                // counter's taking point). A dish that appeared around the cook is taken only
+                // when the cook walks in again: step back out of it first.
                 const glm::vec3 at = dish->gameObject().position();
-                consider(Goal::Fetch, {at.x, 0.f, at.z - 0.45f}, 0.25f, dish->gameObject());
+                glm::vec3 out(0.f, 0.f, -1.f);
+                if (FoodSpawner* station = dish->_FoodSpawner.get()) {
+                    const auto index = static_cast<size_t>(dish->foodIndex);
+                    if (index < station->foodTakingPoint.size())
+                        if (GameObject* taking = station->foodTakingPoint[index].get()) {
+                            const glm::vec3 d(taking->position().x - at.x, 0.f, taking->position().z - at.z);
+                            if (glm::dot(d, d) > 1e-6f) out = glm::normalize(d);
+                        }
+                }
+                const float backOff = dish->WasThereFirst(pm->gameObject()) ? 1.75f : 0.45f;
+                consider(Goal::Fetch, glm::vec3(at.x, 0.f, at.z) + out * backOff, 0.25f, dish->gameObject());
             }
             if (best.goal != Goal::Idle) return best;
         }
@@ -187,6 +206,42 @@ bool PlayerBot::tapHireButton(World& world) {
     return false;
 }
 
+void PlayerBot::tap(glm::vec2 at) {
+    release();
+    tapAt_ = at;
+    input_.pushPointerDown(tapAt_);
+    tapPhase_ = 1;
+}
+
+bool PlayerBot::handleAds(World& world) {
+    if (!adScreen_) return false;
+    if (adScreen_->fullScreenOpen()) {
+        release();
+        // A rewarded ad is watched to the end (the reward is the point); any other is closed as
+        // soon as its close control works.
+        if (adScreen_->openFormat() != AdFormat::Rewarded && adScreen_->closable()) {
+            const ScreenRect r = adScreen_->closeRect();
+            tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+            ++adsClosed_;
+        }
+        return true;
+    }
+    if (rewardPressSeconds_ > 0.0 && world.time().time >= nextRewardPress_ && tapCooldown_ == 0) {
+        nextRewardPress_ = world.time().time + rewardPressSeconds_;
+        GameObject* o = world.findObject("RewardCashButton");
+        UiButtonElement* button = o ? o->getComponent<UiButtonElement>() : nullptr;
+        UiCanvas* canvas = world.findFirst<UiCanvas>();
+        if (button && button->interactable && canvas) {
+            glm::vec2 mn, mx;
+            button->screenRect(canvas->scale(), mn, mx);
+            tap((mn + mx) * 0.5f);
+            ++rewardPresses_;
+            return true;
+        }
+    }
+    return false;
+}
+
 void PlayerBot::beginFrame(World& world) {
     PlayerManager* pm = world.findFirst<PlayerManager>();
     if (!pm) return;
@@ -200,6 +255,7 @@ void PlayerBot::beginFrame(World& world) {
         return;
     }
     if (tapCooldown_ > 0) --tapCooldown_;
+    if (handleAds(world)) return;
 
     target_ = choose(world, player);
     goal_ = target_.goal;

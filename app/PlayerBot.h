@@ -8,6 +8,7 @@
 namespace sp {
 
 class Input;
+class AdScreen;
 
 /// Plays the game like a person, through the same input path: it drags on the screen to steer
 /// the joystick and taps buttons at their place on screen. It looks at the scene only to decide
@@ -18,6 +19,17 @@ public:
     explicit PlayerBot(Input& input) : input_(input) {}
 
     void beginFrame(World& world) override;
+
+    /// The ads' views on the screen: the bot waits out a rewarded ad, closes the other full-screen
+    /// ads once it may, and presses the reward-cash button every rewardPressSeconds of game time
+    /// (0: never).
+    void setAds(AdScreen* screen, double rewardPressSeconds) {
+        adScreen_ = screen;
+        rewardPressSeconds_ = rewardPressSeconds;
+        nextRewardPress_ = rewardPressSeconds;
+    }
+    int rewardPresses() const { return rewardPresses_; }
+    int adsClosed() const { return adsClosed_; }
 
     /// What the bot is doing (diagnostics).
     enum class Goal { Idle, Collect, Serve, Fetch, Buy, Hire };
@@ -35,6 +47,8 @@ private:
     void release();
     bool isGivenUp(World& world, GameObject& object);
     bool tapHireButton(World& world);
+    bool handleAds(World& world);
+    void tap(glm::vec2 at);
 
     Input& input_;
     Goal goal_ = Goal::Idle;
@@ -59,6 +73,11 @@ private:
         double until;
     };
     std::vector<GivenUp> givenUp_;
+    AdScreen* adScreen_ = nullptr;
+    double rewardPressSeconds_ = 0.0;
+    double nextRewardPress_ = 0.0;
+    int rewardPresses_ = 0;
+    int adsClosed_ = 0;
 };
 
 }  // namespace sp

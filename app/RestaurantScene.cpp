@@ -1,8 +1,10 @@
 #include "app/RestaurantScene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/AdSceneParts.h"
 #include "app/CharacterBuilder.h"
 #include "app/CustomerOutfit.h"
 #include "app/SceneBuilder.h"
@@ -29,6 +31,7 @@
 #include "restaurant/BuyPoint.h"
 #include "restaurant/CameraFollow.h"
 #include "restaurant/CashBatch.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/Customer.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/Food.h"
@@ -101,7 +104,7 @@ GameObject& dishTemplate(SceneBuilder& b, const Palette& p, int index) {
     food.foodIndex = index;
     food.paySpeed = 0.3f;
     food.jumpPower = 1.2f;
-    b.trigger(t, {0.55f, 0.5f, 0.9f}, {0.f, 0.15f, 0.f});  // deep enough for a waiter at the counter
+    setContactKind(b.trigger(t, {0.55f, 0.5f, 0.9f}, {0.f, 0.15f, 0.f}), ContactKind::Dish);  // deep enough for a waiter at the counter
     b.cylinder("Plate", &t, p.plate, {0.f, 0.f, 0.f}, {0.6f, 0.05f, 0.6f});
     const Material m = SceneBuilder::color(kind.name, kind.color);
     switch (index) {
@@ -131,6 +134,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     pile.jumpPower = 0.9f;
     pile.duration = 0.5f;
     pile.durationRot = 2.f;
+    pile.stackAfter = 15.f;  // bills nobody comes for are put away in their spot's stack
     const glm::vec2 corners[4] = {{-0.12f, 0.12f}, {0.12f, 0.12f}, {-0.12f, -0.12f}, {0.12f, -0.12f}};
     for (int i = 0; i < 4; ++i) {
         GameObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});
@@ -138,6 +142,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
         auto& box = billObject.addComponent<BoxCollider>();
         box.size = {0.8f, 1.2f, 0.8f};
         box.isTrigger = true;
+        setContactKind(box, ContactKind::Bill);
         box.setEnabled(false);  // collectable only once it has landed
         b.cube("Note", &billObject, p.bill, {0.f, 0.f, 0.f}, {0.5f, 0.05f, 0.28f});
         pile.money.push_back(billObject.ref());
@@ -146,7 +151,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
 }
 
 /// A character that walks the navigation surface and meets trigger volumes with its body.
-void makeWalker(GameObject& t, float speed, float stoppingDistance, float bodyRadius, float bodyHeight) {
+void makeWalker(GameObject& t, ContactKind kind, float speed, float stoppingDistance, float bodyRadius, float bodyHeight) {
     auto& agent = t.addComponent<NavAgent>();
     agent.speed = speed;
     agent.radius = 0.35f;
@@ -157,6 +162,7 @@ void makeWalker(GameObject& t, float speed, float stoppingDistance, float bodyRa
     body.height = bodyHeight;
     body.center = {0.f, bodyHeight * 0.5f, 0.f};
     body.isTrigger = true;
+    setContactKind(body, kind);
     t.addComponent<ShadowBlob>().radius = 0.45f;
 }
 
@@ -167,7 +173,7 @@ GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant)
     customer.eatingTime = 3.f;
     customer.anim = Ref<AnimationParams>(anim);
     customer.moneyPrefab = cashPile.ref();
-    makeWalker(t, 3.2f, 0.05f, 0.35f, 1.8f);
+    makeWalker(t, ContactKind::Guest, 3.2f, 0.05f, 0.35f, 1.8f);
     buildCharacter(b, t, CharacterLook::customer(variant));  // child 0: the figure
     t.addComponent<CustomerOutfit>();                        // every guest dressed differently
     GameObject& bubble = b.node("OrderBubble", &t, {0.f, 2.55f, 0.f});
@@ -187,7 +193,7 @@ GameObject& waiterTemplate(SceneBuilder& b) {
     b.node("BackAnchor", &t, {0.f, 1.35f, -0.42f});  // child 1: the carrying anchor
     auto& waiter = t.addComponent<Waiter>();
     waiter.animator = Ref<AnimationParams>(anim);
-    makeWalker(t, 3.6f, 0.1f, 0.4f, 1.9f);
+    makeWalker(t, ContactKind::Waiter, 3.6f, 0.1f, 0.4f, 1.9f);
     return t;
 }
 
@@ -266,7 +272,7 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
                         GameObject& unlocks) {
     GameObject& o = b.node(std::string("BuyPoint ") + data.name, &parent, data.position);
     o.setTag("BuyPoint");
-    b.trigger(o, {1.6f, 1.f, 1.6f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(o, {1.6f, 1.f, 1.6f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
     auto& bp = o.addComponent<BuyPoint>();
     bp.srNo = srNo;
     bp.purchaseAmount = data.price;
@@ -307,6 +313,8 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         const Palette p;
         Hud hud = buildHud(w);
         buildServices(w, config, hud);
+        buildDiagnostics(w, config);
+        buildAdLayer(w, hud);
 
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));
@@ -339,7 +347,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         GameObject& exitAt = b.node("CustomerExit", &root, kExitPoint);
         GameObject& exitTrigger = b.node("ExitTrigger", &root, kExitPoint - glm::vec3(3.f, 0.f, 0.f));
         exitTrigger.setTag("ExitPoint");
-        b.trigger(exitTrigger, {1.f, 2.f, 5.f}, {0.f, 1.f, 0.f});
+        setContactKind(b.trigger(exitTrigger, {1.f, 2.f, 5.f}, {0.f, 1.f, 0.f}), ContactKind::Exit);
 
         // The first room: two tables from the start, two more to buy.
         GameObject& area1 = b.node("DiningRoom", &root);
@@ -352,7 +360,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         // The waiter station with its hire menu.
         GameObject& stationObject = b.node("WaiterStation", &root, kStation.position);
         stationObject.setTag("WaiterSpawner");
-        b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f});
+        setContactKind(b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
         b.cylinder("Podium", &stationObject, p.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
         GameObject& desk = b.cube("Desk", &stationObject, p.wood, {0.f, 0.55f, 1.f}, {1.6f, 1.1f, 0.5f});
         b.solid(desk);
@@ -363,6 +371,18 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         ws._FoodSpawner = Ref<FoodSpawner>(station);
         ws.srNo = 9;
         ws.developerKeys = config.developerKeys;
+        // Idle waiters wait in the pocket between the station, the second table and the divider,
+        // clear of the aisles to the chairs and of the way through to the garden room.
+        const glm::vec3 spawnSpot = ws.spawnPos.get()->position();
+        std::vector<glm::vec3> spots;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 5; ++column)
+                spots.push_back({3.1f + 0.82f * static_cast<float>(column), 0.f, 3.9f - 0.85f * static_cast<float>(row)});
+        std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
+            return glm::distance(a, spawnSpot) < glm::distance(c, spawnSpot);
+        });
+        GameObject& waitingArea = b.node("WaitingArea", &root);
+        for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &waitingArea, at).ref());
         buildHireMenu(w, hud, ws);
 
         // The garden room, bought as a whole: its own spawner and three tables, and one more table to buy.

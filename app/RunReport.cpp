@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/SceneQueries.h"
+#include "engine/ads_sdk/AdNetwork.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "restaurant/GameManager.h"
@@ -37,12 +38,23 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     r.dishesServedWaiters = s.dishesServedWaiters;
     r.billsCollected = s.billsCollected;
     r.purchases = s.purchases;
-    r.adsShown = s.adsShown;
+    if (const AdNetwork* ads = world.system<AdNetwork>()) {
+        r.interstitialsShown = ads->opened(AdFormat::Interstitial);
+        r.rewardedShown = ads->opened(AdFormat::Rewarded);
+        r.appOpenShown = ads->opened(AdFormat::AppOpen);
+        r.bannersLoaded = ads->bannersLoaded();
+    }
+    r.adsShown = r.interstitialsShown + r.rewardedShown + r.appOpenShown;
+    r.rewardsPaid = s.rewardsPaid;
     const SceneCounts counts = countScene(world);
     r.buyPointsLeft = counts.buyPointsLeft;
     r.tablesActive = counts.tablesActive;
     r.waiters = counts.waiters;
     r.errors = Log::errorCount();
+    r.seatWalkMeanSeconds = s.seatWalks > 0 ? s.seatWalkSeconds / static_cast<double>(s.seatWalks) : 0.0;
+    r.seatWalkMaxSeconds = s.seatWalkMaxSeconds;
+    r.carriedMax = s.carriedMax;
+    r.objects = static_cast<int64_t>(world.objectCount());
     return r;
 }
 
@@ -70,7 +82,16 @@ std::string RunReport::toJson() const {
     add("tables_active", std::to_string(tablesActive));
     add("waiters", std::to_string(waiters));
     add("ads_shown", std::to_string(adsShown));
+    add("interstitials_shown", std::to_string(interstitialsShown));
+    add("rewarded_shown", std::to_string(rewardedShown));
+    add("app_open_shown", std::to_string(appOpenShown));
+    add("rewards_paid", std::to_string(rewardsPaid));
+    add("banners_loaded", std::to_string(bannersLoaded));
     add("errors", std::to_string(errors));
+    add("seat_walk_mean_seconds", number(seatWalkMeanSeconds));
+    add("seat_walk_max_seconds", number(seatWalkMaxSeconds));
+    add("carried_max", std::to_string(carriedMax));
+    add("objects", std::to_string(objects));
     return out + "}";
 }
 

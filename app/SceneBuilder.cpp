@@ -52,11 +52,12 @@ void SceneBuilder::solid(GameObject& object, glm::vec3 size, glm::vec3 center) {
     c.isTrigger = false;
 }
 
-void SceneBuilder::trigger(GameObject& object, glm::vec3 size, glm::vec3 center) {
+BoxCollider& SceneBuilder::trigger(GameObject& object, glm::vec3 size, glm::vec3 center) {
     auto& c = object.addComponent<BoxCollider>();
     c.size = size;
     c.center = center;
     c.isTrigger = true;
+    return c;
 }
 
 Material SceneBuilder::color(const std::string& name, glm::vec3 rgb) {

@@ -9,6 +9,7 @@
 
 namespace sp {
 
+class BoxCollider;
 class World;
 
 /// Small helpers for writing scene data: shaped, coloured objects and colliders.
@@ -34,7 +35,7 @@ public:
                        glm::vec3 scale);
     /// A solid box collider on object (size in the object's local units).
     void solid(GameObject& object, glm::vec3 size = glm::vec3(1.f), glm::vec3 center = glm::vec3(0.f));
-    void trigger(GameObject& object, glm::vec3 size, glm::vec3 center = glm::vec3(0.f));
+    BoxCollider& trigger(GameObject& object, glm::vec3 size, glm::vec3 center = glm::vec3(0.f));
 
     static Material color(const std::string& name, glm::vec3 rgb);
     static Material textured(const std::string& name, std::shared_ptr<Texture> texture, glm::vec3 tint = glm::vec3(1.f));

@@ -1,7 +1,10 @@
 #include "app/SceneDrawing.h"
 
+#include <algorithm>
+
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/render/RenderList.h"
 #include "engine/ui/UiButtonElement.h"
@@ -91,6 +94,18 @@ void addSceneExtras(World& world, RenderList& out) {
         out.particles.push_back(p);
     }
     for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
+    // A small notice at the bottom left while the save file takes no writes (the error line
+    // in the log says why).
+    if (world.hasPrefs() && !world.prefs().saving()) {
+        UiText notice;
+        notice.text = "Progress is not being saved";
+        notice.pixelSize = 20.f;
+        notice.color = {1.f, 0.93f, 0.9f, 1.f};
+        notice.outlineColor = {0.55f, 0.08f, 0.06f, 0.9f};
+        notice.align = TextAlign::Left;
+        notice.position = {12.f, 20.f};  // origin bottom-left
+        out.addUi(notice);
+    }
 }
 
 }  // namespace sp

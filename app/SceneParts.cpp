@@ -1,5 +1,9 @@
 #include "app/SceneParts.h"
 
+#include "audio_diag/Devlogger.h"
+#include "audio_diag/OVAudioManager.h"
+#include "app/BackendObjects.h"
+
 #include "engine/audio/AudioChannel.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiButtonElement.h"
@@ -7,6 +11,7 @@
 #include "engine/ui/UiImageElement.h"
 #include "engine/ui/UiPillLayout.h"
 #include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
@@ -18,6 +23,8 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "engine/physics/BoxCollider.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/PlayerController.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
@@ -91,6 +98,7 @@ Hud buildHud(World& w) {
 }
 
 void buildServices(World& w, const SceneConfig& config, Hud& hud) {
+    buildBackendObjects(w);
     GameObject& gmObject = w.createObject("GameManager");
     gmObject.addComponent<GameManager>().developerKeys = config.developerKeys;
     gmObject.addComponent<GameEvents>();
@@ -121,6 +129,49 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud) {
     hud.soundButton->onClick = [amRef] {
         if (auto* a = amRef.get()) a->SoundToggle();
     };
+}
+
+void buildDiagnostics(World& w, const SceneConfig& config) {
+    // The package's music and effects manager with its own two channels. Nothing in the game plays
+    // through it; it is there for the package's own entry points. A reloaded scene makes a second
+    // one, which removes itself.
+    GameObject& audioObject = w.createObject("OVAudioManager");
+    auto& music = w.createObject("Music", &audioObject).addComponent<AudioChannel>();
+    music.loop = true;
+    auto& effects = w.createObject("Effects", &audioObject).addComponent<AudioChannel>();
+    auto& manager = audioObject.addComponent<ORVETH::OV::OVAudioManager>();
+    manager.aSourceMusic = Ref<AudioChannel>(music);
+    manager.aSourceSFX = Ref<AudioChannel>(effects);
+
+    // The developer log on its own canvas (it survives reloads, the HUD does not). Its panel and
+    // the button that shows and hides it exist only with the developer keys on.
+    GameObject& logObject = w.createObject("Devlogger");
+    auto& logger = logObject.addComponent<Devlogger>();
+    if (!config.developerKeys) return;
+    logObject.addComponent<UiCanvas>();
+    // The panel text's own object is what the toggle shows and hides; its backdrop is its child.
+    auto& text = uiChild<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
+    text.fontSize = 20.f;
+    text.order = 21;
+    auto& backdrop = uiChild<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
+    backdrop.picture = "";
+    backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
+    backdrop.order = 20;
+    auto& toggle = uiChild<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
+    toggle.picture = "";
+    toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
+    toggle.order = 20;
+    auto& caption = uiChild<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
+    caption.text = "Open Log";
+    caption.fontSize = 20.f;
+    caption.order = 21;
+    logger.msg = Ref<UiTextElement>(text);
+    logger.buttonText = Ref<UiTextElement>(caption);
+    Ref<Devlogger> ref(logger);
+    toggle.onClick = [ref] {
+        if (auto* l = ref.get()) l->ToggleLogger();
+    };
+    text.gameObject().setActive(false);
 }
 
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
@@ -176,7 +227,7 @@ Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, co
     GameObject& t = b.node(name, &parent, at);
     t.setTag("Table");
     auto& table = t.addComponent<Table>();
-    b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f}), ContactKind::Table);
     GameObject& body = b.node("Body", &t);
     b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
     b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
@@ -202,6 +253,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     capsule.radius = 0.4f;
     capsule.height = 2.f;
     capsule.center = {0.f, 1.f, 0.f};
+    setContactKind(capsule, ContactKind::Player);
     auto& controller = player.addComponent<PlayerController>();
     controller.speed = 5.5f;
     controller.gravity = 25.f;
@@ -209,6 +261,14 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     controller.anim = Ref<AnimationParams>(anim);
     controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
     auto& pm = player.addComponent<PlayerManager>();
+    pm.maxCarried = 5;
+    GameObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
+    auto& fullText = full.addComponent<WorldText>();
+    fullText.text = "MAX";
+    fullText.height = 0.55f;
+    fullText.color = {1.f, 0.35f, 0.3f, 1.f};
+    full.setActive(false);
+    pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
     player.addComponent<ShadowBlob>().radius = 0.5f;

@@ -26,6 +26,9 @@ struct Hud {
 Hud buildHud(World& w);
 /// GameManager, AudioManager with its channels and cue clips, GameEvents.
 void buildServices(World& w, const SceneConfig& config, Hud& hud);
+/// The package's music manager (two channels) and the developer log; its panel and toggle button
+/// only with the developer keys on. Both survive scene reloads.
+void buildDiagnostics(World& w, const SceneConfig& config);
 /// The waiter station's hire menu on the HUD (hidden until the player steps on the station).
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station);
 /// The floating joystick's two images on the HUD and the component that reads the pointer.

@@ -1,7 +1,9 @@
 #include "app/StressScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/CharacterBuilder.h"
 #include "app/SceneBuilder.h"
@@ -12,6 +14,8 @@
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"
 #include "restaurant/CameraFollow.h"
+#include "engine/physics/BoxCollider.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/Customer.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/Food.h"
@@ -31,6 +35,10 @@ constexpr float kRowStep = 4.5f;    // row to row; the aisle between rows is abo
 constexpr float kFirstRowZ = 4.f;   // the food station's counters stand along z = 0
 /// The generated station's number: its saved keys never meet the shipped station's.
 constexpr int kStationNumber = 900;
+/// The waiting yard behind the counters: spots for this many idle waiters on the floor.
+constexpr int kYardColumns = 16;
+constexpr int kYardRows = 16;
+constexpr float kSpotStep = 0.9f;
 
 struct Look {
     Material floor = SceneBuilder::color("StressFloor", {0.82f, 0.78f, 0.7f});
@@ -84,7 +92,11 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
 
     GameObject& root = b.node("StressRestaurant", nullptr);
     // The walkable floor first: the surface build below runs in the first start moment.
-    const float minX = spawnX - 2.f, maxX = exitX + 3.f, minZ = -3.f, maxZ = lastRowZ + 4.f;
+    // Behind the counters, a yard where idle waiters wait (kYardRows rows of spots from z = -1.5).
+    const float minX = spawnX - 2.f, maxX = std::max(exitX + 3.f, middleX + 16.f);
+    // (The yard adds a whole number of metres, so the cells of the walkable surface over the
+    // dining floor stay where they were without it.)
+    const float minZ = -3.f - std::ceil(kSpotStep * static_cast<float>(kYardRows)), maxZ = lastRowZ + 4.f;
     GameObject& floor = b.cube("StressFloor", &root, look.floor, {0.5f * (minX + maxX), -0.25f, 0.5f * (minZ + maxZ)},
                                {maxX - minX, 0.5f, maxZ - minZ});
     b.solid(floor);
@@ -93,7 +105,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
 
     GameObject& exitTrigger = b.node("ExitTrigger", &root, {exitX, 0.f, 0.5f * (minZ + maxZ)});
     exitTrigger.setTag("ExitPoint");
-    b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f});
+    setContactKind(b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f}), ContactKind::Exit);
 
     FoodSpawner& station = buildFoodStation(b, look, root, t, middleX);
 
@@ -122,7 +134,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     const glm::vec3 stationAt{middleX + 8.f, 0.f, 0.f};
     GameObject& stationObject = b.node("WaiterStation", &root, stationAt);
     stationObject.setTag("WaiterSpawner");
-    b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f});
+    setContactKind(b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
     b.cylinder("Podium", &stationObject, look.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
     auto& ws = stationObject.addComponent<WaiterSpawner>();
     if (t.waiter) ws.waiterPrefab = t.waiter->ref();
@@ -132,6 +144,16 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     ws.srNo = kStationNumber;
     ws.developerKeys = config.developerKeys;
     buildHireMenu(w, hud, ws);
+    GameObject& yard = b.node("WaitingYard", &root);
+    std::vector<glm::vec3> spots;
+    for (int row = 0; row < kYardRows; ++row)
+        for (int column = 0; column < kYardColumns; ++column)
+            spots.push_back({stationAt.x + kSpotStep * (static_cast<float>(column) - 0.5f * (kYardColumns - 1)), 0.f,
+                             -1.5f - kSpotStep * static_cast<float>(row)});
+    std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
+        return glm::distance(a, stationAt) < glm::distance(c, stationAt);
+    });
+    for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &yard, at).ref());
     // The hired staff: the station's own spawn, each at its own spot along the front aisle.
     for (int i = 0; i < waiters; ++i) {
         const float x = middleX - 0.5f * width + (width + 8.f) * (static_cast<float>(i) + 0.5f) / static_cast<float>(waiters);

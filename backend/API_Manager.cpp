@@ -6,9 +6,17 @@
 #include <exception>
 #include <limits>
 
+#include <stdexcept>
+
+#include "ads/OV_GlobalRef.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
+#include "engine/core/World.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/device/JavaException.h"
+#include "engine/json/JsonNode.h"
+#include "engine/net/RestClient.h"
 #include "engine/net/UrlEscape.h"
 
 namespace ORVETH::OV {
@@ -82,7 +90,137 @@ void replaceAll(std::string& text, char from, const char* to) {
     text = std::move(out);
 }
 
+// A base URL joined with a path; a trailing "/" of the base is dropped.
+std::string joinUrl(std::string base, const std::string& path) {
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + path;
+}
+
 }  // namespace
+
+API_Manager* API_Manager::instance = nullptr;
+std::string API_Manager::GAME_ID = "59";
+std::string API_Manager::DEVICE_SERVICE;
+std::string API_Manager::GAME_DATA_SERVER;
+std::shared_ptr<GlobalGameData> API_Manager::gameData;
+
+// ----- Requests -----
+
+void API_Manager::onCreated() {
+    if (instance != nullptr) {
+        world().destroyImmediate(gameObject());
+        return;
+    }
+    instance = this;
+    world().keepAcrossReload(gameObject());
+    InitialLoad();
+}
+
+void API_Manager::onDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void API_Manager::ResetForNewRun() {
+    gameData.reset();
+    user_ip.reset();
+    advertising_id.reset();
+    user_agent.reset();
+    versionInfo = sp::JavaClass();
+}
+
+void API_Manager::InitialLoad() {
+    try {
+        versionInfo = sp::JavaBridge::global().findClass(kBuildVersionClass);
+    } catch (const std::exception& e) {
+        // The build-version properties then fail when read (the user agent among them).
+        sp::Log::error(std::string("API_Manager: no build-version class: ") + e.what());
+    }
+    LoadAndSaveIP();
+    LoadGlobalGameData();
+    LoadAndSaveAdvertisingID();
+}
+
+void API_Manager::LoadAPIData() {
+    LoadAndSaveIP();
+    LoadGlobalGameData();
+}
+
+bool API_Manager::send(sp::HttpRequest request, std::function<void(const std::string&)> onSuccess,
+                       std::function<void(const sp::HttpError&)> onFailure) {
+    sp::RestClient* client = world().system<sp::RestClient>();
+    if (client == nullptr) {
+        sp::Log::error("API_Manager: no REST client; " + std::string(sp::HttpRequest::methodName(request.method)) +
+                       " " + request.url + " is not sent");
+        return false;
+    }
+    request.debugLogging = true;
+    request.readBody = true;
+    client->send(std::move(request), std::move(onSuccess), std::move(onFailure));
+    return true;
+}
+
+void API_Manager::LoadAndSaveIP() {
+    sp::HttpRequest request;
+    request.url = joinUrl(DEVICE_SERVICE, "/ipAddress");
+    send(
+        std::move(request),
+        [](const std::string& body) {
+            sp::Log::info("ip: " + body);
+            USER_IP(ParseIpBody(body, 2));
+        },
+        [](const sp::HttpError&) {});  // dropped: USER_IP keeps its value, no retry
+}
+
+void API_Manager::LoadGlobalGameData() {
+    sp::HttpRequest request;
+    request.url = joinUrl(GAME_DATA_SERVER, "/video_games/production/" + GAME_ID);
+    sp::Ref<API_Manager> self(this);
+    send(
+        std::move(request),
+        [self](const std::string& body) {
+            if (API_Manager* manager = self.get()) manager->ProcessGlobalGameData(body);
+        },
+        [self](const sp::HttpError& error) {
+            sp::Log::info("qz: normal ad error on request: " + error.message + "\n, " + error.stackTrace);
+            if (API_Manager* manager = self.get()) manager->invoke("LoadGlobalGameData", kRetrySeconds);
+        });
+}
+
+void API_Manager::ProcessGlobalGameData(const std::string& body) {
+    try {
+        sp::Log::info("ggd: " + body);
+        const sp::JsonNode root = sp::JsonNode::parse(body);
+        GameData(std::make_shared<GlobalGameData>(root));
+        sp::Log::info("ggd parsed: " + GameData()->ToString());
+        sp::Log::info("USER_AGENT: " + USER_AGENT());
+        OV_GlobalRef::Init();
+    } catch (const std::exception& e) {
+        sp::Log::info(std::string("error while fetching global game data: ") + e.what() +
+                      "; " + "  at API_Manager.ProcessGlobalGameData (game-data download of " + GAME_ID + ")");
+    }
+}
+
+void API_Manager::LoadAndSaveAdvertisingID() {
+    ADVERTISING_ID(AndroidAdvertiserId());
+    UploadAdvID();
+}
+
+void API_Manager::UploadAdvID() {
+    sp::HttpRequest request;
+    request.method = sp::HttpRequest::Method::Post;
+    request.url = joinUrl(DEVICE_SERVICE, "/store-device-id");
+    request.contentType = "application/x-www-form-urlencoded";
+    request.formFields = {{"radio_id", "9999"}, {"device_id", ADVERTISING_ID().value_or("")}};
+    send(
+        std::move(request),
+        [](const std::string& body) {
+            sp::Log::info("ip: " + body);
+            USER_IP(ParseIpBody(body, 1));
+        },
+        [](const sp::HttpError&) {});  // dropped: nothing changes
+}
+
+// ----- Device properties -----
 
 std::optional<std::string> API_Manager::user_ip;
 std::optional<std::string> API_Manager::advertising_id;

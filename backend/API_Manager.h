@@ -1,24 +1,83 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "backend/GlobalGameData.h"
+#include "engine/core/Component.h"
+#include "engine/core/ComponentType.h"
 #include "engine/core/Random.h"
 #include "engine/device/JavaClass.h"
+#include "engine/net/HttpRequest.h"
 
 namespace ORVETH::OV {
 
-/// Client of the maker's web services.
+/// Client of the maker's web services: a device service (public IP lookup, advertising-id upload)
+/// and a game-data server (the title's game-data document). A scene component and a singleton:
+/// the first one becomes `instance`, survives scene reloads and sends the three start-up requests
+/// at once; a later copy destroys its object at once and sends nothing.
 ///
-/// This part holds only the static, process-wide device properties: the public IP, the advertising
-/// id, the user agent, the Android build-version fields, the app's version name and a random number
-/// text. They use no instance state, so the request part of the class (a scene component, added
-/// beside these statics) can be built on top without touching them. Main thread only.
+/// A processed document starts the ad layer (OV_GlobalRef::Init). A failed download is retried
+/// 3 s of game time after each failure, without limit. Requests go through the world's
+/// sp::RestClient; their callbacks run on the main thread between frames.
 ///
-/// Android facts come through sp::JavaBridge::global(). Texts that Java may leave null are optional.
-class API_Manager {
+/// The static, process-wide device properties (IP, advertising id, user agent, build-version
+/// fields, version name, random number text) come through sp::JavaBridge::global(); texts that
+/// Java may leave null are optional. Main thread only.
+class API_Manager : public sp::Component {
 public:
+    // ----- Requests -----
+
+    /// The one live client, or null.
+    static API_Manager* instance;
+    /// This title's id on the game-data server.
+    static std::string GAME_ID;
+    /// Base URLs of the two services ("https://HOST[:PORT]"), settings; "" = none set, and the
+    /// requests then fail like an unreachable server.
+    static std::string DEVICE_SERVICE;
+    static std::string GAME_DATA_SERVER;
+    /// Seconds from a failed download to the next attempt.
+    static constexpr float kRetrySeconds = 3.f;
+
+    /// The current game-data document (absent until the first download); replaced whole by each
+    /// successful one.
+    static const std::shared_ptr<GlobalGameData>& GameData() { return gameData; }
+    static void GameData(std::shared_ptr<GlobalGameData> value) { gameData = std::move(value); }
+
+    /// Read by the ad layer through OV_GlobalRef; no other use here.
+    bool EditorRewardAdSucceeds = true;
+
+    /// The start-up sequence: the build-version handle, then the IP lookup, the game-data
+    /// download and the advertising-id upload, all sent at once.
+    void InitialLoad();
+    /// The IP lookup, then the game-data download, again.
+    void LoadAPIData();
+    void LoadAndSaveIP();
+    /// Sends the game-data download; also the target of the retry.
+    void LoadGlobalGameData();
+    /// Reads the advertising id, stores it as ADVERTISING_ID and sends the upload.
+    void LoadAndSaveAdvertisingID();
+    void UploadAdvID();
+
+    /// Back to the launch state: no document, no IP, advertising id, user agent or build-version
+    /// handle. For a fresh game in the same process (tests).
+    static void ResetForNewRun();
+
+    /// The IP parse of a service answer: the text between the first and the second ":" (or the end),
+    /// less its first character and its last dropAtEnd characters. Throws std::out_of_range when the
+    /// body has no ":" or that text is shorter than dropAtEnd + 1 characters.
+    static std::string ParseIpBody(const std::string& body, std::size_t dropAtEnd);
+
+    static const sp::MethodTable<API_Manager>& methods() {
+        static const sp::MethodTable<API_Manager> table{{"LoadGlobalGameData", &API_Manager::LoadGlobalGameData}};
+        return table;
+    }
+
+    // ----- Device properties -----
+
     /// Name of the build-version class whose handle versionInfo holds.
     static constexpr const char* kBuildVersionClass = "android.os.Build$VERSION";
 
@@ -74,6 +133,17 @@ public:
     /// A random decimal number text in the full signed 32-bit range: the saturated clock reading plus
     /// one draw of rand1 and one of rand2, added with 32-bit wrap-around.
     static std::string GetRandomCB();
+
+protected:
+    void onCreated() override;
+    void onDestroyed() override;
+
+private:
+    static std::shared_ptr<GlobalGameData> gameData;
+    /// Sends through the world's REST client; false (with an error line) when there is none.
+    bool send(sp::HttpRequest request, std::function<void(const std::string&)> onSuccess,
+              std::function<void(const sp::HttpError&)> onFailure);
+    void ProcessGlobalGameData(const std::string& body);
 };
 
 }  // namespace ORVETH::OV

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ads/OVAdBridge.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -89,8 +90,7 @@ void BuyPoint::Spend() {
         if (spawner) spawner->SpawnCustomer();
     } else if (areaBuyPoint) {
         UnlockObject();
-        // The interstitial request (the ad bridge's LoadAdNormal with a 1 s delay) goes here once the
-        // ad layer exists.
+        if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(1.f);
     } else if (waiterSpawnerBuyPoint) {
         if (auto* pc = _PlayerController.get()) pc->SidePos();
         punchObject(false);

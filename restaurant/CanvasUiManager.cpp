@@ -2,14 +2,35 @@
 
 #include <string>
 
+#include "ads/OVAdBridge.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/RunStats.h"
 
 namespace sp {
 
 void CanvasUiManager::SetMoneyText(int32_t amount) {
     if (auto* t = collectedMoney.get()) t->text = "$" + std::to_string(amount);
+}
+
+void CanvasUiManager::Reload() {
+    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
+    world().requestReload();
+}
+
+void CanvasUiManager::GetRewardCash() {
+    if (!rewardCashAction_) {
+        rewardCashAction_ = [] {
+            World* w = World::current();
+            GameManager* gm = w ? w->findFirst<GameManager>() : nullptr;
+            if (!gm) return;
+            gm->AddMoney(300);
+            ++RunStats::get().rewardsPaid;
+        };
+    }
+    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdRewarded(rewardCashAction_, nullptr);
 }
 
 void CanvasUiManager::onStart() {

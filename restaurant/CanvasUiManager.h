@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -17,6 +18,11 @@ public:
     /// "$" followed by the amount in plain decimal digits ("$-2" for -2).
     void SetMoneyText(int32_t amount);
 
+    /// The HUD's reload button: asks for an interstitial at once, then reloads the scene.
+    void Reload();
+    /// The HUD's reward-cash button: a rewarded ad whose earned reward adds 300 money.
+    void GetRewardCash();
+
     void visitRefs(RefVisitor& v) override {
         v(collectedMoney);
         v(dragToMoveWindow);
@@ -24,6 +30,9 @@ public:
 
 protected:
     void onStart() override;
+
+private:
+    std::function<void()> rewardCashAction_;  ///< made on the first press, reused after
     void onUpdate() override;
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/tween/TweenSystem.h"
+#include "restaurant/CashStack.h"
 
 namespace sp {
 
@@ -15,6 +16,12 @@ void makeCollectable(GameObject& bill) {
     if (auto* box = bill.getComponent<BoxCollider>()) box->setEnabled(true);
 }
 }  // namespace
+
+void CashBatch::landed(GameObject& bill, const glm::vec3& spin) {
+    makeCollectable(bill);
+    if (stackAfter >= 0.f && bill.parent() == &gameObject())
+        CashStack::of(world(), gameObject().position(), *this).add(bill, spin);
+}
 
 void CashBatch::onStart() {
     // Outward directions (x, z) and spin targets of the four bills.
@@ -38,12 +45,18 @@ void CashBatch::JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec) {
     auto* tweens = world().system<TweenSystem>();
     if (!tweens) {  // no tweening in this world: the bill lands at once
         bill.setLocalPosition(vec);
-        makeCollectable(bill);
+        landed(bill, rotVec);
         return;
     }
     Ref<GameObject> billRef(bill);
-    tweens->jump(bill, vec, jumpPower, 1, duration, TweenSpace::Local).onComplete([billRef] {
-        if (GameObject* b = billRef.get()) makeCollectable(*b);
+    Ref<CashBatch> self(this);
+    tweens->jump(bill, vec, jumpPower, 1, duration, TweenSpace::Local).onComplete([billRef, self, rotVec] {
+        GameObject* b = billRef.get();
+        if (!b) return;
+        if (CashBatch* pile = self.get())
+            pile->landed(*b, rotVec);
+        else
+            makeCollectable(*b);
     });
     tweens->rotate(bill, rotVec, durationRot * 0.5f, TweenSpace::World).ease(Ease::Linear).loops(-1);
 }

@@ -10,7 +10,8 @@ namespace sp {
 /// A cash pile left by a customer: its four bills (children of the pile) burst out when the pile
 /// starts, each jumping to its own corner down to local height -0.462 while spinning for ever.
 /// A bill becomes collectable (its box collider comes on) when its jump ends. The pile removes
-/// itself in the first frame in which it has no children left.
+/// itself in the first frame in which it has no children left (bills put away by a CashStack leave
+/// it too).
 class CashBatch : public Component {
   public:
     std::vector<Ref<GameObject>> money;  ///< the four bills
@@ -18,6 +19,10 @@ class CashBatch : public Component {
     float jumpPower = 0.f;               ///< jump height
     float duration = 0.f;                ///< jump duration, seconds
     float durationRot = 0.f;             ///< twice the duration of one spin, seconds
+    /// Scene data: below 0 (the default) the bills lie on their own as said above; else each
+    /// landed bill joins the CashStack of the pile's spot, which puts bills away after they have
+    /// lain this many seconds with no player near (and brings them back when one comes).
+    float stackAfter = -1.f;
 
     /// Starts bill `index`'s jump to the local position vec and its endless spin towards the
     /// world Euler angles rotVec (degrees, every degree counted).
@@ -29,6 +34,8 @@ class CashBatch : public Component {
 
   protected:
     void onStart() override;
+    /// A bill's jump has ended: it becomes collectable (and joins its spot's stack).
+    void landed(GameObject& bill, const glm::vec3& spin);
     void onUpdate() override;
 };
 

@@ -1,5 +1,6 @@
 #include "restaurant/WaiterSpawner.h"
 
+#include "ads/OVAdBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -40,10 +41,24 @@ void WaiterSpawner::Spawn() {
         Log::error("waiter station has no waiter template");
         return;
     }
+    GameObject* spot = nullptr;
+    if (!waitingSpots.empty()) {
+        if (static_cast<size_t>(onFloor_) >= waitingSpots.size()) {
+            // The floor is full: the new waiter stays in the staff room and costs nothing per frame.
+            ++inStaffRoom_;
+            return;
+        }
+        spot = waitingSpots[static_cast<size_t>(onFloor_)].get();
+    }
+    ++onFloor_;
     GameObject* at = spawnPos.get();
     GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
                                            at ? at->rotation() : glm::quat(1, 0, 0, 0), gameObject().parent());
-    if (auto* w = copy.getComponent<Waiter>()) w->_FoodSpawner = _FoodSpawner;
+    if (auto* w = copy.getComponent<Waiter>()) {
+        w->_FoodSpawner = _FoodSpawner;
+        w->_WaiterSpawner = Ref<WaiterSpawner>(this);
+        if (spot) w->waitingSpot = spot->ref();
+    }
 }
 
 void WaiterSpawner::SpawnWaiter() {
@@ -64,8 +79,7 @@ void WaiterSpawner::SpawnWaiter() {
 }
 
 void WaiterSpawner::ShowAds() {
-    // The interstitial request (the ad bridge's LoadAdNormal with delay 0) goes here once the ad
-    // layer exists.
+    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
 }
 
 void WaiterSpawner::CheckButtonActive() {

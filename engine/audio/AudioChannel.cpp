@@ -25,11 +25,13 @@ std::shared_ptr<const AudioClip> AudioClip::fromSamples(std::string name, std::v
 }
 
 void NullAudioDevice::play(const AudioChannel& ch, const ClipRef& clip, bool oneShot) {
+    if (!recording_) return;
     events_.push_back({oneShot ? Event::OneShot : Event::Play, ch.gameObject().name(), clip ? clip->name : "",
                        ch.muted(), ch.pitch()});
 }
 
 void NullAudioDevice::stop(const AudioChannel& ch) {
+    if (!recording_) return;
     events_.push_back({Event::Stop, ch.gameObject().name(), "", ch.muted(), ch.pitch()});
 }
 

@@ -25,7 +25,8 @@ public:
     virtual void setPaused(bool) {}
 };
 
-/// Records what was played, for tests and headless runs.
+/// Plays nothing (headless runs). While recording is on (tests switch it on) it keeps a record of
+/// what was played; off, it keeps nothing, so a long headless run holds no growing record.
 class NullAudioDevice : public AudioDevice {
 public:
     struct Event {
@@ -39,6 +40,11 @@ public:
     void stop(const AudioChannel& channel) override;
     void update(const AudioChannel&) override {}
 
+    void setRecording(bool on) {
+        recording_ = on;
+        if (!on) events_.clear();
+    }
+    bool recording() const { return recording_; }
     const std::vector<Event>& events() const { return events_; }
     /// Names of the clips played (plays and one-shots) in order.
     std::vector<std::string> played() const;
@@ -46,6 +52,7 @@ public:
 
 private:
     std::vector<Event> events_;
+    bool recording_ = false;
 };
 
 }  // namespace sp

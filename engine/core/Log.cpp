@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace sp {
 namespace {
@@ -17,7 +18,14 @@ LogState& state() {
     static LogState s;
     return s;
 }
+// Lines may come from a worker thread (an SDK continuation); one lock keeps the counters, the echo
+// and the sinks whole. Recursive, so a sink that logs does not deadlock.
+std::recursive_mutex& logMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
 void write(LogLine::Channel channel, std::string_view text) {
+    std::lock_guard lock(logMutex());
     LogState& s = state();
     if (channel == LogLine::Channel::Error) ++s.errors; else ++s.infos;
     if (s.echo && (s.echoInfo || channel == LogLine::Channel::Error)) {
@@ -38,35 +46,69 @@ void write(LogLine::Channel channel, std::string_view text) {
 
 void Log::info(std::string_view text) { write(LogLine::Channel::Info, text); }
 void Log::error(std::string_view text) { write(LogLine::Channel::Error, text); }
-long Log::errorCount() { return state().errors; }
-long Log::infoCount() { return state().infos; }
-void Log::resetCounters() { state().errors = 0; state().infos = 0; }
-void Log::setEcho(bool echo) { state().echo = echo; }
-bool Log::echo() { return state().echo; }
-void Log::setEchoInfo(bool echo) { state().echoInfo = echo; }
+long Log::errorCount() {
+    std::lock_guard lock(logMutex());
+    return state().errors;
+}
+long Log::infoCount() {
+    std::lock_guard lock(logMutex());
+    return state().infos;
+}
+void Log::resetCounters() {
+    std::lock_guard lock(logMutex());
+    state().errors = 0;
+    state().infos = 0;
+}
+void Log::setEcho(bool echo) {
+    std::lock_guard lock(logMutex());
+    state().echo = echo;
+}
+bool Log::echo() {
+    std::lock_guard lock(logMutex());
+    return state().echo;
+}
+void Log::setEchoInfo(bool echo) {
+    std::lock_guard lock(logMutex());
+    state().echoInfo = echo;
+}
 int Log::addSink(std::function<void(const LogLine&)> sink) {
+    std::lock_guard lock(logMutex());
     int id = state().nextSink++;
     state().sinks[id] = std::move(sink);
     return id;
 }
-void Log::removeSink(int id) { state().sinks.erase(id); }
+void Log::removeSink(int id) {
+    std::lock_guard lock(logMutex());
+    state().sinks.erase(id);
+}
 
 LogCapture::LogCapture() {
     sinkId_ = Log::addSink([this](const LogLine& l) { lines_.push_back(l); });
 }
 LogCapture::~LogCapture() { Log::removeSink(sinkId_); }
+std::vector<LogLine> LogCapture::snapshot() const {
+    std::lock_guard lock(logMutex());
+    return lines_;
+}
+void LogCapture::clear() {
+    std::lock_guard lock(logMutex());
+    lines_.clear();
+}
 std::vector<std::string> LogCapture::texts() const {
+    std::lock_guard lock(logMutex());
     std::vector<std::string> out;
     for (auto& l : lines_) out.push_back(l.text);
     return out;
 }
 bool LogCapture::contains(std::string_view text) const { return count(text) > 0; }
 int LogCapture::count(std::string_view text) const {
+    std::lock_guard lock(logMutex());
     int n = 0;
     for (auto& l : lines_) if (l.text == text) ++n;
     return n;
 }
 int LogCapture::errorCount() const {
+    std::lock_guard lock(logMutex());
     int n = 0;
     for (auto& l : lines_) if (l.channel == LogLine::Channel::Error) ++n;
     return n;

@@ -14,7 +14,8 @@ struct LogLine {
 };
 
 /// The process-wide log with an info and an error channel. Lines go to stderr (unless muted)
-/// and to every active capture. Main thread only.
+/// and to every active capture. Game code logs on the main thread; an engine worker (an SDK
+/// continuation) may log too: writes are serialised, and sinks run inside that lock.
 class Log {
 public:
     static void info(std::string_view text);
@@ -44,7 +45,9 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    /// The lines so far. Read it only while no other thread logs; snapshot() copies under the lock.
     const std::vector<LogLine>& lines() const { return lines_; }
+    std::vector<LogLine> snapshot() const;
     /// Texts of the info and error lines in order.
     std::vector<std::string> texts() const;
     /// True when some line equals text exactly.
@@ -52,7 +55,7 @@ public:
     /// Number of lines whose text equals text exactly.
     int count(std::string_view text) const;
     int errorCount() const;
-    void clear() { lines_.clear(); }
+    void clear();
 
 private:
     int sinkId_;

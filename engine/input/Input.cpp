@@ -38,6 +38,11 @@ void Input::beginFrame(World&) {
         const Event& e = queue_[used];
         const bool upLike = e.type == Event::Up || e.type == Event::Cancel;
         if ((upLike && down_) || (e.type == Event::Down && up_)) break;
+        if (e.type == Event::Down && !held_ && pressTaker_ && pressTaker_(e.position)) pressTaken_ = true;
+        if (pressTaken_ && e.type != Event::KeyPress) {
+            if (upLike) pressTaken_ = false;
+            continue;
+        }
         switch (e.type) {
             case Event::Down:
                 down_ = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     const SafeInsets& safeInsets() const { return insets_; }
     void setSafeInsets(const SafeInsets& insets) { insets_ = insets; }
 
+    /// A layer drawn above the game (the ads' views) that takes presses: a press that starts where
+    /// it answers true is handed to it and never reaches the game, nor do its moves and release.
+    void setPressTaker(std::function<bool(glm::vec2)> taker) { pressTaker_ = std::move(taker); }
+
     void beginFrame(World&) override;
 
 private:
@@ -69,6 +74,8 @@ private:
     bool held_ = false;
     bool up_ = false;
     bool cancelled_ = false;
+    std::function<bool(glm::vec2)> pressTaker_;
+    bool pressTaken_ = false;  ///< the press in progress belongs to the press taker
 };
 
 }  // namespace sp

@@ -8,7 +8,7 @@ namespace sp {
 
 // A copy is a new collider: it is registered when it is enabled in its own right.
 Collider::Collider(const Collider& other)
-    : Component(other), isTrigger(other.isTrigger), center(other.center) {}
+    : Component(other), isTrigger(other.isTrigger), center(other.center), layer(other.layer), meets(other.meets) {}
 
 WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(gameObject())); }
 

@@ -24,6 +24,20 @@ class Collider : public Component {
     bool isTrigger = false;
     glm::vec3 center{0.f};
 
+    /// Contact filter, the way physics engines filter by layer: the kind of volume this collider
+    /// is (0 .. 31) and the kinds it meets (bit k set: meets kind k). Two colliders meet only when
+    /// each one's `meets` holds the other's `layer`; a pair the filter rules out is never searched
+    /// for, so it costs nothing. By default a collider is of kind 0 and meets every kind.
+    uint8_t layer = 0;
+    uint32_t meets = ~0u;
+    /// The bit of a kind in a `meets` mask.
+    static constexpr uint32_t bit(int kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0u; }
+    /// Whether the two filters let the colliders meet (both ways).
+    static bool filtersMeet(uint8_t layerA, uint32_t meetsA, uint8_t layerB, uint32_t meetsB) {
+        return (meetsA & bit(layerB)) != 0 && (meetsB & bit(layerA)) != 0;
+    }
+    bool meetsCollider(const Collider& other) const { return filtersMeet(layer, meets, other.layer, other.meets); }
+
     /// The volume in world space, from the object's current transform.
     WorldShape worldShape() const;
     /// The world-space axis-aligned bounds of the volume.

@@ -164,7 +164,9 @@ void PhysicsSystem::buildEntries() {
         const bool same = k.valid && root && k.wasRoot && k.invCell == invCell_ &&
                           k.position == object.localPosition() && k.rotation == object.localRotation() &&
                           k.scale == object.localScale() && k.center == c->center && k.params == params;
-        e.moved = k.trigger != c->isTrigger || !k.valid;
+        e.layer = c->layer;
+        e.meets = c->meets;
+        e.moved = k.trigger != c->isTrigger || k.layer != c->layer || k.meets != c->meets || !k.valid;
         if (!same) {
             const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
             e.moved = e.moved || !(k.shape == shape);
@@ -180,6 +182,8 @@ void PhysicsSystem::buildEntries() {
             k.invCell = invCell_;
         }
         k.trigger = c->isTrigger;
+        k.layer = c->layer;
+        k.meets = c->meets;
         k.valid = true;
         e.shape = &k.shape;
         e.box = k.box;
@@ -257,7 +261,7 @@ void PhysicsSystem::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
         const Entry& e = entries_[i];
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
             for (int z = e.cells[2]; z <= e.cells[3]; ++z)
-                scratch_.push_back({packCell(x, z), e.box, i, e.objectSlot, e.trigger, e.moved});
+                scratch_.push_back({packCell(x, z), e.box, i, e.objectSlot, e.meets, e.layer, e.trigger, e.moved});
     }
     grid.bits = 4;
     while ((size_t{1} << grid.bits) < scratch_.size()) ++grid.bits;
@@ -274,6 +278,7 @@ void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
     const Entry& a = entries_[i];
     const Entry& b = entries_[j];
     if (!a.trigger && !b.trigger) return;
+    if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
     if (a.objectSlot == b.objectSlot) return;
     if (!a.box.overlaps(b.box)) return;
     // A pair sharing several cells is tested in one of them only: the cell of the lower corner
@@ -282,13 +287,14 @@ void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
         return;
     if (!shapesOverlap(*a.shape, *b.shape)) return;
     if (a.colliderSlot < b.colliderSlot)
-        pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
+        found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
     else
-        pairs_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
+        found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
 }
 
 void PhysicsSystem::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
     if (!a.trigger && !b.trigger) return;
+    if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
     if (a.objectSlot == b.objectSlot) return;
     if (!a.box.overlaps(b.box)) return;
     if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
@@ -297,6 +303,7 @@ void PhysicsSystem::testItem(uint32_t i, const Entry& a, const CellItem& b, uint
 
 void PhysicsSystem::findPairs() {
     pairs_.clear();
+    found_.clear();
     // Moved entries look through their cells in both grids. Resting entries never moved (a
     // resting one that moves rebuilds the grids); two moved entries meet from the lower one.
     // The queries run row by row (counting sort on the first cell column), which walks the
@@ -339,18 +346,26 @@ void PhysicsSystem::findPairs() {
                 testPair(o, e, nullptr);
         }
     }
-    // Contacts between two colliders that both stayed put are still contacts.
+    // Only the pairs found by this step's searches are sorted. Contacts between two colliders that
+    // both stayed put are still contacts: they come in key order from the contact list, are not
+    // tested again, and are merged with the found ones (no found pair has both sides at rest).
+    std::sort(found_.begin(), found_.end());
+    pairs_.reserve(found_.size() + contacts_.size());
+    size_t f = 0;
+    const auto sameKey = [](const PairHit& x, const PairHit& y) { return x.key == y.key; };
+    const auto emit = [&](const PairHit& hit) {
+        if (pairs_.empty() || !sameKey(pairs_.back(), hit)) pairs_.push_back(hit);
+    };
     for (const Contact& k : contacts_) {
         const Collider* a = k.a.get();
         const Collider* b = k.b.get();
         if (!a || !b || a->stepEntry_ < 0 || b->stepEntry_ < 0) continue;
         const auto ea = static_cast<uint32_t>(a->stepEntry_), eb = static_cast<uint32_t>(b->stepEntry_);
-        if (!entries_[ea].moved && !entries_[eb].moved) pairs_.push_back({k.key, ea, eb});
+        if (entries_[ea].moved || entries_[eb].moved) continue;
+        while (f < found_.size() && found_[f].key < k.key) emit(found_[f++]);
+        emit({k.key, ea, eb});
     }
-    std::sort(pairs_.begin(), pairs_.end());
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
-                             [](const PairHit& x, const PairHit& y) { return x.key == y.key; }),
-                 pairs_.end());
+    while (f < found_.size()) emit(found_[f++]);
 }
 
 // ---------------------------------------------------------------- queries and dispatch

@@ -14,10 +14,12 @@ class World;
 
 /// Trigger contacts between colliders, found at every fixed step (0.02 s of game time).
 ///
-/// A pair of colliders is in contact while their volumes overlap, they sit on different objects
-/// and at least one of them is a trigger; two triggers report each other too (a dish's trigger
-/// meets a table's trigger box), two solid colliders never do. The character capsule is a solid
-/// collider here, so it meets every trigger volume it walks into.
+/// A pair of colliders is in contact while their volumes overlap, they sit on different objects,
+/// at least one of them is a trigger and their filters let them meet (Collider::layer and
+/// Collider::meets); two triggers report each other too (a dish's trigger meets a table's trigger
+/// box), two solid colliders never do. The character capsule is a solid collider here, so it meets
+/// every trigger volume it walks into that its filter lets through. Pairs the filters rule out
+/// are rejected before any bounds test and never become contacts.
 ///
 /// Per step, for every pair, in this order: left (a contact that ended), entered (a contact that
 /// began), stayed (every contact of this step, the one that just began included). Each moment goes
@@ -30,8 +32,10 @@ class World;
 ///
 /// Broadphase: uniform grids over the floor plane (x, z), filled with a counting sort into
 /// buckets that tile the plane, so a step costs about linearly in the number of colliders. Only
-/// colliders that moved (or are new) look for partners in their cells; contacts between two
-/// colliders that both stayed put carry over unchanged. Resting colliders sit in a grid that is
+/// colliders that moved (or are new, or changed kind or filter) look for partners in their cells;
+/// contacts between two colliders that both stayed put carry over unchanged, in the order they
+/// are kept in, so they are not searched, sorted or tested again (their stayed moments still go
+/// out every step: a character standing still at a table still stands in it). Resting colliders sit in a grid that is
 /// rebuilt only when one of them moves or colliders are removed. A root object whose transform
 /// and collider values did not change keeps its volume without recomputing it. Colliders
 /// spanning more than kMaxCells cells are tested against the others directly instead.
@@ -75,8 +79,10 @@ class PhysicsSystem : public EngineSystem {
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
+        uint32_t meets;
+        uint8_t layer;
         bool trigger;
-        bool moved;             // new, moved, resized or changed kind since the last step
+        bool moved;             // new, moved, resized or changed kind or filter since the last step
         bool inStatic;          // held in the resting grid
         int32_t oversizedRank;  // place in oversized_, or -1 (then it is in a grid)
         int cells[4];           // x0, x1, z0, z1
@@ -88,6 +94,8 @@ class PhysicsSystem : public EngineSystem {
         Aabb box;
         uint32_t entry;
         uint32_t objectSlot;
+        uint32_t meets;
+        uint8_t layer;
         bool trigger;
         bool moved;
     };
@@ -125,6 +133,8 @@ class PhysicsSystem : public EngineSystem {
         glm::vec4 params{0.f};
         float invCell = 0.f;
         int cells[4] = {0, 0, 0, 0};
+        uint32_t meets = ~0u;
+        uint8_t layer = 0;
         bool valid = false;
         bool trigger = false;
         bool wasRoot = false;
@@ -164,6 +174,7 @@ class PhysicsSystem : public EngineSystem {
     std::vector<uint32_t> fill_;
     std::vector<uint32_t> order_, sorted_, rowStart_;
     std::vector<PairHit> pairs_;
+    std::vector<PairHit> found_;  // pairs found by this step's searches (at least one side moved)
     std::vector<uint32_t> queryStamp_;
     uint32_t stamp_ = 0;
     float invCell_ = 0.25f;

@@ -14,6 +14,8 @@ std::shared_ptr<Texture> paint(const std::string& name) {
     if (name == "HintHand") return UiImages::hintHand();
     if (name == "MoneyBill") return UiImages::moneyBill();
     if (name == "RoundButton") return UiImages::roundButton();
+    if (name == "VideoMark") return UiImages::videoMark();
+    if (name == "ReloadArrow") return UiImages::reloadArrow();
     for (const auto& dish : UiImages::knownDishes()) {
         if (name == dish) return UiImages::dishPicture(dish);
         if (name == "Order " + dish) return UiImages::orderBubble(dish);
@@ -43,7 +45,7 @@ void PictureLibrary::add(const std::string& name, std::shared_ptr<Texture> pictu
 
 std::vector<std::string> PictureLibrary::builtInNames() {
     std::vector<std::string> names = {"Coin",     "SoundOn",   "SoundOff",  "JoystickRing",
-                                      "JoystickKnob", "HintHand", "MoneyBill", "RoundButton"};
+                                      "JoystickKnob", "HintHand", "MoneyBill", "RoundButton", "VideoMark", "ReloadArrow"};
     for (const auto& dish : UiImages::knownDishes()) {
         names.push_back(dish);
         names.push_back("Order " + dish);

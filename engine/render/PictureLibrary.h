@@ -10,7 +10,7 @@ namespace sp {
 
 /// Pictures by name, for components that name their picture (UI images, order bubbles). Holds
 /// the generated pictures from the start: "Coin", "SoundOn", "SoundOff", "JoystickRing",
-/// "JoystickKnob", "HintHand", "MoneyBill", "RoundButton", every known dish by its name
+/// "JoystickKnob", "HintHand", "MoneyBill", "RoundButton", "VideoMark", "ReloadArrow", every known dish by its name
 /// ("Burger", ...) and its order bubble as "Order " + name. Others can be added. Main thread only.
 class PictureLibrary {
 public:

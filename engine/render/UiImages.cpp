@@ -236,4 +236,35 @@ std::shared_ptr<Texture> UiImages::roundButton(int size) {
     return tex;
 }
 
+std::shared_ptr<Texture> UiImages::videoMark(int size) {
+    auto tex = blank("VideoMark", size);
+    PixelPainter p(*tex);
+    const float s = static_cast<float>(size);
+    p.roundedRect({s * 0.06f, s * 0.2f}, {s * 0.94f, s * 0.8f}, s * 0.14f, rgba(235, 60, 70));
+    p.triangle({s * 0.4f, s * 0.32f}, {s * 0.4f, s * 0.68f}, {s * 0.7f, s * 0.5f}, rgba(255, 255, 255));
+    tex->markChanged();
+    return tex;
+}
+
+std::shared_ptr<Texture> UiImages::reloadArrow(int size) {
+    auto tex = blank("ReloadArrow", size);
+    PixelPainter p(*tex);
+    const float s = static_cast<float>(size);
+    p.circle({s * 0.5f, s * 0.46f}, s * 0.46f, rgba(40, 60, 120, 0.35f));
+    p.circle({s * 0.5f, s * 0.5f}, s * 0.45f, rgba(90, 170, 230));
+    // Three quarters of a ring with an arrowhead at its open end.
+    const glm::vec2 c{s * 0.5f, s * 0.5f};
+    const float r = s * 0.25f;
+    for (int i = 0; i < 27; ++i) {
+        const float a0 = kPi * 0.5f + kPi * 1.5f * static_cast<float>(i) / 27.f;
+        const float a1 = kPi * 0.5f + kPi * 1.5f * static_cast<float>(i + 1) / 27.f;
+        p.line(c + r * glm::vec2(std::cos(a0), std::sin(a0)), c + r * glm::vec2(std::cos(a1), std::sin(a1)), s * 0.08f,
+               rgba(255, 255, 255));
+    }
+    p.triangle({c.x + s * 0.02f, c.y + r + s * 0.13f}, {c.x + s * 0.02f, c.y + r - s * 0.13f}, {c.x + s * 0.17f, c.y + r},
+               rgba(255, 255, 255));
+    tex->markChanged();
+    return tex;
+}
+
 }  // namespace sp

@@ -33,6 +33,10 @@ public:
     static const std::vector<std::string>& knownDishes();
     /// A soft white rounded button background.
     static std::shared_ptr<Texture> roundButton(int size = 128);
+    /// A red rounded rectangle with a white play triangle: "this button plays a video".
+    static std::shared_ptr<Texture> videoMark(int size = 128);
+    /// A round blue button with a white circular arrow.
+    static std::shared_ptr<Texture> reloadArrow(int size = 128);
 };
 
 }  // namespace sp

@@ -1,6 +1,7 @@
 // Half an hour of game time played by the bot, from an empty save, for several seeds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +29,7 @@ TEST(AutoplayRun, EverySeedBuysEverythingHiresAndServesWithoutErrorsAndSameSeedS
         ASSERT_EQ(results[i].exitCode, 0);
         reports.push_back(parseReport(results[i].out));
         const auto& r = reports.back();
-        ASSERT_EQ(r.size(), 16u);
+        ASSERT_EQ(r.size(), 21u);
         EXPECT_EQ(r.at("seed"), static_cast<double>(i < 5 ? i + 1 : 1));
         EXPECT_EQ(r.at("game_seconds"), 1800);
         EXPECT_EQ(r.at("frames"), 108000);
@@ -55,6 +56,43 @@ TEST(AutoplayRun, EverySeedBuysEverythingHiresAndServesWithoutErrorsAndSameSeedS
     a.erase("wall_seconds");
     b.erase("wall_seconds");
     EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace sp::test
+
+namespace sp::test {
+namespace {
+
+// The ad layer started at launch from the settings file: the report counts every format.
+TEST(AutoplayRun, WithTheAdLayerStartedAtLaunchTheReportCountsAdsAndEverythingIsStillBought) {
+    TempFolder folder;
+    const std::string settings = folder.file("settings.json").string();
+    {
+        FILE* f = std::fopen(settings.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(R"({"ads": {"start_without_backend": true, "bot_reward_press_seconds": 60}})", f);
+        std::fclose(f);
+    }
+    std::vector<std::string> args = autoplayArgs(4, folder.file("ads.db").string());
+    args.push_back("--settings");
+    args.push_back(settings);
+    const ProcessResult result = runGame(args);
+    SCOPED_TRACE(result.out);
+    ASSERT_EQ(result.exitCode, 0);
+    const auto r = parseReport(result.out);
+    EXPECT_EQ(r.at("game_seconds"), 1800);
+    EXPECT_GT(r.at("frames"), 108000);  // game time stood still while ads were open
+    EXPECT_EQ(r.at("buy_points_left"), 0);
+    EXPECT_EQ(r.at("errors"), 0);
+    EXPECT_GT(r.at("rewarded_shown"), 20);
+    EXPECT_EQ(r.at("rewards_paid"), r.at("rewarded_shown"));
+    EXPECT_GT(r.at("banners_loaded"), 80);
+    EXPECT_EQ(r.at("app_open_shown"), 0);  // a headless run never goes to the background
+    EXPECT_EQ(r.at("ads_shown"), r.at("interstitials_shown") + r.at("rewarded_shown") + r.at("app_open_shown"));
+#ifndef SUNPETAL_SANITIZED  // a sanitizer build is several times slower: speed is the normal build's check
+    EXPECT_LE(r.at("wall_seconds"), 9.0);
+#endif
 }
 
 }  // namespace

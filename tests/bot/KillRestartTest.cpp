@@ -1,6 +1,7 @@
 // An autoplay run killed with SIGKILL at a random moment, then the game started again on its save.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,16 @@ void checkRestart(const std::string& path, const Committed& c) {
     setup.savePath = path;
     setup.seed = 7;
     GameSession session(setup);
-    session.runFor(3.0);  // long enough to bring back every saved waiter (one per 0.5 s)
+    // 10 s: long enough to bring back every saved waiter (one per 0.5 s) and for every table that
+    // stands in the room to be claimed by a customer.
     World& w = session.world();
+    std::set<const Table*> claimed;
+    for (int f = 0; f < 600; ++f) {
+        session.step(1.f / 60.f);
+        for (Table* t : w.findAll<Table>())
+            if (t->isFull) claimed.insert(t);
+    }
+    for (Table* t : w.findAll<Table>()) EXPECT_TRUE(claimed.count(t)) << t->gameObject().name() << " got no customer";
     GameManager* gm = w.findFirst<GameManager>();
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->collectedMoney, c.money);
@@ -136,6 +145,29 @@ TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
         EXPECT_EQ(r.at("errors"), 0);
         EXPECT_GE(r.at("money"), 0);
         EXPECT_LE(r.at("buy_points_left"), 5 - (c.unlocked[1] + c.unlocked[2] + c.unlocked[3] + c.unlocked[4] + c.unlocked[5]));
+    }
+}
+
+// A bot game, then a short game without the bot on the same save: the second run starts with
+// every table the first one bought taken by a customer, every waiter back, and the money kept.
+TEST(KillRestart, AShortRunAfterABotGameFillsEveryBoughtTable) {
+    TempFolder folder;
+    for (const char* seconds : {"400", "1800"}) {
+        SCOPED_TRACE(std::string("bot game of ") + seconds + " s");
+        const std::string save = folder.file(std::string("after") + seconds + ".db").string();
+        const ProcessResult first =
+            runGame({"--headless", "--autoplay", "--seconds", seconds, "--seed", "1", "--save", save, "--report"});
+        ASSERT_EQ(first.exitCode, 0);
+        const ProcessResult second = runGame({"--headless", "--seconds", "20", "--seed", "2", "--save", save, "--report"});
+        ASSERT_EQ(second.exitCode, 0);
+        const auto a = parseReport(first.out);
+        const auto b = parseReport(second.out);
+        EXPECT_GE(a.at("tables_active"), 3) << "the bot game bought tables";
+        EXPECT_EQ(b.at("tables_active"), a.at("tables_active"));
+        EXPECT_EQ(b.at("waiters"), a.at("waiters"));
+        EXPECT_GE(b.at("customers_spawned"), b.at("tables_active"));
+        EXPECT_GE(b.at("money"), a.at("money"));
+        EXPECT_EQ(b.at("errors"), 0);
     }
 }
 

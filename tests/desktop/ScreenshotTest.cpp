@@ -8,27 +8,13 @@
 #include <string>
 #include <sys/wait.h>
 
-#include <stb_image.h>
-
+#include "desktop/PngImage.h"
 #include "support/TestWorld.h"
 
 namespace {
 
-struct Image {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgba;
-    // Pixel at (x, y) with y from the top.
-    const unsigned char* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-bool load(const std::string& path, Image& out) {
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &out.w, &out.h, &n, 4);
-    if (!data) return false;
-    out.rgba.assign(data, data + static_cast<size_t>(out.w) * out.h * 4);
-    stbi_image_free(data);
-    return true;
-}
+using sp::test::Image;
+using sp::test::load;
 
 int run(const std::string& args) {
     // Real GL without a display: Xvfb when it is installed, else SDL's offscreen driver.
@@ -159,6 +145,24 @@ TEST(Screenshot, TheSameSeededFrameOnGlAndGlesAgrees) {
                 worst);
     EXPECT_LE(off, pixels / 1000);
     EXPECT_LE(worst, 16);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// A screenshot that cannot be written is an error, and the run says so with its exit status.
+// One that can is written whole: no temporary file is left beside it.
+TEST(Screenshot, AFolderThatDoesNotExistFailsTheRunAndNothingIsLeftBehind) {
+    auto dir = sp::test::makeTempDir();
+    const std::string save = (dir / "save.db").string();
+    EXPECT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "missing/s.png").string()), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    ASSERT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "s.png").string()), 0);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    EXPECT_TRUE(std::filesystem::exists(dir / "s.png"));
     std::filesystem::remove_all(dir);
 }
 

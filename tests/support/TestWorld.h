@@ -44,6 +44,7 @@ public:
 
     TestWorld() : dir_(makeTempDir()) {
         Log::setEcho(false);
+        audio_.setRecording(true);  // tests look at what was played
         openStore();
         world_ = std::make_unique<World>();
         wire();

@@ -35,6 +35,13 @@ void keepGlDriverLoaded() {}
 }  // namespace
 
 
+void DesktopWindow::showError(const std::string& title, const std::string& message) {
+    // Without a display (a terminal session, a test) the line on stderr is all there is.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::string* error) {
     auto fail = [&](const std::string& what) -> std::unique_ptr<DesktopWindow> {
         if (error) *error = what + ": " + SDL_GetError();

@@ -31,6 +31,9 @@ public:
 
     /// Opens the window, or returns null and sets `error` (no display, no GL 3.3 / GLES 3.0).
     static std::unique_ptr<DesktopWindow> open(const Options& options, std::string* error = nullptr);
+    /// Shows a modal error box with one message (works without a window; does nothing when
+    /// there is no display). Returns once the user has closed it.
+    static void showError(const std::string& title, const std::string& message);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;

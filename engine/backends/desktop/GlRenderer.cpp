@@ -873,8 +873,8 @@ std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {
     return px;
 }
 
-bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size) const {
-    return PngWriter::write(path, size.x, size.y, readPixels(size));
+bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error) const {
+    return PngWriter::write(path, size.x, size.y, readPixels(size), error);
 }
 
 }  // namespace sp

@@ -45,7 +45,7 @@ public:
     /// The back buffer's pixels, rows from the top down, RGBA8.
     std::vector<std::uint8_t> readPixels(glm::ivec2 size) const;
     /// Writes the back buffer as PNG (call after draw, before present).
-    bool saveScreenshot(const std::string& path, glm::ivec2 size) const;
+    bool saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error = nullptr) const;
 
     const Stats& stats() const { return stats_; }
     /// Width in pixels of a UI text line as this renderer draws it (outline included); the

@@ -1,0 +1,16 @@
+#include "ads/MyAdManager.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/tween/TweenSystem.h"
+
+namespace ORVETH::OV {
+
+void MyAdManager::onTriggerEnter(sp::Collider& other) {
+    if (other.gameObject().tag() != "Finish") return;
+    if (sp::TweenSystem* tweens = world().system<sp::TweenSystem>()) tweens->move(gameObject(), glm::vec3(0.f), 1.f);
+    world().destroy(other.gameObject());
+}
+
+}  // namespace ORVETH::OV

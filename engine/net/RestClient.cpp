@@ -1,0 +1,366 @@
+#include "engine/net/RestClient.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace sp {
+namespace {
+
+void globalInitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool loopbackHost(const std::string& hostIn) {
+    const std::string host = lower(hostIn);
+    if (host == "localhost" || host == "[::1]") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    return false;
+}
+
+// The URL as it may appear in the log: no query and no fragment.
+std::string loggableUrl(const std::string& url) {
+    const auto cut = url.find_first_of("?#");
+    return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+std::string urlPart(CURLU* handle, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return std::string();
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+std::string describe(const HttpRequest& request) {
+    return std::string(HttpRequest::methodName(request.method)) + " " + loggableUrl(request.url);
+}
+
+}  // namespace
+
+// ----- One transfer, owned by the worker while it runs -----
+
+struct Transfer {
+    std::uint64_t id = 0;
+    HttpRequest request;
+    std::size_t maxBody = 0;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string body;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+
+    static std::size_t write(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        if (n > self->maxBody - self->received) {
+            self->tooLarge = true;
+            return 0;  // ends the transfer with a write error
+        }
+        self->received += n;
+        if (self->request.readBody) self->body.append(data, n);
+        return n;
+    }
+};
+
+struct Completion {
+    std::uint64_t id = 0;
+    bool ok = false;
+    std::string body;
+    HttpError error;
+};
+
+struct RestClient::Impl {
+    struct Callbacks {
+        Success onSuccess;
+        Failure onFailure;
+        std::string what;  // method and loggable URL
+        bool debug = false;
+    };
+
+    RestClientOptions options;
+    CURLM* multi = nullptr;
+    std::thread worker;
+
+    // Shared with the worker.
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming;
+    std::vector<Completion> done;
+    bool stopping = false;
+
+    // Main thread only.
+    std::unordered_map<std::uint64_t, Callbacks> callbacks;
+    std::uint64_t nextId = 1;
+    bool stopped = false;
+
+    void fail(std::uint64_t id, std::string message, std::string trace) {
+        Completion c;
+        c.id = id;
+        c.error.message = std::move(message);
+        c.error.stackTrace = std::move(trace);
+        std::lock_guard lock(mutex);
+        done.push_back(std::move(c));
+    }
+
+    bool setUp(Transfer& t) {
+        t.easy = curl_easy_init();
+        if (!t.easy) return false;
+        CURL* e = t.easy;
+        const auto ms = [](double seconds) { return static_cast<long>(std::max(0.001, seconds) * 1000.0); };
+        curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms(options.connectTimeoutSeconds));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms(options.timeoutSeconds));
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
+        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+
+        // A proxy from the environment never sees loopback traffic.
+        CURLU* parsed = curl_url();
+        if (curl_url_set(parsed, CURLUPART_URL, t.request.url.c_str(), 0) == CURLUE_OK &&
+            loopbackHost(urlPart(parsed, CURLUPART_HOST)))
+            curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+        curl_url_cleanup(parsed);
+
+        if (!t.request.contentType.empty())
+            t.headers = curl_slist_append(t.headers, ("Content-Type: " + t.request.contentType).c_str());
+        t.headers = curl_slist_append(t.headers, "Expect:");
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+
+        if (t.request.method == HttpRequest::Method::Post) {
+            std::string form;
+            for (const auto& [key, value] : t.request.formFields) {
+                if (!form.empty()) form += '&';
+                char* k = curl_easy_escape(e, key.data(), static_cast<int>(key.size()));
+                char* v = curl_easy_escape(e, value.data(), static_cast<int>(value.size()));
+                form += k ? k : "";
+                form += '=';
+                form += v ? v : "";
+                curl_free(k);
+                curl_free(v);
+            }
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(form.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, form.c_str());
+        } else {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        }
+        return true;
+    }
+
+    Completion finish(Transfer& t, CURLcode result) {
+        Completion c;
+        c.id = t.id;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        c.error.status = status;
+        const std::string where = "  at RestClient transfer " + describe(t.request);
+        if (result != CURLE_OK) {
+            if (t.tooLarge) {
+                c.error.message = "the response body is larger than " + std::to_string(t.maxBody) + " bytes";
+            } else {
+                c.error.message = t.errorText[0] ? std::string(t.errorText) : std::string(curl_easy_strerror(result));
+            }
+            c.error.stackTrace = where + "\n  at libcurl: error " + std::to_string(static_cast<int>(result)) + " (" +
+                                 curl_easy_strerror(result) + ")";
+        } else if (status < 200 || status > 299) {
+            c.error.message = "HTTP status " + std::to_string(status);
+            c.error.stackTrace = where + "\n  at the server's answer: status " + std::to_string(status);
+        } else {
+            c.ok = true;
+            c.body = std::move(t.body);
+        }
+        return c;
+    }
+
+    void run() {
+        std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+        for (;;) {
+            std::deque<std::unique_ptr<Transfer>> fresh;
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) break;
+                fresh.swap(incoming);
+            }
+            for (auto& t : fresh) {
+                if (!setUp(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                    fail(t->id, "the transfer cannot be started", "  at RestClient transfer " + describe(t->request));
+                    continue;
+                }
+                CURL* key = t->easy;
+                active.emplace(key, std::move(t));
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* easy = msg->easy_handle;
+                const CURLcode result = msg->data.result;
+                auto it = active.find(easy);
+                if (it == active.end()) continue;
+                curl_multi_remove_handle(multi, easy);
+                Completion c = finish(*it->second, result);
+                active.erase(it);
+                std::lock_guard lock(mutex);
+                done.push_back(std::move(c));
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        // Quit with transfers in flight: end them now, report nothing.
+        for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
+        active.clear();
+    }
+};
+
+RestClient::RestClient(RestClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    globalInitOnce();
+    impl_->options = options_;
+    impl_->multi = curl_multi_init();
+    impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+RestClient::~RestClient() {
+    shutdown();
+    curl_multi_cleanup(impl_->multi);
+}
+
+void RestClient::shutdown() {
+    if (impl_->stopped) return;
+    impl_->stopped = true;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        impl_->incoming.clear();
+        impl_->done.clear();
+    }
+    curl_multi_wakeup(impl_->multi);
+    if (impl_->worker.joinable()) impl_->worker.join();
+    impl_->callbacks.clear();
+}
+
+bool RestClient::urlAllowed(const std::string& url, std::string* why) {
+    globalInitOnce();
+    const auto refuse = [&](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    CURLU* parsed = curl_url();
+    if (!parsed) return refuse("the URL cannot be parsed");
+    const bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    const std::string scheme = valid ? lower(urlPart(parsed, CURLUPART_SCHEME)) : std::string();
+    const std::string host = valid ? urlPart(parsed, CURLUPART_HOST) : std::string();
+    const bool credentials = valid && (!urlPart(parsed, CURLUPART_USER).empty() ||
+                                       !urlPart(parsed, CURLUPART_PASSWORD).empty());
+    curl_url_cleanup(parsed);
+    if (!valid || host.empty()) return refuse("the URL is not a full http(s) address with a host");
+    if (credentials) return refuse("user credentials in the URL are refused");
+    if (scheme == "https") return true;
+    if (scheme == "http") {
+        if (loopbackHost(host)) return true;
+        return refuse("plain http is allowed only to loopback hosts; use https");
+    }
+    return refuse("only https (and http to loopback hosts) is allowed");
+}
+
+void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure) {
+    const std::uint64_t id = impl_->nextId++;
+    const std::string where = "  at RestClient.send " + describe(request);
+    impl_->callbacks[id] = Impl::Callbacks{std::move(onSuccess), std::move(onFailure), describe(request),
+                                           request.debugLogging};
+    std::string why;
+    if (impl_->stopped) {
+        impl_->fail(id, "the REST client has shut down", where);
+        return;
+    }
+    if (!urlAllowed(request.url, &why)) {
+        impl_->fail(id, "request refused: " + why, where);
+        return;
+    }
+    auto t = std::make_unique<Transfer>();
+    t->id = id;
+    t->maxBody = options_.maxBodyBytes;
+    t->request = std::move(request);
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->incoming.push_back(std::move(t));
+    }
+    curl_multi_wakeup(impl_->multi);
+}
+
+int RestClient::dispatchCompletions() {
+    std::vector<Completion> finished;
+    {
+        std::lock_guard lock(impl_->mutex);
+        finished.swap(impl_->done);
+    }
+    int count = 0;
+    for (Completion& c : finished) {
+        auto it = impl_->callbacks.find(c.id);
+        if (it == impl_->callbacks.end()) continue;
+        Impl::Callbacks cb = std::move(it->second);
+        impl_->callbacks.erase(it);
+        ++count;
+        if (cb.debug) {
+            Log::info("rest: " + cb.what + (c.ok ? " -> ok, " + std::to_string(c.body.size()) + " bytes"
+                                                 : " -> failed: " + c.error.message));
+        }
+        HttpError error = std::move(c.error);
+        bool failed = !c.ok;
+        if (c.ok) {
+            try {
+                if (cb.onSuccess) cb.onSuccess(c.body);
+            } catch (const std::exception& e) {
+                failed = true;
+                error = HttpError{e.what(), "  at the success callback of " + cb.what, error.status};
+            } catch (...) {
+                failed = true;
+                error = HttpError{"unknown error", "  at the success callback of " + cb.what, error.status};
+            }
+        }
+        if (!failed) continue;
+        try {
+            if (cb.onFailure) cb.onFailure(error);
+        } catch (const std::exception& e) {
+            Log::error("rest: the failure callback of " + cb.what + " raised: " + e.what());
+        } catch (...) {
+            Log::error("rest: the failure callback of " + cb.what + " raised an unknown error");
+        }
+    }
+    return count;
+}
+
+std::size_t RestClient::pending() const { return impl_->callbacks.size(); }
+
+}  // namespace sp

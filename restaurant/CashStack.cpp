@@ -1,0 +1,205 @@
+#include "restaurant/CashStack.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/ColliderShape.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/tween/TweenSystem.h"
+#include "restaurant/CashBatch.h"
+#include "restaurant/ContactKinds.h"
+#include "restaurant/PlayerManager.h"
+
+namespace sp {
+
+namespace {
+constexpr float kLayerStep = 0.025f;  // height between the notes of a drawn heap
+constexpr float kLayerTurn = 37.f;    // degrees each note of a heap is turned from the one below
+constexpr float kPlaceGrid = 0.3f;    // put-away bills this close share a heap
+constexpr float kZoneMargin = 0.6f;   // how far the zone reaches beyond a bill's place
+
+glm::vec3 placeOf(const glm::vec3& p) {
+    return {std::round(p.x / kPlaceGrid) * kPlaceGrid, p.y, std::round(p.z / kPlaceGrid) * kPlaceGrid};
+}
+}  // namespace
+
+CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatch& pile) {
+    // Stacks are roots; one made earlier in this very frame (its components not yet switched on)
+    // counts too, so the four bills of a pile landing together share one.
+    for (GameObject* root : world.roots()) {
+        if (root->isDestroyed() || root->name() != kObjectName) continue;
+        auto* s = root->getComponent<CashStack>();
+        if (!s) continue;
+        const glm::vec3 d = root->position() - position;
+        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) return *s;
+    }
+    GameObject& o = world.createObject(kObjectName);
+    o.setPosition(position);
+    auto& stack = o.addComponent<CashStack>();
+    stack.putAwayAfter = pile.stackAfter;
+    stack.spinDuration = pile.durationRot * 0.5f;
+    // The zone covers every place a bill of the stack lies on, and a little more (it grows with
+    // the bills that join).
+    auto& zone = o.addComponent<BoxCollider>();
+    const float reach = 2.f * (std::abs(pile.val) + kZoneMargin);
+    zone.size = {reach, 1.5f, reach};
+    zone.center = {0.f, CashBatch::kLandingHeight, 0.f};
+    zone.isTrigger = true;
+    setContactKind(zone, ContactKind::CashStack);
+    stack.quietSince_ = world.time().time;
+    return stack;
+}
+
+void CashStack::add(GameObject& bill, const glm::vec3& spin) {
+    if (auto* zone = getComponent<BoxCollider>()) {
+        const glm::vec3 at = glm::vec3(gameObject().worldToLocal() * glm::vec4(bill.position(), 1.f));
+        const float reach = 2.f * (std::max(std::abs(at.x), std::abs(at.z)) + kZoneMargin);
+        if (reach > zone->size.x) zone->size = {reach, zone->size.y, reach};
+    }
+    lying_.push_back({bill.ref(), spin});
+    quietSince_ = world().time().time;
+}
+
+bool CashStack::isLying(const GameObject& bill) const {
+    return !bill.isDestroyed() && bill.activeSelf() && bill.compareTag("Money");
+}
+
+size_t CashStack::lyingCount() const {
+    size_t n = 0;
+    for (const Lying& l : lying_)
+        if (const GameObject* b = l.bill.get(); b && isLying(*b)) ++n;
+    return n;
+}
+
+int CashStack::drawnHeaps() const { return static_cast<int>(heaps_.size()); }
+
+void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
+    if (auto* tweens = world().system<TweenSystem>())
+        tweens->rotate(bill, spin, spinDuration, TweenSpace::World).ease(Ease::Linear).loops(-1);
+}
+
+void CashStack::putAway() {
+    auto* tweens = world().system<TweenSystem>();
+    for (Lying& l : lying_) {
+        GameObject* bill = l.bill.get();
+        if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
+        putAway_.push_back({glm::vec3(gameObject().worldToLocal() * glm::vec4(bill->position(), 1.f)), l.spin});
+        if (!pattern_) {
+            // The first bill put away is kept, inactive, as the make of every bill that comes back.
+            if (tweens) tweens->killTarget(*bill);
+            bill->setParent(&gameObject());
+            bill->setActive(false);
+            pattern_ = bill->ref();
+        } else {
+            world().destroy(*bill);
+        }
+    }
+    lying_.clear();
+    redraw();
+}
+
+void CashStack::wake() {
+    GameObject* pattern = pattern_.get();
+    if (!pattern || putAway_.empty()) return;
+    for (const PutAway& p : putAway_) {
+        GameObject& bill = world().instantiate(*pattern, &gameObject());
+        bill.setLocalPosition(p.position);
+        bill.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+        bill.setActive(true);
+        startSpin(bill, p.spin);
+        lying_.push_back({bill.ref(), p.spin});
+    }
+    putAway_.clear();
+    quietSince_ = world().time().time;
+    redraw();
+}
+
+// Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
+// on one child object: the stack is one draw however many bills it holds.
+void CashStack::redraw() {
+    heaps_.clear();
+    for (const PutAway& p : putAway_) {
+        const glm::vec3 place = placeOf(p.position);
+        Heap* heap = nullptr;
+        for (Heap& h : heaps_)
+            if (h.position == place) heap = &h;
+        if (!heap) {
+            heaps_.push_back({place, 0});
+            heap = &heaps_.back();
+        }
+        ++heap->count;
+    }
+    const GameObject* pattern = pattern_.get();
+    GameObject* object = batch_.get();
+    if (heaps_.empty() || !pattern) {
+        if (object) world().destroy(*object);
+        batch_ = {};
+        return;
+    }
+    if (!object) {
+        object = &world().createObject("BillHeaps", &gameObject());
+        batch_ = object->ref();
+    }
+    auto* renderer = object->getComponent<MeshRenderer>();
+    if (!renderer) renderer = &object->addComponent<MeshRenderer>();
+    Mesh merged;
+    const glm::mat4 toPattern = pattern->worldToLocal();
+    for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
+        const auto mesh = part->drawnMesh();
+        if (!mesh) continue;
+        renderer->material = part->material;
+        const glm::mat4 local = toPattern * part->gameObject().localToWorld();
+        for (const Heap& h : heaps_)
+            for (int i = 0; i < std::min(h.count, kMaxDrawnPerPlace); ++i) {
+                const glm::mat4 layer = glm::rotate(
+                    glm::translate(glm::mat4(1.f), h.position + glm::vec3(0.f, kLayerStep * static_cast<float>(i), 0.f)),
+                    glm::radians(kLayerTurn * static_cast<float>(i)), glm::vec3(0.f, 1.f, 0.f));
+                merged.append(*mesh, layer * local);
+            }
+    }
+    Mesh& own = renderer->mesh();
+    own.setPositions(merged.positions());
+    own.setNormals(merged.normals());
+    own.setUvs(merged.uvs());
+    own.setIndices(merged.indices());
+}
+
+bool CashStack::touchesPutAway(const Collider& other) const {
+    const GameObject* pattern = pattern_.get();
+    const auto* box = pattern ? pattern->getComponent<BoxCollider>() : nullptr;
+    if (!box) return false;
+    const WorldShape who = other.worldShape();
+    for (const Heap& h : heaps_) {
+        if (h.count == 0) continue;
+        WorldShape bill = box->shapeFromMatrix(glm::translate(gameObject().localToWorld(), h.position));
+        bill.half += glm::vec3(kPlaceGrid * 0.5f, 0.f, kPlaceGrid * 0.5f);  // every spot the heap stands for
+        if (shapesOverlap(bill, who)) return true;
+    }
+    return false;
+}
+
+void CashStack::onUpdate() {
+    const double now = world().time().time;
+    if (!lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
+    if (!putAway_.empty()) return;
+    // Empty once no bill lies here and no collected one is still on its way (a child until it
+    // arrives): only the kept pattern and the heaps are left.
+    const int own = (pattern_ ? 1 : 0) + (batch_ ? 1 : 0);
+    if (gameObject().childCount() <= own && lyingCount() == 0) world().destroy(gameObject());
+}
+
+void CashStack::onTriggerStay(Collider& other) {
+    if (putAway_.empty() || !other.gameObject().getComponent<PlayerManager>()) return;
+    if (touchesPutAway(other)) wake();
+}
+
+void CashStack::visitRefs(RefVisitor& v) {
+    for (Lying& l : lying_) v(l.bill);
+    v(batch_);
+    v(pattern_);
+}
+
+}  // namespace sp

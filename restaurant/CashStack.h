@@ -1,0 +1,83 @@
+#pragma once
+#include <cstddef>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace sp {
+
+class CashBatch;
+
+/// The bills lying at one spot (a chair where guest after guest leaves a pile), kept so that a
+/// restaurant left alone for hours costs no more per frame than a fresh one.
+///
+/// A bill that has landed (CashBatch, with `stackAfter` set) joins the stack of its spot and lies
+/// there as before, a child of its pile: spinning, collectable. When the stack's bills have lain
+/// `putAwayAfter` seconds uncollected, they are put away: each is kept as its place and spin only, and
+/// the put-away bills are drawn as still heaps of notes, one per place on the floor, all of the
+/// stack in one mesh (one draw). Put-away bills take no part in physics or tweens and cost nothing per frame.
+///
+/// The stack's trigger zone covers its bills. When a player (an object with a PlayerManager) in
+/// it touches a place where put-away bills lie, every put-away bill comes back as a bill of the
+/// pile's own make, tagged "Money", spinning, its collider on, so the player collects it as any
+/// other bill (2 each). Bills still lying uncollected are put away again after the delay. The stack
+/// removes itself once it holds no bill and no collected bill of it is still on its way.
+class CashStack : public Component {
+  public:
+    float putAwayAfter = 20.f;              ///< seconds bills lie before they are put away
+    float spinDuration = 1.f;               ///< seconds of one spin of a bill
+    static constexpr float kSameSpot = 1.2f;  ///< piles this close (x, z) share a stack
+    static constexpr const char* kObjectName = "CashStack";
+    static constexpr int kMaxDrawnPerPlace = 24;  ///< notes drawn at most in one place's heap
+
+    /// The stack of the spot at `position` (made when there is none yet), for bills of `pile`.
+    static CashStack& of(World& world, const glm::vec3& position, const CashBatch& pile);
+    /// A bill that has landed joins the stack (it stays in its pile, lying and spinning towards
+    /// `spin`, until it is collected or put away).
+    void add(GameObject& bill, const glm::vec3& spin);
+
+    /// Every put-away bill comes back as a collectable bill.
+    void wake();
+    /// Lying bills are put away now.
+    void putAway();
+
+    size_t lyingCount() const;  ///< bills lying as objects (not yet collected)
+    size_t putAwayCount() const { return putAway_.size(); }
+    size_t billCount() const { return lyingCount() + putAwayCount(); }
+    int drawnHeaps() const;  ///< places drawn (all in one mesh, one draw)
+    GameObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
+
+  protected:
+    void onUpdate() override;
+    void onTriggerStay(Collider& other) override;
+    void visitRefs(RefVisitor& v) override;
+
+  private:
+    struct Lying {
+        Ref<GameObject> bill;
+        glm::vec3 spin;
+    };
+    struct PutAway {
+        glm::vec3 position;  ///< local to the stack
+        glm::vec3 spin;
+    };
+    struct Heap {
+        glm::vec3 position;  ///< the place, local to the stack
+        int count = 0;
+    };
+    bool isLying(const GameObject& bill) const;
+    /// Whether `other` touches a place where put-away bills lie.
+    bool touchesPutAway(const Collider& other) const;
+    void redraw();
+    void startSpin(GameObject& bill, const glm::vec3& spin) const;
+
+    std::vector<Lying> lying_;
+    std::vector<PutAway> putAway_;
+    std::vector<Heap> heaps_;
+    Ref<GameObject> batch_;    ///< draws every put-away bill, one mesh
+    Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when the stack wakes
+    double quietSince_ = 0.0;
+};
+
+}  // namespace sp

@@ -1,0 +1,116 @@
+#include "services/ServicesServer.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace sp {
+namespace {
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+std::string ipBody(const httplib::Request& req) { return "{\"ip\":\"" + req.remote_addr + "\"}"; }
+
+}  // namespace
+
+struct ServicesServer::Impl {
+    explicit Impl(const Config& c) : server(c.certPath.c_str(), c.keyPath.c_str()) {}
+    httplib::SSLServer server;
+};
+
+ServicesServer::ServicesServer(Config config) : config_(std::move(config)) {}
+
+ServicesServer::~ServicesServer() { stop(); }
+
+bool ServicesServer::start(std::string* error) {
+    impl_ = std::make_unique<Impl>(config_);
+    httplib::SSLServer& s = impl_->server;
+    if (!s.is_valid()) {
+        if (error) *error = "cannot load the certificate " + config_.certPath + " and key " + config_.keyPath;
+        return false;
+    }
+    s.set_tcp_nodelay(true);
+    s.set_keep_alive_max_count(20);
+    const auto record = [this](const httplib::Request& req, int status, const std::string& note) {
+        {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(Seen{req.method, req.path, req.get_header_value("Content-Type"), req.body});
+        }
+        if (onRequest) onRequest(req.method + " " + req.path + " -> " + std::to_string(status) + note);
+    };
+    s.Get("/ipAddress", [record](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(ipBody(req), "application/json");
+        record(req, 200, "");
+    });
+    s.Post("/store-device-id", [record](const httplib::Request& req, httplib::Response& res) {
+        if (!req.has_param("radio_id") || !req.has_param("device_id")) {
+            res.status = 400;
+            res.set_content("{\"error\":\"radio_id and device_id are required\"}", "application/json");
+            record(req, 400, "");
+            return;
+        }
+        // The advertising id is personal: only its length goes to the log.
+        const std::string note = " (radio_id " + req.get_param_value("radio_id") + ", device_id of " +
+                                 std::to_string(req.get_param_value("device_id").size()) + " characters)";
+        res.set_content(ipBody(req), "application/json");
+        record(req, 200, note);
+    });
+    const std::string dataDir = config_.dataDir;
+    s.Get(R"(/video_games/production/(\d{1,9}))", [record, dataDir](const httplib::Request& req, httplib::Response& res) {
+        std::string body;
+        if (!readFile(dataDir + "/game-data-" + req.matches[1].str() + ".json", body)) {
+            res.status = 404;
+            res.set_content("{\"error\":\"no such title\"}", "application/json");
+            record(req, 404, "");
+            return;
+        }
+        res.set_content(body, "application/json");
+        record(req, 200, "");
+    });
+    s.Get("/remote-config", [record, dataDir](const httplib::Request& req, httplib::Response& res) {
+        std::string body;
+        if (!readFile(dataDir + "/remote-config.json", body)) {
+            res.status = 404;
+            record(req, 404, "");
+            return;
+        }
+        res.set_content(body, "application/json");
+        record(req, 200, "");
+    });
+
+    if (config_.port == 0) {
+        port_ = s.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) {
+            if (error) *error = "cannot bind a port on 127.0.0.1";
+            return false;
+        }
+    } else {
+        if (!s.bind_to_port("127.0.0.1", config_.port)) {
+            if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(config_.port);
+            return false;
+        }
+        port_ = config_.port;
+    }
+    thread_ = std::thread([this] { impl_->server.listen_after_bind(); });
+    return true;
+}
+
+void ServicesServer::stop() {
+    if (impl_) impl_->server.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<ServicesServer::Seen> ServicesServer::seen() const {
+    std::lock_guard lock(mutex_);
+    return seen_;
+}
+
+}  // namespace sp

@@ -1,0 +1,404 @@
+// The backend client's requests against a real HTTPS server on 127.0.0.1 (a certificate made by
+// the test, trusted alone), played through the engine's frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ads/OV_AdPlay.h"
+#include "ads/OV_GlobalRef.h"
+#include "backend/API_Manager.h"
+#include "engine/ads_sdk/AdNetwork.h"
+#include "engine/core/GameObject.h"
+#include "engine/device/JavaBridge.h"
+#include "engine/net/RestClient.h"
+#include "net/TlsTestServer.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+using ORVETH::OV::API_Manager;
+using ORVETH::OV::OV_AdPlay;
+using sp::test::TlsTestServer;
+
+constexpr const char* kDocument =
+    R"({"game":[{"id":59,"name":"Sunpetal Diner","ad_timer":30}],"score":[{"player":"Mara","score":5}]})";
+
+/// What the server saw of one request.
+struct Seen {
+    std::string method, path, contentType, body;
+};
+
+/// The device service and the game-data server on one HTTPS server; the game-data answer is steered.
+class Services {
+public:
+    enum class GameData { Document, EmptyGameList, Error500, Garbage, Stall, HalfBody };
+
+    Services() {
+        auto& s = server_.server();
+        s.Get("/ipAddress", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content(ipBody, "application/json");
+        });
+        s.Post("/store-device-id", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content(uploadBody, "application/json");
+        });
+        s.Get(R"(/video_games/production/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            ++gameDataRequests;
+            switch (gameData.load()) {
+                case GameData::Document: res.set_content(kDocument, "application/json"); break;
+                case GameData::EmptyGameList: res.set_content(R"({"game":[],"score":[]})", "application/json"); break;
+                case GameData::Error500: res.status = 500; break;
+                case GameData::Garbage: res.set_content("<html>garbage", "text/html"); break;
+                case GameData::Stall:
+                    server_.waitForStop(30);
+                    res.set_content(kDocument, "application/json");
+                    break;
+                case GameData::HalfBody:
+                    res.set_content_provider(500, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0) return false;
+                        sink.write("{\"game\":[", 9);
+                        return true;
+                    });
+                    break;
+            }
+        });
+        server_.start();
+    }
+
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(server_.port()); }
+    std::string caFile() const { return server_.caFile(); }
+    std::vector<Seen> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+    std::atomic<GameData> gameData{GameData::Document};
+    std::atomic<int> gameDataRequests{0};
+    std::string ipBody = R"({"ip":"203.0.113.7"})";
+    std::string uploadBody = R"({"ip":"198.51.100.2"})";
+
+private:
+    void record(const httplib::Request& req) {
+        std::lock_guard lock(mutex_);
+        seen_.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.body});
+    }
+    TlsTestServer server_;
+    std::mutex mutex_;
+    std::vector<Seen> seen_;
+};
+
+class BackendClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetStatics();
+        sp::JavaBridge::global().useDesktopProfile("1.4.2");
+    }
+    void TearDown() override {
+        world.reset();
+        ads.reset();
+        rest.reset();
+        resetStatics();
+        sp::JavaBridge::global().useDesktopProfile(sp::JavaBridge::kDefaultVersionName);
+    }
+    static void resetStatics() {
+        API_Manager::GameData(nullptr);
+        API_Manager::user_ip.reset();
+        API_Manager::advertising_id.reset();
+        API_Manager::user_agent.reset();
+        API_Manager::versionInfo = sp::JavaClass();
+        API_Manager::DEVICE_SERVICE.clear();
+        API_Manager::GAME_DATA_SERVER.clear();
+        ORVETH::OV::OV_GlobalRef::ResetForNewRun();
+        OV_AdPlay::ResetForNewRun();
+    }
+
+    /// A world with the REST client (trusting caFile) and a scene of the ad facade and the client.
+    void start(const std::string& base, const std::string& caFile, double timeout = 5.0) {
+        API_Manager::DEVICE_SERVICE = base;
+        API_Manager::GAME_DATA_SERVER = base;
+        rest = std::make_unique<sp::RestClient>(sp::RestClientOptions{caFile, 2.0, timeout});
+        ads = std::make_unique<sp::AdNetwork>();
+        world = std::make_unique<sp::test::TestWorld>();
+        world->addSystem(*rest);
+        world->addSystem(*ads);
+        world->load([](sp::World& w) {
+            w.createObject("AdPlay").addComponent<OV_AdPlay>();
+            w.createObject("API_Manager").addComponent<API_Manager>();
+        });
+    }
+
+    /// Frames of 1/60 s, each after a short real pause so transfers can finish, until done() or
+    /// gameSeconds of game time.
+    bool play(double gameSeconds, const std::function<bool()>& done = [] { return false; }) {
+        const double end = world->world().time().time + gameSeconds;
+        while (world->world().time().time < end) {
+            world->step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return false;
+    }
+
+    /// The same, bounded by real time instead (for time-outs, which run on the real clock).
+    bool playReal(double realSeconds, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            world->step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    /// The services for this test; they stop after the client has gone (no wait on its connections).
+    Services& makeServices() {
+        services_ = std::make_unique<Services>();
+        return *services_;
+    }
+
+    bool adLayerStarted() const { return OV_AdPlay::instance && OV_AdPlay::instance->AdmobManager(); }
+    sp::LogCapture& log() { return world->log(); }
+
+    std::unique_ptr<Services> services_;
+    std::unique_ptr<sp::RestClient> rest;
+    std::unique_ptr<sp::AdNetwork> ads;
+    std::unique_ptr<sp::test::TestWorld> world;
+};
+
+TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
+    Services& services = makeServices();
+    start(services.base(), services.caFile());
+    EXPECT_FALSE(adLayerStarted());
+    ASSERT_TRUE(play(10, [&] { return adLayerStarted() && services.seen().size() == 3 && rest->pending() == 0; }));
+
+    std::vector<Seen> seen = services.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.path < b.path; });
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "/ipAddress");
+    EXPECT_EQ(seen[0].contentType, "");
+    EXPECT_EQ(seen[0].body, "");
+    EXPECT_EQ(seen[1].method, "POST");
+    EXPECT_EQ(seen[1].path, "/store-device-id");
+    EXPECT_EQ(seen[1].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(seen[1].body, "radio_id=9999&device_id=" + API_Manager::ADVERTISING_ID().value_or("?"));
+    EXPECT_EQ(seen[2].method, "GET");
+    EXPECT_EQ(seen[2].path, "/video_games/production/59");
+    EXPECT_EQ(seen[2].body, "");
+
+    ASSERT_TRUE(API_Manager::GameData());
+    ASSERT_EQ(API_Manager::GameData()->game.size(), 1u);
+    EXPECT_EQ(API_Manager::GameData()->game[0].name, "Sunpetal Diner");
+    EXPECT_TRUE(log().contains(std::string("ggd: ") + kDocument));
+    EXPECT_TRUE(log().contains("ggd parsed: " + API_Manager::GameData()->ToString()));
+    EXPECT_TRUE(log().contains("USER_AGENT: Sunpetal+Diner%2f1.4.2+%28Linux%3b+Android+12%29+ExoPlayerLib%2fF2.11"));
+    EXPECT_TRUE(log().contains(std::string("ip: ") + services.ipBody));
+    // Whichever of the two answers came last set USER_IP.
+    ASSERT_TRUE(API_Manager::USER_IP());
+    EXPECT_TRUE(*API_Manager::USER_IP() == "203.0.113.7" || *API_Manager::USER_IP() == "198.51.100.2\"")
+        << *API_Manager::USER_IP();
+    EXPECT_EQ(log().count("mapping admob event triggers to ima event triggers"), 1);
+    EXPECT_EQ(log().errorCount(), 0);
+}
+
+TEST_F(BackendClient, ASecondClientInALaterSceneRemovesItselfAndSendsNothing) {
+    Services& services = makeServices();
+    start(services.base(), services.caFile());
+    ASSERT_TRUE(play(10, [&] { return services.seen().size() == 3 && rest->pending() == 0; }));
+    API_Manager* first = API_Manager::instance;
+    world->world().requestReload();
+    world->world().loadScene([](sp::World& w) { w.createObject("API_Manager").addComponent<API_Manager>(); });
+    play(1);
+    EXPECT_EQ(API_Manager::instance, first);
+    EXPECT_EQ(world->world().findAll<API_Manager>().size(), 1u);
+    EXPECT_EQ(services.seen().size(), 3u);
+}
+
+TEST_F(BackendClient, IpParseTakesTheTextBetweenTheFirstTwoColons) {
+    const struct {
+        const char* body;
+        size_t drop;
+        const char* ip;  // null: the parse raises
+    } cases[] = {
+        {R"({"ip":"203.0.113.7"})", 2, "203.0.113.7"},
+        {R"({"ip":"2001:db8::1"})", 2, "20"},       // colons in the address: up to the second colon
+        {R"({"ip":"a:b"})", 2, nullptr},             // the text between the colons is only two characters
+        {R"({"ip":"198.51.100.2"})", 1, "198.51.100.2\""},
+        {"no colon here", 2, nullptr},
+        {"x:ab", 2, nullptr},                        // a second segment shorter than three characters
+        {"x:a", 1, nullptr},
+        {"x:ab", 1, ""},
+        {"", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        if (c.ip) {
+            EXPECT_EQ(API_Manager::ParseIpBody(c.body, c.drop), c.ip);
+        } else {
+            EXPECT_THROW(API_Manager::ParseIpBody(c.body, c.drop), std::out_of_range);
+        }
+    }
+}
+
+TEST_F(BackendClient, AnUnparsableIpAnswerKeepsTheOldAddress) {
+    Services& services = makeServices();
+    services.ipBody = "nothing to see";
+    services.uploadBody = "no colon either";
+    API_Manager::USER_IP(std::string("10.0.0.1"));
+    start(services.base(), services.caFile());
+    ASSERT_TRUE(play(10, [&] { return services.seen().size() == 3 && rest->pending() == 0; }));
+    EXPECT_EQ(API_Manager::USER_IP().value_or(""), "10.0.0.1");
+    EXPECT_TRUE(log().contains("ip: nothing to see"));
+    EXPECT_TRUE(log().contains("ip: no colon either"));
+}
+
+TEST_F(BackendClient, WithoutAnAdvertisingIdTheUploadStillCarriesBothFields) {
+    sp::JavaBridge::global().removeClass("com.google.android.gms.ads.identifier.AdvertisingIdClient");
+    Services& services = makeServices();
+    start(services.base(), services.caFile());
+    ASSERT_TRUE(play(10, [&] { return services.seen().size() == 3 && rest->pending() == 0; }));
+    bool found = false;
+    for (const Seen& s : services.seen()) {
+        if (s.path != "/store-device-id") continue;
+        found = true;
+        EXPECT_EQ(s.body, "radio_id=9999&device_id=");
+    }
+    EXPECT_TRUE(found);
+    int advIdErrors = 0;
+    for (const auto& line : log().snapshot()) {
+        if (line.channel == sp::LogLine::Channel::Error && line.text.rfind("error fetching adv id: ", 0) == 0)
+            ++advIdErrors;
+        else if (line.channel == sp::LogLine::Channel::Error)
+            ADD_FAILURE() << line.text;
+    }
+    EXPECT_EQ(advIdErrors, 1);
+}
+
+TEST_F(BackendClient, ADocumentWithoutGamesIsStoredLoggedAndNotRetried) {
+    Services& services = makeServices();
+    services.gameData = Services::GameData::EmptyGameList;
+    start(services.base(), services.caFile());
+    play(10);
+    EXPECT_EQ(services.gameDataRequests.load(), 1);
+    ASSERT_TRUE(API_Manager::GameData());
+    EXPECT_TRUE(API_Manager::GameData()->game.empty());
+    EXPECT_TRUE(log().contains(R"(ggd: {"game":[],"score":[]})"));
+    bool guardLine = false, parsedLine = false;
+    for (const auto& line : log().texts()) {
+        guardLine = guardLine || line.rfind("error while fetching global game data: ", 0) == 0;
+        parsedLine = parsedLine || line.rfind("ggd parsed: ", 0) == 0;
+    }
+    EXPECT_TRUE(guardLine);
+    EXPECT_FALSE(parsedLine);
+    EXPECT_FALSE(adLayerStarted());
+}
+
+TEST_F(BackendClient, GarbageFromTheGameDataServerIsLoggedAndNotRetried) {
+    Services& services = makeServices();
+    services.gameData = Services::GameData::Garbage;
+    start(services.base(), services.caFile());
+    play(8);
+    EXPECT_EQ(services.gameDataRequests.load(), 1);
+    EXPECT_FALSE(API_Manager::GameData());
+    EXPECT_TRUE(log().contains("ggd: <html>garbage"));
+    EXPECT_FALSE(adLayerStarted());
+}
+
+TEST_F(BackendClient, FailedDownloadsAreRetriedEveryThreeSecondsUntilOneSucceeds) {
+    Services& services = makeServices();
+    services.gameData = Services::GameData::Error500;
+    start(services.base(), services.caFile());
+    std::vector<double> times;
+    int seenCount = 0;
+    play(14, [&] {
+        if (services.gameDataRequests > seenCount) {
+            seenCount = services.gameDataRequests;
+            times.push_back(world->world().time().time);
+        }
+        return false;
+    });
+    ASSERT_GE(times.size(), 4u);
+    for (size_t i = 1; i < times.size(); ++i) {
+        // 3 s of game time after the failure was reported, which takes a few frames.
+        EXPECT_GE(times[i] - times[i - 1], 3.0 - 1e-6);
+        EXPECT_LE(times[i] - times[i - 1], 3.5);
+    }
+    int errorLines = 0;
+    for (const auto& line : log().texts())
+        if (line.rfind("qz: normal ad error on request: HTTP status 500\n, ", 0) == 0) ++errorLines;
+    EXPECT_GE(errorLines, static_cast<int>(times.size()) - 1);
+    EXPECT_FALSE(adLayerStarted());
+
+    services.gameData = Services::GameData::Document;
+    ASSERT_TRUE(play(5, [&] { return adLayerStarted(); }));
+    const int requests = services.gameDataRequests;
+    play(8);
+    EXPECT_EQ(services.gameDataRequests.load(), requests);  // the chain ended with the success
+    EXPECT_EQ(log().count("mapping admob event triggers to ima event triggers"), 1);
+}
+
+TEST_F(BackendClient, BrokenServersAreRetriedAndNeverHang) {
+    const struct {
+        const char* what;
+        Services::GameData mode;
+        bool otherHostCertificate;
+        bool down;
+    } cases[] = {
+        {"stalls past the time-out", Services::GameData::Stall, false, false},
+        {"closes mid-body", Services::GameData::HalfBody, false, false},
+        {"certificate for another host", Services::GameData::Document, true, false},
+        {"server down", Services::GameData::Document, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Services services;
+        services.gameData = c.mode;
+        TlsTestServer other({"other.example"}, {});
+        other.start();
+        const std::string base =
+            c.down ? "https://127.0.0.1:" + std::to_string(sp::test::closedLoopbackPort()) : services.base();
+        start(base, c.otherHostCertificate ? other.caFile() : services.caFile(), 0.5);
+        int failures = 0;
+        playReal(6, [&] {
+            failures = 0;
+            for (const auto& line : log().texts())
+                if (line.rfind("qz: normal ad error on request: ", 0) == 0) ++failures;
+            return failures >= 2;
+        });
+        EXPECT_GE(failures, 2);
+        EXPECT_FALSE(adLayerStarted());
+        // Quit with a transfer in flight: prompt.
+        const auto t0 = std::chrono::steady_clock::now();
+        world.reset();
+        ads.reset();
+        rest.reset();
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+        resetStatics();
+    }
+}
+
+TEST_F(BackendClient, WithNoHostSetRequestsFailLikeAnUnreachableServer) {
+    start("", "");
+    int failures = 0;
+    play(7, [&] {
+        failures = 0;
+        for (const auto& line : log().texts())
+            if (line.rfind("qz: normal ad error on request: request refused: ", 0) == 0) ++failures;
+        return false;
+    });
+    EXPECT_EQ(failures, 3);  // at 0, 3 and 6 s
+    EXPECT_FALSE(adLayerStarted());
+    EXPECT_FALSE(API_Manager::GameData());
+}
+
+}  // namespace

@@ -53,6 +53,13 @@ TEST_P(MoneyCounter, EveryAmountFitsThePillClearOfTheCoinAndTheSoundButton) {
         EXPECT_FALSE(overlap(box, sound)) << str(box) << " meets the sound button " << str(sound);
         EXPECT_FALSE(overlap(panel, sound)) << str(panel) << " meets the sound button " << str(sound);
         EXPECT_TRUE(inside(coin, panel)) << str(coin) << " in " << str(panel);
+        // Nor any other button of the HUD (the reload and reward buttons share the top rows).
+        for (UiButtonElement* b : game.world().findAll<UiButtonElement>()) {
+            if (!b->gameObject().activeInHierarchy()) continue;
+            const ScreenRect r = game.rectOf(b->gameObject().name());
+            EXPECT_FALSE(overlap(box, r)) << str(box) << " meets " << b->gameObject().name() << " " << str(r);
+            EXPECT_FALSE(overlap(panel, r)) << str(panel) << " meets " << b->gameObject().name() << " " << str(r);
+        }
         EXPECT_TRUE(inside(panel, whole)) << str(panel);
         EXPECT_TRUE(pill.fits());
         // Up to five digits the text keeps its size: only the pill grows.
@@ -62,7 +69,7 @@ TEST_P(MoneyCounter, EveryAmountFitsThePillClearOfTheCoinAndTheSoundButton) {
         if (a.picture && screen.width == 540) {
             const std::string path = shotPath(a.picture);
             if (!path.empty()) {
-                EXPECT_TRUE(game.screenshot(path, 0, 130));
+                EXPECT_TRUE(game.screenshot(path, 0, 240));
             }
         }
     }

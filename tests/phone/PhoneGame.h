@@ -15,6 +15,7 @@
 
 #include "app/GameSession.h"
 #include "app/SceneDrawing.h"
+#include "engine/ads_sdk/AdScreen.h"
 #include "engine/backends/desktop/DesktopInputBridge.h"
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
@@ -63,13 +64,20 @@ public:
         setup.savePath = save;
         setup.seed = seed;
         setup.audio = audio;
+        // The ads start at once (no backend here) and the banner shows within the first frames.
+        setup.ads.startWithoutBackend = true;
+        setup.ads.network.banner.latencySeconds = 0.2;
         session_ = std::make_unique<GameSession>(setup);
         session_->input().setScreenSize(glm::vec2(window_->drawableSize()));
         session_->input().setScreenDpi(screen.dpi);
         SafeInsets insets;
         insets.top = screen.notch;
         session_->input().setSafeInsets(insets);
-        extractor_.addContributor([](World& w, RenderList& list) { addSceneExtras(w, list); });
+        GameSession* s = session_.get();
+        extractor_.addContributor([s](World& w, RenderList& list) {
+            addSceneExtras(w, list);
+            s->adScreen().draw(list);  // the ads' views lie above the game's HUD
+        });
         return true;
     }
 

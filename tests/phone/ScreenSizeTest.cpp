@@ -43,7 +43,9 @@ std::vector<Item> hudItems(PhoneGame& game) {
     return items;
 }
 
-void checkHud(PhoneGame& game, const Screen& s, glm::ivec2 size) {
+/// `fresh`: the banner was made for this screen (after a resize it keeps the width it was made
+/// with, centred, until it is reloaded).
+void checkHud(PhoneGame& game, const Screen& s, glm::ivec2 size, bool fresh = true) {
     const ScreenRect whole{0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)};
     const ScreenRect safe{0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y) - s.notch};
     const std::vector<Item> items = hudItems(game);
@@ -60,6 +62,18 @@ void checkHud(PhoneGame& game, const Screen& s, glm::ivec2 size) {
             EXPECT_FALSE(overlap(items[a].rect, items[b].rect))
                 << items[a].name << " " << str(items[a].rect) << " meets " << items[b].name << " " << str(items[b].rect);
         }
+    // The ad banner: along the bottom, full width, its height from the density, clear of the HUD.
+    const ScreenRect banner = game.session().adScreen().bannerRect();
+    ASSERT_GT(banner.h, 0.f) << "no banner shown";
+    if (fresh) {
+        EXPECT_EQ(banner.w, static_cast<float>(size.x));
+    }
+    EXPECT_TRUE(inside(banner, whole));
+    if (s.dpi > 0.f) {
+        EXPECT_GE(banner.h, 50.f * s.dpi / 160.f - 1.f);
+        EXPECT_LE(banner.h, 90.f * s.dpi / 160.f + 1.f);
+    }
+    for (const Item& i : items) EXPECT_FALSE(overlap(i.rect, banner)) << i.name << " " << str(i.rect) << " meets the banner";
     ScreenRect text;
     ASSERT_TRUE(game.textBox("$0", text) || game.textBox("$" + std::to_string(game.world().findFirst<GameManager>()->collectedMoney), text));
     EXPECT_TRUE(inside(text, game.rectOf("MoneyPanel")));
@@ -125,7 +139,7 @@ TEST(ScreenResize, TheHudFollowsAWindowResizedWhilePlaying) {
     if (game.window().drawableSize() != glm::ivec2(1280, 720)) GTEST_SKIP() << "this video driver does not resize";
     EXPECT_EQ(game.session().input().screenSize(), glm::vec2(1280, 720));
     EXPECT_EQ(game.viewport(), glm::ivec2(1280, 720));
-    checkHud(game, s, game.viewport());
+    checkHud(game, s, game.viewport(), false);
     checkView(game, game.viewport());
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "engine/audio/AudioDevice.h"
@@ -58,6 +59,22 @@ TEST(DesktopInputBridge, FocusPausesAndResumesTheWorldAndQuitStops) {
     EXPECT_EQ(input.screenSize(), glm::vec2(720, 1280));
 }
 
+/// What another process would read from the store file: the value of key, or -1.
+long long storedInt(const std::string& path, const char* key) {
+    sqlite3* db = nullptr;
+    long long value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
 /// Records whether the output was paused.
 class PausableAudio : public NullAudioDevice {
 public:
@@ -79,8 +96,7 @@ TEST(DesktopInputBridge, GoingToTheBackgroundStopsSoundAndCommitsTheStore) {
         DesktopInputBridge::forward({ev(DesktopEvent::Type::Pause)}, input, &world);
         EXPECT_TRUE(world.paused());
         EXPECT_TRUE(audio.paused);
-        PrefStore other(path.string());  // what a restarted process would read
-        EXPECT_EQ(other.getInt("MoneyAmount"), 77);
+        EXPECT_EQ(storedInt(path.string(), "MoneyAmount"), 77) << "not in the file";
         DesktopInputBridge::forward({ev(DesktopEvent::Type::Resume)}, input, &world);
         EXPECT_FALSE(world.paused());
         EXPECT_FALSE(audio.paused);

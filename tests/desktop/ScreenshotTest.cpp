@@ -16,22 +16,23 @@ namespace {
 using sp::test::Image;
 using sp::test::load;
 
-int run(const std::string& args) {
-    // Real GL without a display: Xvfb when it is installed, else SDL's offscreen driver.
+// The command line that runs the game with args: real GL without a display, under Xvfb when it
+// is installed, else with SDL's offscreen driver.
+std::string gameCommand(const std::string& args) {
     const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
     std::string cmd = "SDL_AUDIODRIVER=dummy ";
     cmd += xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "SDL_VIDEODRIVER=offscreen ";
-    cmd += std::string(SUNPETAL_BINARY) + " " + args + " >/dev/null 2>&1";
-    const int st = std::system(cmd.c_str());
+    return cmd + std::string(SUNPETAL_BINARY) + " " + args;
+}
+
+int run(const std::string& args) {
+    const int st = std::system((gameCommand(args) + " >/dev/null 2>&1").c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 /// Runs the game like run() and returns what it wrote to stdout and stderr.
 std::string runOutput(const std::string& args) {
-    const bool xvfb = std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-    std::string cmd = "SDL_AUDIODRIVER=dummy ";
-    cmd += xvfb ? "xvfb-run -a -s '-screen 0 1280x1024x24' " : "SDL_VIDEODRIVER=offscreen ";
-    cmd += std::string(SUNPETAL_BINARY) + " " + args + " 2>&1";
+    const std::string cmd = gameCommand(args) + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];

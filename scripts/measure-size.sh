@@ -19,8 +19,9 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
 # Provided by the phone (Android's bionic, its GLES/EGL and audio), or desktop-only layers that
-# SDL's Android back-end replaces (X11, Wayland, ALSA, PulseAudio and what they pull in).
-platform='^(linux-vdso|ld-linux|libc\.|libm\.|libdl\.|libpthread\.|librt\.|libgcc_s\.|libz\.|libX|libxcb|libxkbcommon|libxshmfence|libwayland|libdecor|libdrm|libgbm|libGL|libEGL|libglapi|libLLVM|libpciaccess|libsensors|libelf|libedit|libtinfo|libxml2|libicu|libz3|libasound|libpulse|libsndfile|libFLAC|libvorbis|libopus|libogg|libmp3lame|libmpg123|libsamplerate|libdbus|libsystemd|libasyncns|libffi|libexpat|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd\.)'
+# the phone build does without: X11, Wayland, ALSA, PulseAudio and what they pull in (SDL's
+# Android back-end replaces them), and fontconfig (the phone package carries its font).
+platform='^(linux-vdso|ld-linux|libc\.|libm\.|libdl\.|libpthread\.|librt\.|libgcc_s\.|libz\.|libX|libxcb|libxkbcommon|libxshmfence|libwayland|libdecor|libdrm|libgbm|libGL|libEGL|libglapi|libLLVM|libpciaccess|libsensors|libelf|libedit|libtinfo|libxml2|libicu|libz3|libasound|libpulse|libsndfile|libFLAC|libvorbis|libopus|libogg|libmp3lame|libmpg123|libsamplerate|libdbus|libsystemd|libasyncns|libffi|libexpat|liblzma|libzstd|liblz4|libcap|libgcrypt|libgpg-error|libbsd|libmd\.|libresolv\.|libfontconfig)'
 
 rows=()
 add() {  # kind name file
@@ -55,7 +56,9 @@ for path in "${opened[@]}"; do
   [[ -f "$path" ]] || continue
   name="$(basename "$path")"
   case "$path" in
-    "$tmp"/*|/proc/*|/sys/*|/dev/*|/etc/*|/run/*|/tmp/*|"$HOME"/*|/usr/share/drirc.d/*|/usr/share/glvnd/*|*/locale/*) continue ;;
+    # The system's configuration and caches (GL driver, fontconfig, OpenSSL), the save, the logs.
+    "$tmp"/*|/proc/*|/sys/*|/dev/*|/etc/*|/run/*|/tmp/*|/var/*|"$HOME"/*|/usr/share/drirc.d/*|/usr/share/glvnd/*|\
+    /usr/share/fontconfig/*|/usr/lib/ssl/*|*/locale/*) continue ;;
   esac
   if [[ "$name" == *.so || "$name" == *.so.* ]]; then
     if [[ "$name" =~ $platform || "$path" == */dri/* ]]; then skipped+=("$name"); continue; fi

@@ -48,7 +48,10 @@ TextRasterizer::TextRasterizer() {
     regularPath_ = findFont(config, "DejaVu Sans", FC_WEIGHT_REGULAR);
     boldPath_ = findFont(config, "DejaVu Sans", FC_WEIGHT_BOLD);
     FcConfigDestroy(config);
+    // The HUD and the labels draw bold only: the regular face is opened only for a text that asks
+    // for it, and either face stands in for a missing other (a phone package carries one font).
     if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (regularPath_.empty()) regularPath_ = boldPath_;
     if (regularPath_.empty()) {
         Log::error("fontconfig found no font for the HUD texts (install fonts-dejavu-core); texts are not drawn");
         return;

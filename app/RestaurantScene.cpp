@@ -65,13 +65,13 @@ const glm::vec3 kSpawnPoint{-11.f, 0.f, -9.f};
 const glm::vec3 kExitPoint{22.f, 0.f, -9.f};
 const glm::vec3 kPlayerStart{0.f, 0.f, 2.5f};
 
-/// The camera: where it stays behind and above the cook, how steeply it looks down, and its
-/// field of view: a horizontal one, from which each screen's aspect ratio gives the vertical one
-/// (a tall phone screen sees as wide a strip of the room as it can without showing the sky).
+/// The camera: where it stays behind and above the cook, how steeply it looks down (steep enough
+/// that a portrait screen shows the room from the back wall to the street, little outside), its
+/// vertical field of view, and the narrowest screen shown with it (a narrower one widens it).
 struct CameraRig {
-    float height, distance, pitch, fieldOfViewX, minFieldOfViewY, maxFieldOfViewY;
+    float height, distance, pitch, fieldOfViewY, minAspect;
 };
-const CameraRig kCamera{15.f, 7.5f, 64.f, 36.f, 40.f, 50.f};
+const CameraRig kCamera{15.f, 7.5f, 64.f, 50.f, 9.f / 16.f};
 
 /// Prices of the buy points, in numbering order (srNo = index + 1).
 struct BuyPointData {
@@ -369,11 +369,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));
         camObject.setLocalEulerAngles({kCamera.pitch, 0.f, 0.f});
-        auto& cam = camObject.addComponent<MainCamera>();
-        cam.fieldOfViewY = kCamera.maxFieldOfViewY;
-        cam.fieldOfViewX = kCamera.fieldOfViewX;
-        cam.minFieldOfViewY = kCamera.minFieldOfViewY;
-        cam.maxFieldOfViewY = kCamera.maxFieldOfViewY;
+        auto& mainCamera = camObject.addComponent<MainCamera>();
+        mainCamera.fieldOfViewY = kCamera.fieldOfViewY;
+        mainCamera.minAspect = kCamera.minAspect;  // taller phones see as wide as a 9:16 one
         GameObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();
@@ -423,17 +421,19 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         stationSign.color = {1.f, 0.95f, 0.7f, 1.f};
         auto& ws = stationObject.addComponent<WaiterSpawner>();
         ws.waiterPrefab = waiter.ref();
-        ws.spawnPos = b.node("WaiterSpawn", &root, kStation.position + glm::vec3(0.f, 0.f, -1.8f)).ref();
+        ws.spawnPos = b.node("WaiterSpawn", &root, kStation.position + glm::vec3(0.f, 0.f, -0.15f)).ref();
         ws._FoodSpawner = Ref<FoodSpawner>(station);
         ws.srNo = 9;
         ws.developerKeys = config.developerKeys;
         // Idle waiters wait in the pocket between the station, the second table and the divider,
-        // clear of the aisles to the chairs and of the way through to the garden room.
+        // clear of the aisles to the chairs and of the way through to the garden room: three
+        // files of five, with free lanes between them (at x 3.85 and 5.45, 0.9 m wide) and a
+        // free passage along the station, by which waiters come and go.
         const glm::vec3 spawnSpot = ws.spawnPos.get()->position();
         std::vector<glm::vec3> spots;
         for (int row = 0; row < 5; ++row)
-            for (int column = 0; column < 5; ++column)
-                spots.push_back({3.1f + 0.82f * static_cast<float>(column), 0.f, 3.9f - 0.85f * static_cast<float>(row)});
+            for (int column = 0; column < 3; ++column)
+                spots.push_back({3.05f + 1.6f * static_cast<float>(column), 0.f, 3.9f - 0.8f * static_cast<float>(row)});
         std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
             return glm::distance(a, spawnSpot) < glm::distance(c, spawnSpot);
         });

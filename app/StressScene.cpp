@@ -38,7 +38,9 @@ constexpr int kStationNumber = 900;
 /// The waiting yard behind the counters: spots for this many idle waiters on the floor.
 constexpr int kYardColumns = 16;
 constexpr int kYardRows = 16;
-constexpr float kSpotStep = 0.9f;
+constexpr float kSpotStep = 0.8f;  // file to file
+constexpr float kLaneStep = 2.4f;  // lane to lane
+constexpr float kLaneHalf = 0.75f; // lane middle to the files beside it
 
 struct Look {
     Material floor = SceneBuilder::color("StressFloor", {0.82f, 0.78f, 0.7f});
@@ -93,7 +95,7 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     GameObject& root = b.node("StressRestaurant", nullptr);
     // The walkable floor first: the surface build below runs in the first start moment.
     // Behind the counters, a yard where idle waiters wait (kYardRows rows of spots from z = -1.5).
-    const float minX = spawnX - 2.f, maxX = std::max(exitX + 3.f, middleX + 16.f);
+    const float minX = spawnX - 2.f, maxX = std::max(exitX + 3.f, middleX + 8.f + 0.5f * kLaneStep * static_cast<float>(kYardColumns / 2) + 2.f);
     // (The yard adds a whole number of metres, so the cells of the walkable surface over the
     // dining floor stay where they were without it.)
     const float minZ = -3.f - std::ceil(kSpotStep * static_cast<float>(kYardRows)), maxZ = lastRowZ + 4.f;
@@ -146,10 +148,13 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     buildHireMenu(w, hud, ws);
     GameObject& yard = b.node("WaitingYard", &root);
     std::vector<glm::vec3> spots;
+    // Files of spots in pairs, each pair either side of a free lane by which waiters come and go.
     for (int row = 0; row < kYardRows; ++row)
-        for (int column = 0; column < kYardColumns; ++column)
-            spots.push_back({stationAt.x + kSpotStep * (static_cast<float>(column) - 0.5f * (kYardColumns - 1)), 0.f,
-                             -1.5f - kSpotStep * static_cast<float>(row)});
+        for (int column = 0; column < kYardColumns; ++column) {
+            const float lane = kLaneStep * (static_cast<float>(column / 2) - 0.5f * static_cast<float>(kYardColumns / 2 - 1));
+            const float side = column % 2 ? kLaneHalf : -kLaneHalf;
+            spots.push_back({stationAt.x + lane + side, 0.f, -1.5f - kSpotStep * static_cast<float>(row)});
+        }
     std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
         return glm::distance(a, stationAt) < glm::distance(c, stationAt);
     });

@@ -45,8 +45,15 @@ void Waiter::retry(const char* method) {
 
 void Waiter::readTables() {
     tables.clear();
+    // The active tables in the subtree of the waiter's parent, found from the scene's tables (a
+    // few) rather than by walking that subtree (the whole restaurant) at every search.
     if (GameObject* area = gameObject().parent())
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().findAll<Table>())
+            for (GameObject* o = &t->gameObject(); o; o = o->parent())
+                if (o == area) {
+                    tables.emplace_back(t);
+                    break;
+                }
     const int n = static_cast<int>(tables.size());
     for (int i = 0; i < n; ++i) {
         const int j = world().random().range(i, n);

@@ -63,7 +63,8 @@ void WaiterSpawner::Spawn() {
 
 void WaiterSpawner::SpawnWaiter() {
     GameManager* gm = _GameManager.get();
-    if (!gm || gm->collectedMoney < buyAmount) return;
+    // A full floor takes no new hire: the money would buy a waiter the player never sees.
+    if (!gm || gm->collectedMoney < buyAmount || !HasRoom()) return;
     PlayCue(world(), "WaiterSpawned");
     Spawn();
     gm->collectedMoney = GameManager::saturatingAdd(gm->collectedMoney, -static_cast<int64_t>(buyAmount));
@@ -85,7 +86,7 @@ void WaiterSpawner::ShowAds() {
 void WaiterSpawner::CheckButtonActive() {
     ShowBuyWaiterAmount();
     GameManager* gm = _GameManager.get();
-    if (UiButtonElement* b = buyButton.get()) b->interactable = gm && gm->collectedMoney >= buyAmount;
+    if (UiButtonElement* b = buyButton.get()) b->interactable = gm && gm->collectedMoney >= buyAmount && HasRoom();
 }
 
 void WaiterSpawner::ShowBuyWaiterAmount() {

@@ -35,13 +35,16 @@ public:
     bool developerKeys = false;
     /// Scene data: where waiters wait while they have nothing to do, nearest to the station
     /// first, clear of aisles and chairs. Each waiter on the floor keeps one of them. A waiter
-    /// hired when every spot is taken waits in the staff room: hired, counted and saved like the
-    /// others, but not on the floor, where it would only stand in the way. Without spots every
-    /// waiter comes onto the floor and waits where it stands.
+    /// restored when every spot is taken waits in the staff room: counted and saved like the
+    /// others, but not on the floor, where it would only stand in the way; with every spot taken
+    /// the player cannot hire more. Without spots every waiter comes onto the floor and waits
+    /// where it stands.
     std::vector<Ref<GameObject>> waitingSpots;
 
     /// Waiters hired since the station started that stay in the staff room.
     int32_t WaitersInStaffRoom() const { return inStaffRoom_; }
+    /// True while a waiting spot is free (or the station has none): only then can the player hire.
+    bool HasRoom() const { return waitingSpots.empty() || static_cast<size_t>(onFloor_) < waitingSpots.size(); }
 
     void SpawnWaiter();
     void CheckButtonActive();

@@ -28,6 +28,14 @@ constexpr float kFinalApproachRadii = 4.0f;
 constexpr float kBrakeShare = 0.8f;
 // An arrived agent pushed farther than this from its end point walks back to it.
 constexpr float kReturnDistance = 0.5f;
+// Share of its radius that a standing agent keeps for the others' steering and collisions.
+constexpr float kStandingRadiusShare = 0.3f;
+// An agent that wants to walk at least kStuckDesiredSpeed but whose avoidance gives less than
+// kStuckSpeed for kStuckSeconds walks its path without avoidance for kUnsteeredSeconds.
+constexpr float kStuckDesiredSpeed = 0.2f;
+constexpr float kStuckSpeed = 0.05f;
+constexpr float kStuckSeconds = 0.5f;
+constexpr float kUnsteeredSeconds = 1.0f;
 // Below this speed an arrived agent counts as standing.
 constexpr float kSettledSpeed = 0.05f;
 
@@ -151,12 +159,16 @@ void NavCrowd::place(std::uint32_t index) {
     ag->vel[2] = a.velocity.z;
 }
 
+bool NavCrowd::standing(const Agent& a) {
+    return !(a.route == NavRoute::Pending || a.route == NavRoute::Walking) || a.stopped;
+}
+
 bool NavCrowd::steers(const Agent& a) {
     // Only an agent on its way steers around the others. One that stands (arrived, stopped, without
     // a destination) holds its place and lets the walkers find their way round it; when one of
     // them bumps it, the collision push moves it aside, as people in a crowd step aside.
     const bool underway = a.route == NavRoute::Pending || a.route == NavRoute::Walking;
-    return a.params.avoidance && !a.finalApproach && underway && !a.stopped;
+    return a.params.avoidance && !a.finalApproach && underway && !a.stopped && a.unsteeredSeconds <= 0.0f;
 }
 
 void NavCrowd::pushParams(Agent& a) {
@@ -164,7 +176,10 @@ void NavCrowd::pushParams(Agent& a) {
     a.steering = steers(a);
     const NavAgentParams& s = a.params;
     dtCrowdAgentParams p{};
-    p.radius = s.radius;
+    // A standing agent takes up less room, so that the others squeeze past it (touching it
+    // pushes it aside) instead of walking round a whole group of standing agents.
+    a.standing = standing(a);
+    p.radius = a.standing ? s.radius * kStandingRadiusShare : s.radius;
     p.height = s.height;
     p.maxAcceleration = s.acceleration;
     p.maxSpeed = a.stopped ? 0.0f : (a.speedCap >= 0.0f ? std::min(s.maxSpeed, a.speedCap) : s.maxSpeed);
@@ -263,7 +278,22 @@ void NavCrowd::update(float dt) {
         const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
         a.position = toVec(ag->npos);
         a.velocity = toVec(ag->vel);
-        if (a.steering != steers(a)) pushParams(a);
+        // The avoidance can settle on standing still (its samples all look blocked, next to a
+        // corner or hemmed in by others) while the path leads on: after a moment of that the agent
+        // walks its path without avoidance for a while, the collision push still keeping it
+        // clear of the others.
+        if (a.route == NavRoute::Walking && a.steering && glm::length(toVec(ag->dvel)) > kStuckDesiredSpeed &&
+            glm::length(toVec(ag->nvel)) < kStuckSpeed) {
+            a.stuckSeconds += dt;
+            if (a.stuckSeconds > kStuckSeconds) {
+                a.stuckSeconds = 0.0f;
+                a.unsteeredSeconds = kUnsteeredSeconds;
+            }
+        } else {
+            a.stuckSeconds = 0.0f;
+        }
+        if (a.unsteeredSeconds > 0.0f) a.unsteeredSeconds = std::max(0.0f, a.unsteeredSeconds - dt);
+        if (a.steering != steers(a) || a.standing != standing(a)) pushParams(a);
         if (a.route == NavRoute::Arrived) {
             // Where the agent came to rest; pushed farther than kReturnDistance from there by
             // passers-by, it walks back to its end point.

@@ -138,6 +138,9 @@ private:
         NavRoute route = NavRoute::None;
         glm::vec3 restPosition{0.0f};  // where an arrived agent came to rest
         bool steering = false;       // avoidance and separation on, as last given to the crowd
+        bool standing = false;       // given to the crowd as standing (with a smaller radius)
+        float stuckSeconds = 0.0f;     // how long the avoidance has held the agent still
+        float unsteeredSeconds = 0.0f; // left of a walk without avoidance after being stuck
     };
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const;
@@ -154,6 +157,8 @@ private:
     void pushParams(Agent& a);
     /// Whether the agent should steer around the others now (only while under way).
     static bool steers(const Agent& a);
+    /// Whether the agent stands (no walk under way, or stopped).
+    static bool standing(const Agent& a);
     /// Remaining path length; once it is known to exceed enough, that lower bound is returned.
     float distanceAlongPath(const Agent& a, float enough) const;
 

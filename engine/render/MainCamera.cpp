@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/constants.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 
@@ -11,11 +13,10 @@ namespace sp {
 MainCamera* MainCamera::findMain(const World& world) { return world.findFirst<MainCamera>(); }
 
 float MainCamera::effectiveFieldOfViewY() const {
-    if (fieldOfViewX <= 0.0f) return fieldOfViewY;
     const float aspect = static_cast<float>(viewport_.x) / static_cast<float>(viewport_.y);
-    const float halfX = glm::radians(std::min(fieldOfViewX, 170.0f)) * 0.5f;
-    const float y = glm::degrees(2.0f * std::atan(std::tan(halfX) / aspect));
-    return std::clamp(y, minFieldOfViewY, std::max(minFieldOfViewY, maxFieldOfViewY));
+    if (minAspect <= 0.0f || aspect >= minAspect) return fieldOfViewY;
+    const float tanHalf = std::tan(glm::radians(fieldOfViewY) * 0.5f) * minAspect / aspect;
+    return std::min(glm::degrees(2.0f * std::atan(tanHalf)), 120.0f);
 }
 
 Camera MainCamera::camera() const {

@@ -15,6 +15,7 @@
 #include "restaurant/AudioManager.h"
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
+#include "restaurant/FloatingGain.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/HireSheet.h"
 #include "restaurant/Joystick.h"
@@ -79,15 +80,15 @@ Hud buildHud(World& w) {
     fit.fontSize = 40.f;
     fit.minWidth = 220.f;
 
-    // The drag-to-move hint, shown until the first touch of the first launch, low on the screen
-    // where it hides no price.
-    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.13f}, {0.f, 0.f}, {360.f, 150.f});
+    // The drag-to-move hint, shown until the first touch of the first launch (below the cook,
+    // above the front row's prices).
+    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.13f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
     hand.picture = "HintHand";
-    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.13f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
     hud.manager->dragToMoveWindow = hint.gameObject().ref();
@@ -309,6 +310,14 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     full.setActive(false);
     pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
+    // "+$2" rising over each collected bill.
+    GameObject& gain = b.world().createTemplate("GainLabel");
+    auto& gainText = gain.addComponent<WorldText>();
+    gainText.text = "+$2";
+    gainText.height = 0.55f;
+    gainText.color = {0.55f, 1.f, 0.45f, 1.f};
+    gain.addComponent<FloatingGain>();
+    pm.gainLabel = gain.ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
     player.addComponent<ShadowBlob>().radius = 0.5f;
     if (camera) {

@@ -97,6 +97,8 @@ void PlayerManager::serveAt(GameObject& tableObject) {
 void PlayerManager::collectBill(GameObject& bill) {
     bill.setTag("Untagged");
     PlayCue(world(), "MoneyCollect");
+    if (GameObject* label = gainLabel.get())
+        world().instantiate(*label, bill.position() + glm::vec3(0.f, 0.6f, 0.f), glm::quat(1, 0, 0, 0));
     TweenSystem* tw = tweenSystem(world());
     if (!tw) {
         world().destroy(bill);

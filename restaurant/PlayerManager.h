@@ -26,6 +26,7 @@ public:
     int32_t moneyUiVibrate = 6;
     glm::vec3 scaleValue{0.3f, 0.3f, 0.3f};
     Ref<GameObject> moneySprite;
+    Ref<GameObject> gainLabel;  ///< template of the label that rises over a collected bill (optional)
     Ref<GameObject> moneyUiPos;
     bool canAnimate = true;
     /// Scene data: the most dishes the cook carries at once; at the limit it takes no more.
@@ -43,6 +44,7 @@ public:
         v(_GameManager);
         v(_CanvasUiManager);
         v(moneySprite);
+        v(gainLabel);
         v(moneyUiPos);
         v(maxLabel);
     }

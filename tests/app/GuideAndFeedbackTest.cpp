@@ -1,0 +1,78 @@
+// The shipped restaurant played by the bot: the guide points at the next goal of the loop, the
+// room's progress line counts purchases, and every collected bill sends up a "+$2".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+#include <string>
+
+#include "app/GameSession.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldText.h"
+#include "restaurant/AreaProgress.h"
+#include "restaurant/FloatingGain.h"
+#include "restaurant/NextGoalGuide.h"
+#include "restaurant/RunStats.h"
+
+namespace sp {
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+TEST(GuideAndFeedback, TheBotsFirstMinuteGoesRoundTheLoopThatTheGuideShows) {
+    Log::setEcho(false);
+    RunStats::get().reset();
+    GameSession::Setup setup;
+    setup.seed = 1;
+    setup.autoplay = true;
+    GameSession game(setup);
+    World& w = game.world();
+    NextGoalGuide* guide = w.findFirst<NextGoalGuide>();
+    AreaProgress* rooms = w.findFirst<AreaProgress>();
+    ASSERT_NE(guide, nullptr);
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_NE(rooms->label.get(), nullptr);
+
+    std::set<GuideGoal> goals;
+    std::vector<Ref<FloatingGain>> live;  // labels up now (an object's memory may be reused later)
+    int gains = 0, gainTexts = 0;
+    bool trailShown = false;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        game.step(kFrame);
+        goals.insert(guide->current().goal);
+        if (const GameObject* dot = guide->dots.front().get())
+            if (dot->activeInHierarchy()) trailShown = true;
+        std::erase_if(live, [](const Ref<FloatingGain>& r) { return !r.alive(); });
+        for (FloatingGain* g : w.findAll<FloatingGain>()) {
+            if (std::any_of(live.begin(), live.end(), [&](const Ref<FloatingGain>& r) { return r.get() == g; })) continue;
+            live.emplace_back(*g);
+            ++gains;
+            const auto* text = g->gameObject().getComponent<WorldText>();
+            if (text && text->text == "+$2") ++gainTexts;
+        }
+        if (frame == 1) {
+            EXPECT_EQ(rooms->label->text, "Dining Room 0/3 bought");
+        }
+    }
+    // In its first minute the bot fetches, serves, collects and buys table 3.
+    for (GuideGoal g : {GuideGoal::Counter, GuideGoal::Table, GuideGoal::Cash, GuideGoal::BuyPoint})
+        EXPECT_TRUE(goals.count(g)) << "goal " << static_cast<int>(g) << " never chosen";
+    EXPECT_TRUE(trailShown);
+    EXPECT_GT(RunStats::get().purchases, 0);
+    EXPECT_EQ(rooms->label->text, "Dining Room 1/3 bought");
+    EXPECT_GT(RunStats::get().billsCollected, 0);
+    EXPECT_EQ(gainTexts, gains);
+    // One label per bill the cook walked over; the last few bills may still be in flight.
+    EXPECT_GE(gains, RunStats::get().billsCollected);
+    EXPECT_LE(gains, RunStats::get().billsCollected + 4);
+    EXPECT_LT(w.findAll<FloatingGain>().size(), 12u) << "each label goes away after a moment";
+    // After a few rounds of the loop the guide fades; standing idle brings it back.
+    EXPECT_GE(guide->loopsCompleted(), guide->fadeAfterLoops);
+    EXPECT_EQ(Log::errorCount(), 0);
+}
+
+}  // namespace
+}  // namespace sp

@@ -40,8 +40,12 @@ TEST(GuideAndFeedback, TheBotsFirstMinuteGoesRoundTheLoopThatTheGuideShows) {
     std::vector<Ref<FloatingGain>> live;  // labels up now (an object's memory may be reused later)
     int gains = 0, gainTexts = 0;
     bool trailShown = false;
+    int fadedFrames = 0;  // after the first rounds: hidden while the cook is busy
     for (int frame = 0; frame < 60 * 60; ++frame) {
         game.step(kFrame);
+        if (guide->loopsCompleted() >= guide->fadeAfterLoops) {
+            if (guide->visibility() == 0.f) ++fadedFrames;
+        }
         goals.insert(guide->current().goal);
         if (const GameObject* dot = guide->dots.front().get())
             if (dot->activeInHierarchy()) trailShown = true;
@@ -69,8 +73,35 @@ TEST(GuideAndFeedback, TheBotsFirstMinuteGoesRoundTheLoopThatTheGuideShows) {
     EXPECT_GE(gains, RunStats::get().billsCollected);
     EXPECT_LE(gains, RunStats::get().billsCollected + 4);
     EXPECT_LT(w.findAll<FloatingGain>().size(), 12u) << "each label goes away after a moment";
-    // After a few rounds of the loop the guide fades; standing idle brings it back.
+    // After a few rounds of the loop the guide fades.
     EXPECT_GE(guide->loopsCompleted(), guide->fadeAfterLoops);
+    EXPECT_GT(fadedFrames, 0);
+    EXPECT_EQ(Log::errorCount(), 0);
+}
+
+// A new player who has not touched the screen yet: once a guest orders, the trail leads from the
+// cook to the counter of that dish, and the ring lies on the counter's front.
+TEST(GuideAndFeedback, ANewPlayerStandingStillIsShownTheCounterOfTheFirstOrder) {
+    Log::setEcho(false);
+    GameSession::Setup setup;
+    setup.seed = 2;
+    GameSession game(setup);
+    World& w = game.world();
+    NextGoalGuide* guide = w.findFirst<NextGoalGuide>();
+    ASSERT_NE(guide, nullptr);
+    int frames = 0;
+    while (guide->current().goal != GuideGoal::Counter && ++frames < 60 * 30) game.step(kFrame);
+    ASSERT_EQ(guide->current().goal, GuideGoal::Counter) << "no order within 30 s";
+    for (int i = 0; i < 60; ++i) game.step(kFrame);  // a second to fade in
+    EXPECT_EQ(guide->visibility(), 1.f);
+    const GuideState state = guide->readState();
+    ASSERT_TRUE(state.orderWaiting);
+    EXPECT_EQ(guide->current().at, state.counterAt);
+    const GameObject* ring = guide->goalRing.get();
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->activeInHierarchy());
+    EXPECT_NEAR(ring->position().x, state.counterAt.x, 1e-4f);
+    EXPECT_NEAR(ring->position().z, state.counterAt.z, 1e-4f);
     EXPECT_EQ(Log::errorCount(), 0);
 }
 

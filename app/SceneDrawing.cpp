@@ -1,6 +1,7 @@
 #include "app/SceneDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"
@@ -58,6 +59,26 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
     }
 }
 
+/// A label cut by the left or right edge is moved sideways (along the camera's right) until the
+/// whole text is on the screen; its width is estimated from the glyph size. One whose place is
+/// off the screen altogether stays there.
+void keepOnScreen(const Camera& cam, WorldLabel& l) {
+    const glm::vec3 at = cam.worldToScreen(l.position);
+    if (at.z <= 0.f || l.text.empty()) return;
+    const float halfWidth = 0.3f * l.pixelSize * static_cast<float>(l.text.size()) + 4.f;
+    const float width = static_cast<float>(cam.viewport().x);
+    if (2.f * halfWidth >= width) return;  // wider than the screen: leave it centred where it is
+    if (at.x < -halfWidth || at.x > width + halfWidth) return;  // off screen: it stays off
+    float shift = 0.f;  // pixels to the right
+    if (at.x - halfWidth < 0.f) shift = halfWidth - at.x;
+    else if (at.x + halfWidth > width) shift = width - halfWidth - at.x;
+    if (shift == 0.f) return;
+    // Pixels per world unit along the camera's right, at the label's depth.
+    const float perUnit = cam.worldToScreen(l.position + cam.right()).x - at.x;
+    if (std::abs(perUnit) < 1e-3f) return;
+    l.position += cam.right() * (shift / perUnit);
+}
+
 }  // namespace
 
 void addSceneExtras(World& world, RenderList& out) {
@@ -70,6 +91,7 @@ void addSceneExtras(World& world, RenderList& out) {
         l.text = label->text;
         l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
+        keepOnScreen(out.camera, l);
         out.labels.push_back(l);
     }
     for (WorldPicture* pic : world.findAll<WorldPicture>()) {

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "app/GameSession.h"
+#include "app/SceneDrawing.h"
+#include "engine/render/RenderList.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/MainCamera.h"
 #include "engine/ui/UiTextElement.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/AreaProgress.h"
@@ -103,6 +106,47 @@ TEST(GuideAndFeedback, ANewPlayerStandingStillIsShownTheCounterOfTheFirstOrder) 
     EXPECT_NEAR(ring->position().x, state.counterAt.x, 1e-4f);
     EXPECT_NEAR(ring->position().z, state.counterAt.z, 1e-4f);
     EXPECT_EQ(Log::errorCount(), 0);
+}
+
+// World labels on a 540 x 960 screen: one cut by either side edge moves in until its whole text
+// shows; one well inside, or off the screen altogether, stays where it is.
+TEST(GuideAndFeedback, WorldLabelsCutByASideEdgeMoveIn) {
+    World world;
+    GameObject& camObject = world.createObject("Camera");
+    camObject.setPosition({0.f, 15.f, -7.5f});
+    camObject.setLocalEulerAngles({64.f, 0.f, 0.f});
+    auto& cam = camObject.addComponent<MainCamera>();
+    cam.setViewport({540, 960});
+    const struct {
+        const char* what;
+        float x;     // world x of the label, at z 0 and height 2
+        bool moves;  // whether it is moved
+    } cases[] = {{"left edge", -3.6f, true}, {"right edge", 3.6f, true}, {"middle", 0.f, false}, {"far off", -40.f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject& o = world.createObject(c.what);
+        o.setPosition({c.x, 2.f, 0.f});
+        auto& label = o.addComponent<WorldText>();
+        label.text = "Waiter Station";
+        label.height = 0.35f;
+        world.step(1.f / 60.f);
+        RenderList list;
+        list.camera = cam.camera();
+        addSceneExtras(world, list);
+        ASSERT_EQ(list.labels.size(), 1u);
+        const WorldLabel& l = list.labels.front();
+        const glm::vec3 at = list.camera.worldToScreen(l.position);
+        const float half = 0.3f * l.pixelSize * static_cast<float>(l.text.size());
+        if (c.moves) {
+            EXPECT_GT(glm::distance(l.position, o.position()), 0.01f);
+            EXPECT_GE(at.x - half, 0.f);
+            EXPECT_LE(at.x + half, 540.f);
+            EXPECT_NEAR(at.y, list.camera.worldToScreen(o.position()).y, 2.f);  // only sideways
+        } else {
+            EXPECT_EQ(l.position, o.position());
+        }
+        world.destroyImmediate(o);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/SceneParts.h"
 
+#include "app/HudElement.h"
+
 #include "audio_diag/Devlogger.h"
 #include "audio_diag/OVAudioManager.h"
 #include "app/BackendObjects.h"
@@ -36,20 +38,6 @@
 #endif
 
 namespace sp {
-namespace {
-
-template <class T>
-T& uiChild(World& w, GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
-    GameObject& o = w.createObject(name, &parent);
-    T& e = o.addComponent<T>();
-    e.anchor = anchor;
-    e.offset = offset;
-    e.size = size;
-    return e;
-}
-
-}  // namespace
-
 Hud buildHud(World& w) {
     Hud hud;
     GameObject& canvas = w.createObject("HUD");
@@ -58,15 +46,15 @@ Hud buildHud(World& w) {
     hud.manager = &canvas.addComponent<CanvasUiManager>();
 
     // Money counter: a pill at the top with the coin icon and the total.
-    auto& pill = uiChild<UiImageElement>(w, canvas, "MoneyPanel", {0.5f, 1.f}, {0.f, -60.f}, {220.f, 64.f});
+    auto& pill = hudElement<UiImageElement>(w, canvas, "MoneyPanel", {0.5f, 1.f}, {0.f, -60.f}, {220.f, 64.f});
     pill.picture = "";
     pill.color = {0.18f, 0.16f, 0.25f, 0.85f};
-    auto& icon = uiChild<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
+    auto& icon = hudElement<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
     icon.picture = "Coin";
     icon.order = 1;
     icon.layout = false;  // placed by the pill
     hud.moneyIcon = &icon.gameObject();
-    auto& money = uiChild<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
+    auto& money = hudElement<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
     money.text = "$0";
     money.fontSize = 40.f;
     money.order = 1;
@@ -82,19 +70,19 @@ Hud buildHud(World& w) {
 
     // The drag-to-move hint, shown until the first touch of the first launch (below the cook,
     // above the front row's prices).
-    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
+    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = hudElement<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
     hand.picture = "HintHand";
-    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = hudElement<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
     hud.manager->dragToMoveWindow = hint.gameObject().ref();
 
     // Sound switch, top right.
-    auto& sound = uiChild<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
+    auto& sound = hudElement<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
     sound.picture = "SoundOn";
     hud.soundButton = &sound;
     return hud;
@@ -153,18 +141,18 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     if (!config.developerKeys) return;
     logObject.addComponent<UiCanvas>();
     // The panel text's own object is what the toggle shows and hides; its backdrop is its child.
-    auto& text = uiChild<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
+    auto& text = hudElement<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
     text.fontSize = 20.f;
     text.order = 21;
-    auto& backdrop = uiChild<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
+    auto& backdrop = hudElement<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
-    auto& toggle = uiChild<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
+    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = uiChild<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;
@@ -183,29 +171,29 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     GameObject& canvas = *hud.canvas;
     const glm::vec2 bottom{0.5f, 0.f};
     const float y = 185.f;  // the sheet's centre above the bottom edge
-    auto& panel = uiChild<UiImageElement>(w, canvas, "HireMenu", bottom, {0.f, y}, {520.f, 230.f});
+    auto& panel = hudElement<UiImageElement>(w, canvas, "HireMenu", bottom, {0.f, y}, {520.f, 230.f});
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 3;
-    auto& title = uiChild<UiTextElement>(w, panel.gameObject(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
+    auto& title = hudElement<UiTextElement>(w, panel.gameObject(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;
-    auto& count = uiChild<UiTextElement>(w, panel.gameObject(), "WaiterCount", bottom, {-120.f, y + 30.f}, {220.f, 34.f});
+    auto& count = hudElement<UiTextElement>(w, panel.gameObject(), "WaiterCount", bottom, {-120.f, y + 30.f}, {220.f, 34.f});
     count.text = "0 waiters";
     count.fontSize = 26.f;
     count.color = {0.85f, 0.85f, 0.95f, 1.f};
-    auto& coin = uiChild<UiImageElement>(w, panel.gameObject(), "Coin", bottom, {-175.f, y - 22.f}, {44.f, 44.f});
+    auto& coin = hudElement<UiImageElement>(w, panel.gameObject(), "Coin", bottom, {-175.f, y - 22.f}, {44.f, 44.f});
     coin.picture = "Coin";
-    auto& price = uiChild<UiTextElement>(w, panel.gameObject(), "Price", bottom, {-100.f, y - 22.f}, {120.f, 44.f});
+    auto& price = hudElement<UiTextElement>(w, panel.gameObject(), "Price", bottom, {-100.f, y - 22.f}, {120.f, 44.f});
     price.fontSize = 36.f;
     price.text = "50";
-    auto& button = uiChild<UiButtonElement>(w, panel.gameObject(), "HireButton", bottom, {125.f, y - 5.f}, {200.f, 72.f});
+    auto& button = hudElement<UiButtonElement>(w, panel.gameObject(), "HireButton", bottom, {125.f, y - 5.f}, {200.f, 72.f});
     button.picture = "";
     button.color = {0.35f, 0.75f, 0.4f, 1.f};
-    auto& label = uiChild<UiTextElement>(w, button.gameObject(), "Label", bottom, {125.f, y - 5.f}, {180.f, 50.f});
+    auto& label = hudElement<UiTextElement>(w, button.gameObject(), "Label", bottom, {125.f, y - 5.f}, {180.f, 50.f});
     label.text = "HIRE";
     label.fontSize = 32.f;
-    auto& note = uiChild<UiTextElement>(w, panel.gameObject(), "Shortfall", bottom, {0.f, y - 85.f}, {480.f, 34.f});
+    auto& note = hudElement<UiTextElement>(w, panel.gameObject(), "Shortfall", bottom, {0.f, y - 85.f}, {480.f, 34.f});
     note.fontSize = 26.f;
     note.color = {1.f, 0.62f, 0.55f, 1.f};
     station.buyWaiterMenu = panel.gameObject().ref();
@@ -223,7 +211,7 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
 }
 
 UiTextElement& buildAreaLabel(World& w, Hud& hud) {
-    auto& text = uiChild<UiTextElement>(w, *hud.canvas, "AreaProgress", {0.5f, 1.f}, {0.f, -190.f}, {440.f, 34.f});
+    auto& text = hudElement<UiTextElement>(w, *hud.canvas, "AreaProgress", {0.5f, 1.f}, {0.f, -190.f}, {440.f, 34.f});
     text.fontSize = 28.f;
     text.color = {1.f, 0.97f, 0.85f, 1.f};
     text.order = 1;
@@ -231,12 +219,12 @@ UiTextElement& buildAreaLabel(World& w, Hud& hud) {
 }
 
 EdgeMarker buildEdgeMarker(World& w, Hud& hud) {
-    auto& marker = uiChild<UiImageElement>(w, *hud.canvas, "GoalMarker", {0.5f, 0.5f}, {0.f, 0.f}, {92.f, 92.f});
+    auto& marker = hudElement<UiImageElement>(w, *hud.canvas, "GoalMarker", {0.5f, 0.5f}, {0.f, 0.f}, {92.f, 92.f});
     marker.picture = "RoundButton";
     marker.color = {1.f, 0.55f, 0.15f, 1.f};
     marker.layout = false;
     marker.order = 4;
-    auto& icon = uiChild<UiImageElement>(w, marker.gameObject(), "GoalIcon", {0.5f, 0.5f}, {0.f, 0.f}, {60.f, 60.f});
+    auto& icon = hudElement<UiImageElement>(w, marker.gameObject(), "GoalIcon", {0.5f, 0.5f}, {0.f, 0.f}, {60.f, 60.f});
     icon.picture = "Coin";
     icon.layout = false;
     icon.order = 1;
@@ -246,11 +234,11 @@ EdgeMarker buildEdgeMarker(World& w, Hud& hud) {
 
 Joystick& buildJoystick(World& w, Hud& hud) {
     GameObject& canvas = *hud.canvas;
-    auto& base = uiChild<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
+    auto& base = hudElement<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
     base.picture = "JoystickRing";
     base.layout = false;
     base.order = 5;
-    auto& knob = uiChild<UiImageElement>(w, canvas, "JoystickKnob", {0.5f, 0.25f}, {0.f, 0.f}, {80.f, 80.f});
+    auto& knob = hudElement<UiImageElement>(w, canvas, "JoystickKnob", {0.5f, 0.25f}, {0.f, 0.f}, {80.f, 80.f});
     knob.picture = "JoystickKnob";
     knob.layout = false;
     knob.order = 6;

@@ -25,6 +25,7 @@
 #include "engine/json/JsonError.h"
 #include "engine/json/JsonNode.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/backends/desktop/DesktopInputBridge.h"
@@ -98,10 +99,13 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runWindowed(const Options& options, GameSession::Setup setup, std::unique_ptr<PrefStore> store,
-                Clock::time_point processStart, uint64_t seed) {
+int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
+                std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
+    wo.gles = options.gles || settings.gles;
+    if (settings.display.width > 0) wo.width = settings.display.width;
+    if (settings.display.height > 0) wo.height = settings.display.height;
     std::string error;
     auto window = DesktopWindow::open(wo, &error);
     if (!window) {
@@ -113,6 +117,11 @@ int runWindowed(const Options& options, GameSession::Setup setup, std::unique_pt
         Log::error("cannot start the renderer: " + error);
         return 1;
     }
+    Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
+    // HUD layout measures texts as this renderer draws them.
+    TextMetrics::setMeasurer([&renderer](const std::string& text, int px, bool bold, bool outline) {
+        return renderer.textWidth(text, px, bold, outline);
+    });
     SdlAudioDevice audio;
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
@@ -128,6 +137,15 @@ int runWindowed(const Options& options, GameSession::Setup setup, std::unique_pt
 
     glm::ivec2 viewport = window->drawableSize();
     session.input().setScreenSize(glm::vec2(viewport));
+    // A phone reports its density; a desktop monitor's says nothing about finger sizes.
+    float dpi = settings.display.dpi;
+#ifdef __ANDROID__
+    if (dpi <= 0.f) dpi = window->displayDpi();
+#endif
+    session.input().setScreenDpi(dpi);
+    SafeInsets insets;
+    insets.top = settings.display.notchInset;
+    session.input().setSafeInsets(insets);
     auto last = Clock::now();
     bool firstPresented = false;
     double firstFrameMs = 0.0;
@@ -145,6 +163,8 @@ int runWindowed(const Options& options, GameSession::Setup setup, std::unique_pt
     const double limit = options.seconds ? *options.seconds : -1.0;
     int exitStatus = 0;
     for (;;) {
+        // In the background the game stands still: no steps, and one frame per event or 0.1 s.
+        if (window->paused() && !options.timing) window->waitForEvent(100);
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
         viewport = window->drawableSize();
         const auto now = Clock::now();
@@ -196,6 +216,7 @@ int runWindowed(const Options& options, GameSession::Setup setup, std::unique_pt
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
+    TextMetrics::setMeasurer({});
     return exitStatus;
 }
 #endif
@@ -220,7 +241,9 @@ int runGame(const Options& options) {
         }
         Log::info("settings: read " + settingsPath);
     } else {
-        Log::info("settings: no settings file (looked for " + Settings::defaultPath() + "); using the defaults");
+        const std::string looked = Settings::defaultPath();
+        Log::info("settings: no settings file" + (looked.empty() ? std::string() : " (looked for " + looked + ")") +
+                  "; using the defaults");
     }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
@@ -268,7 +291,7 @@ int runGame(const Options& options) {
 
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, setup, std::move(store), start, seed);
+        return runWindowed(options, settings, setup, std::move(store), start, seed);
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;

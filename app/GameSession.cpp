@@ -32,11 +32,14 @@ private:
     PrefStore& store_;
 };
 
-/// Keeps the ads' screen layer at the window's size, before input is latched.
+/// Keeps the ads' screen layer at the window's size and density, before input is latched.
 class GameSession::AdScreenSync : public EngineSystem {
 public:
     AdScreenSync(AdScreen& screen, Input& input) : screen_(screen), input_(input) {}
-    void beginFrame(World&) override { screen_.setScreenSize(input_.screenSize()); }
+    void beginFrame(World&) override {
+        screen_.setScreenSize(input_.screenSize());
+        screen_.setScreenDensity(input_.screenDpi());
+    }
 
 private:
     AdScreen& screen_;

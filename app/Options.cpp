@@ -27,6 +27,7 @@ enum OptionId {
     kStressTables,
     kStressWaiters,
     kTiming,
+    kGles,
     kVersion,
     kHelp,
 };
@@ -57,6 +58,7 @@ constexpr OptionSpec kOptions[] = {
     {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks)"},
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},
     {"timing", kTiming, nullptr, "windowed: measure frame times and start-up, print them"},
+    {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
     {"version", kVersion, nullptr, "print the version and exit"},
     {"help", kHelp, nullptr, "this text"},
 };
@@ -135,6 +137,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             case kReport: o.report = true; break;
             case kDevKeys: o.devKeys = true; break;
             case kTiming: o.timing = true; break;
+            case kGles: o.gles = true; break;
             case kVersion: o.version = true; break;
             case 'h':
             case kHelp: o.help = true; break;

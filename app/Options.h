@@ -21,6 +21,7 @@ struct Options {
     int stressTables = -1;  ///< >= 0: a generated restaurant for benchmarks
     int stressWaiters = 0;
     bool timing = false;    ///< desktop: measure frame times and start-up, print them
+    bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;

@@ -62,7 +62,8 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     }
     //    Bills put away in a stack come back when the player walks into it.
     for (CashStack* stack : world.findAll<CashStack>())
-        if (stack->putAwayCount() > 0) consider(Goal::Collect, stack->gameObject().position(), 0.3f, stack->gameObject());
+        if (stack->putAwayCount() > 0)
+            consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->gameObject());
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.

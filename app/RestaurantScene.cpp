@@ -319,7 +319,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));
         camObject.setLocalEulerAngles({54.f, 0.f, 0.f});
-        camObject.addComponent<MainCamera>().fieldOfViewY = 50.f;
+        auto& mainCamera = camObject.addComponent<MainCamera>();
+        mainCamera.fieldOfViewY = 50.f;
+        mainCamera.minAspect = 9.f / 16.f;  // taller phones see as wide as a 16:9 one
         GameObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();

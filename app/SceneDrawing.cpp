@@ -38,7 +38,7 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
             t.pixelSize = text->fontSize * scale;
             t.color = text->color;
             t.bold = text->bold;
-            t.outlineColor = {0.12f, 0.1f, 0.18f, 0.85f};
+            t.outlineColor = text->outline ? glm::vec4(0.12f, 0.1f, 0.18f, 0.85f) : glm::vec4(0.f);
             switch (text->align) {
                 case UiTextElement::Align::Left:
                     t.align = TextAlign::Left;
@@ -61,11 +61,14 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
 }  // namespace
 
 void addSceneExtras(World& world, RenderList& out) {
+    // Labels in the world keep their size relative to the HUD on every screen.
+    const UiCanvas* hud = world.findFirst<UiCanvas>();
+    const float labelScale = hud ? hud->scale() : 1.f;
     for (WorldText* label : world.findAll<WorldText>()) {
         WorldLabel l;
         l.position = label->gameObject().position();
         l.text = label->text;
-        l.pixelSize = label->height * 48.f;
+        l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
         out.labels.push_back(l);
     }

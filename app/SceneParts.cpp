@@ -9,6 +9,7 @@
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
+#include "engine/ui/UiPillLayout.h"
 #include "engine/ui/UiTextElement.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
@@ -61,12 +62,21 @@ Hud buildHud(World& w) {
     auto& icon = uiChild<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
     icon.picture = "Coin";
     icon.order = 1;
+    icon.layout = false;  // placed by the pill
     hud.moneyIcon = &icon.gameObject();
     auto& money = uiChild<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
     money.text = "$0";
     money.fontSize = 40.f;
     money.order = 1;
+    money.layout = false;
     hud.manager->collectedMoney = Ref<UiTextElement>(money);
+    // Every amount from -2147483648 to 2147483647 fits: the pill grows with the text between the
+    // screen's edges and the buttons of its row, and the text shrinks only beyond that.
+    auto& fit = pill.gameObject().addComponent<UiPillLayout>();
+    fit.icon = Ref<UiElement>(icon);
+    fit.text = Ref<UiTextElement>(money);
+    fit.fontSize = 40.f;
+    fit.minWidth = 220.f;
 
     // The drag-to-move hint, shown until the first touch of the first launch.
     auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});

@@ -75,12 +75,26 @@ void readRemoteConfig(const json& value, Settings& out) {
     out.remoteConfig = settings::object(value, "remote_config");
 }
 
+void readGles(const json& value, Settings& out) { out.gles = settings::boolean(value, "gles"); }
+
+void readDisplay(const json& value, Settings& out) {
+    settings::onlyKeys(value, "display", {"width", "height", "dpi", "notch_inset"});
+    if (value.contains("width")) out.display.width = static_cast<int>(settings::integer(value["width"], "display.width", 64, 8192));
+    if (value.contains("height"))
+        out.display.height = static_cast<int>(settings::integer(value["height"], "display.height", 64, 8192));
+    if (value.contains("dpi")) out.display.dpi = static_cast<float>(settings::number(value["dpi"], "display.dpi", 0, 2000));
+    if (value.contains("notch_inset"))
+        out.display.notchInset = static_cast<float>(settings::number(value["notch_inset"], "display.notch_inset", 0, 1000));
+}
+
 using SectionReader = void (*)(const json& value, Settings& out);
 
 // The top-level keys of the settings file. A new section is one reader and one row here.
 constexpr std::pair<std::string_view, SectionReader> kSections[] = {
     {"developer_keys", readDeveloperKeys},
     {"device", readDevice},
+    {"gles", readGles},
+    {"display", readDisplay},
     {"ads", readAds},
     {"services", readServices},
     {"remote_config", readRemoteConfig},

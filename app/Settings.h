@@ -27,6 +27,16 @@ struct Settings {
 
     std::string path;  ///< the file read; "" when none was
     bool developerKeys = false;
+    /// "gles": render on an OpenGL ES 3.0 context, as --gles does.
+    bool gles = false;
+    /// "display": the window's size in pixels, the screen's density (dots per inch) and the
+    /// height of a notch or camera cut-out at the top, for playing at a phone's screen size.
+    /// 0 = the default (a 540 x 960 window; the density unknown; no notch).
+    struct Display {
+        int width = 0, height = 0;
+        float dpi = 0.f;
+        float notchInset = 0.f;
+    } display;
     /// The "device" section: a profile for the phone bridge's stand-in (checked against its
     /// format), or null when absent.
     nlohmann::json device;

@@ -74,7 +74,27 @@ size_t CashStack::lyingCount() const {
     return n;
 }
 
-int CashStack::drawnHeaps() const { return static_cast<int>(heaps_.size()); }
+size_t CashStack::putAwayCount() const {
+    size_t n = 0;
+    for (const Heap& h : heaps_) n += h.bills.size();
+    return n;
+}
+
+glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
+    glm::vec3 best = from;
+    float bestD = -1.f;
+    const glm::mat4 world = gameObject().localToWorld();
+    for (const Heap& h : heaps_)
+        for (const PutAway& p : h.bills) {
+            const glm::vec3 at(world * glm::vec4(p.position, 1.f));
+            const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
+            if (bestD < 0.f || d < bestD) {
+                bestD = d;
+                best = at;
+            }
+        }
+    return best;
+}
 
 void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
     if (auto* tweens = world().system<TweenSystem>())
@@ -86,7 +106,16 @@ void CashStack::putAway() {
     for (Lying& l : lying_) {
         GameObject* bill = l.bill.get();
         if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
-        putAway_.push_back({glm::vec3(gameObject().worldToLocal() * glm::vec4(bill->position(), 1.f)), l.spin});
+        const glm::vec3 at(gameObject().worldToLocal() * glm::vec4(bill->position(), 1.f));
+        const glm::vec3 place = placeOf(at);
+        Heap* heap = nullptr;
+        for (Heap& h : heaps_)
+            if (h.position == place) heap = &h;
+        if (!heap) {
+            heaps_.push_back({place, {}});
+            heap = &heaps_.back();
+        }
+        heap->bills.push_back({at, l.spin});
         if (!pattern_) {
             // The first bill put away is kept, inactive, as the make of every bill that comes back.
             if (tweens) tweens->killTarget(*bill);
@@ -98,40 +127,50 @@ void CashStack::putAway() {
         }
     }
     lying_.clear();
+    testedToucher_ = false;
     redraw();
 }
 
-void CashStack::wake() {
+int CashStack::wakeTouched(const Collider& other) {
     GameObject* pattern = pattern_.get();
-    if (!pattern || putAway_.empty()) return;
-    for (const PutAway& p : putAway_) {
-        GameObject& bill = world().instantiate(*pattern, &gameObject());
-        bill.setLocalPosition(p.position);
-        bill.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
-        bill.setActive(true);
-        startSpin(bill, p.spin);
-        lying_.push_back({bill.ref(), p.spin});
+    const auto* box = pattern ? pattern->getComponent<BoxCollider>() : nullptr;
+    if (!box || heaps_.empty()) return 0;
+    const WorldShape who = other.worldShape();
+    if (testedToucher_ && who == lastToucher_) return 0;  // nothing moved since the last test
+    lastToucher_ = who;
+    testedToucher_ = true;
+    const glm::mat4 world = gameObject().localToWorld();
+    int woken = 0;
+    for (Heap& h : heaps_) {
+        // Every bill of a heap lies within half a place of it.
+        WorldShape near = box->shapeFromMatrix(glm::translate(world, h.position));
+        near.half += glm::vec3(kPlaceGrid * 0.5f, 0.f, kPlaceGrid * 0.5f);
+        if (!shapesOverlap(near, who)) continue;
+        for (size_t i = h.bills.size(); i-- > 0;) {
+            const PutAway p = h.bills[i];
+            if (!shapesOverlap(box->shapeFromMatrix(glm::translate(world, p.position)), who)) continue;
+            GameObject& bill = this->world().instantiate(*pattern, &gameObject());
+            bill.setLocalPosition(p.position);
+            bill.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+            bill.setActive(true);
+            startSpin(bill, p.spin);
+            lying_.push_back({bill.ref(), p.spin});
+            h.bills[i] = h.bills.back();
+            h.bills.pop_back();
+            ++woken;
+        }
     }
-    putAway_.clear();
-    quietSince_ = world().time().time;
-    redraw();
+    if (woken > 0) {
+        std::erase_if(heaps_, [](const Heap& h) { return h.bills.empty(); });
+        quietSince_ = this->world().time().time;
+        redraw();
+    }
+    return woken;
 }
 
 // Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
 // on one child object: the stack is one draw however many bills it holds.
 void CashStack::redraw() {
-    heaps_.clear();
-    for (const PutAway& p : putAway_) {
-        const glm::vec3 place = placeOf(p.position);
-        Heap* heap = nullptr;
-        for (Heap& h : heaps_)
-            if (h.position == place) heap = &h;
-        if (!heap) {
-            heaps_.push_back({place, 0});
-            heap = &heaps_.back();
-        }
-        ++heap->count;
-    }
     const GameObject* pattern = pattern_.get();
     GameObject* object = batch_.get();
     if (heaps_.empty() || !pattern) {
@@ -153,7 +192,7 @@ void CashStack::redraw() {
         renderer->material = part->material;
         const glm::mat4 local = toPattern * part->gameObject().localToWorld();
         for (const Heap& h : heaps_)
-            for (int i = 0; i < std::min(h.count, kMaxDrawnPerPlace); ++i) {
+            for (int i = 0; i < std::min(static_cast<int>(h.bills.size()), kMaxDrawnPerPlace); ++i) {
                 const glm::mat4 layer = glm::rotate(
                     glm::translate(glm::mat4(1.f), h.position + glm::vec3(0.f, kLayerStep * static_cast<float>(i), 0.f)),
                     glm::radians(kLayerTurn * static_cast<float>(i)), glm::vec3(0.f, 1.f, 0.f));
@@ -167,24 +206,10 @@ void CashStack::redraw() {
     own.setIndices(merged.indices());
 }
 
-bool CashStack::touchesPutAway(const Collider& other) const {
-    const GameObject* pattern = pattern_.get();
-    const auto* box = pattern ? pattern->getComponent<BoxCollider>() : nullptr;
-    if (!box) return false;
-    const WorldShape who = other.worldShape();
-    for (const Heap& h : heaps_) {
-        if (h.count == 0) continue;
-        WorldShape bill = box->shapeFromMatrix(glm::translate(gameObject().localToWorld(), h.position));
-        bill.half += glm::vec3(kPlaceGrid * 0.5f, 0.f, kPlaceGrid * 0.5f);  // every spot the heap stands for
-        if (shapesOverlap(bill, who)) return true;
-    }
-    return false;
-}
-
 void CashStack::onUpdate() {
     const double now = world().time().time;
     if (!lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
-    if (!putAway_.empty()) return;
+    if (!heaps_.empty()) return;
     // Empty once no bill lies here and no collected one is still on its way (a child until it
     // arrives): only the kept pattern and the heaps are left.
     const int own = (pattern_ ? 1 : 0) + (batch_ ? 1 : 0);
@@ -192,8 +217,8 @@ void CashStack::onUpdate() {
 }
 
 void CashStack::onTriggerStay(Collider& other) {
-    if (putAway_.empty() || !other.gameObject().getComponent<PlayerManager>()) return;
-    if (touchesPutAway(other)) wake();
+    if (heaps_.empty() || !other.gameObject().getComponent<PlayerManager>()) return;
+    wakeTouched(other);
 }
 
 void CashStack::visitRefs(RefVisitor& v) {

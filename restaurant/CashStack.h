@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/physics/ColliderShape.h"
 
 namespace sp {
 
@@ -14,20 +15,22 @@ class CashBatch;
 ///
 /// A bill that has landed (CashBatch, with `stackAfter` set) joins the stack of its spot and lies
 /// there as before, a child of its pile: spinning, collectable. When the stack's bills have lain
-/// `putAwayAfter` seconds uncollected, they are put away: each is kept as its place and spin only, and
-/// the put-away bills are drawn as still heaps of notes, one per place on the floor, all of the
-/// stack in one mesh (one draw). Put-away bills take no part in physics or tweens and cost nothing per frame.
+/// `putAwayAfter` seconds uncollected, they are put away: each is kept as its place and spin only,
+/// and the put-away bills are drawn as still heaps of notes, one per place on the floor, all of
+/// the stack in one mesh (one draw). Put-away bills take no part in physics or tweens and cost
+/// nothing per frame.
 ///
-/// The stack's trigger zone covers its bills. When a player (an object with a PlayerManager) in
-/// it touches a place where put-away bills lie, every put-away bill comes back as a bill of the
-/// pile's own make, tagged "Money", spinning, its collider on, so the player collects it as any
-/// other bill (2 each). Bills still lying uncollected are put away again after the delay. The stack
-/// removes itself once it holds no bill and no collected bill of it is still on its way.
+/// The stack's trigger zone covers its bills. While a player (an object with a PlayerManager) is
+/// in it, every put-away bill whose volume the player's collider touches comes back as a bill of
+/// the pile's own make, tagged "Money", spinning, its collider on, where it lay: the player meets
+/// it at the next physics step and collects it as any other bill (2 each). Bills still lying
+/// uncollected are put away again after the delay. The stack removes itself once it holds no
+/// bill and no collected bill of it is still on its way.
 class CashStack : public Component {
   public:
-    float putAwayAfter = 20.f;              ///< seconds bills lie before they are put away
-    float spinDuration = 1.f;               ///< seconds of one spin of a bill
-    static constexpr float kSameSpot = 1.2f;  ///< piles this close (x, z) share a stack
+    float putAwayAfter = 20.f;                    ///< seconds bills lie before they are put away
+    float spinDuration = 1.f;                     ///< seconds of one spin of a bill
+    static constexpr float kSameSpot = 1.2f;      ///< piles this close (x, z) share a stack
     static constexpr const char* kObjectName = "CashStack";
     static constexpr int kMaxDrawnPerPlace = 24;  ///< notes drawn at most in one place's heap
 
@@ -37,16 +40,18 @@ class CashStack : public Component {
     /// `spin`, until it is collected or put away).
     void add(GameObject& bill, const glm::vec3& spin);
 
-    /// Every put-away bill comes back as a collectable bill.
-    void wake();
     /// Lying bills are put away now.
     void putAway();
+    /// Put-away bills that `other` touches come back as bills; returns how many.
+    int wakeTouched(const Collider& other);
 
     size_t lyingCount() const;  ///< bills lying as objects (not yet collected)
-    size_t putAwayCount() const { return putAway_.size(); }
+    size_t putAwayCount() const;
     size_t billCount() const { return lyingCount() + putAwayCount(); }
-    int drawnHeaps() const;  ///< places drawn (all in one mesh, one draw)
+    int drawnHeaps() const { return static_cast<int>(heaps_.size()); }  ///< places drawn (one mesh)
     GameObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
+    /// The world position of the put-away bill nearest to `from` (x, z); `from` when there is none.
+    glm::vec3 nearestPutAway(const glm::vec3& from) const;
 
   protected:
     void onUpdate() override;
@@ -62,22 +67,22 @@ class CashStack : public Component {
         glm::vec3 position;  ///< local to the stack
         glm::vec3 spin;
     };
+    /// The put-away bills of one place (local to the stack), drawn as one heap.
     struct Heap {
-        glm::vec3 position;  ///< the place, local to the stack
-        int count = 0;
+        glm::vec3 position;
+        std::vector<PutAway> bills;
     };
     bool isLying(const GameObject& bill) const;
-    /// Whether `other` touches a place where put-away bills lie.
-    bool touchesPutAway(const Collider& other) const;
     void redraw();
     void startSpin(GameObject& bill, const glm::vec3& spin) const;
 
     std::vector<Lying> lying_;
-    std::vector<PutAway> putAway_;
     std::vector<Heap> heaps_;
     Ref<GameObject> batch_;    ///< draws every put-away bill, one mesh
-    Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when the stack wakes
+    Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when a put-away bill is touched
     double quietSince_ = 0.0;
+    WorldShape lastToucher_;   ///< the shape last tested by wakeTouched (a still player is not tested again)
+    bool testedToucher_ = false;
 };
 
 }  // namespace sp

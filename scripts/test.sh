@@ -25,6 +25,6 @@ bash "$root/scripts/build-sanitized.sh"
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"
 
 if [ -f "$root/scripts/run-fuzz.sh" ]; then
-  bash "$root/scripts/run-fuzz.sh" 15  # seconds per fuzz target (five of them)
+  bash "$root/scripts/run-fuzz.sh" 15  # seconds per fuzz target (seven of them)
 fi
 echo "== all tests: $(( $(date +%s) - start )) s"

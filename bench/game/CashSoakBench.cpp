@@ -1,7 +1,9 @@
 // The cost of one headless 1/60 s frame of the shipped restaurant, bought out, with 5 hired
-// waiters serving on their own, after N cash piles have been left at the tables' chairs and
-// nobody has come to collect them (the player stands aside). The frame should cost about the same
-// whatever N.
+// waiters serving on their own:
+//  - after N cash piles have been left at the tables' chairs and nobody has come to collect them
+//    (the player stands aside);
+//  - after a stretch of idle play from the start.
+// The frame should cost about the same whatever N or the length of the stretch.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -100,6 +102,30 @@ void BM_FrameWithUncollectedPiles(benchmark::State& state) {
     state.counters["bills_lying"] = static_cast<double>(lying);
     state.counters["bills_put_away"] = static_cast<double>(putAway);
 }
+
+/// The same restaurant played from the start as the game does (the player standing where it
+/// starts, nobody collecting on purpose), measured after `seconds` of idle play.
+void BM_FrameAfterIdle(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    static std::map<int, std::unique_ptr<GameSession>> sessions;
+    auto& slot = sessions[seconds];
+    if (!slot) {
+        sp::Log::setEchoInfo(false);
+        GameSession::Setup setup;
+        setup.savePath = boughtOutSave(100000 + seconds);
+        setup.seed = 1;
+        slot = std::make_unique<GameSession>(setup);
+        slot->runFor(static_cast<double>(seconds));
+    }
+    GameSession& session = *slot;
+    for (auto _ : state) session.step(kFrame);
+    size_t putAway = 0;
+    for (sp::CashStack* st : session.world().findAll<sp::CashStack>()) putAway += st->putAwayCount();
+    state.counters["objects"] = static_cast<double>(session.world().objectCount());
+    state.counters["bills_put_away"] = static_cast<double>(putAway);
+}
+
+BENCHMARK(BM_FrameAfterIdle)->ArgName("idle_s")->Arg(300)->Arg(1800)->Arg(3600)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 BENCHMARK(BM_FrameWithUncollectedPiles)->ArgName("piles")->Arg(0)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -95,6 +95,70 @@ BENCHMARK(PhysicsStep)->Args({2000, 200})->Args({8000, 800})->Unit(benchmark::kM
 // Only resting colliders: the cost of checking that nothing moved.
 BENCHMARK(PhysicsStep)->Args({2000, 0})->Args({8000, 0})->Unit(benchmark::kMicrosecond);
 
+// Piles of bills lying at 8 spots (trigger boxes on top of each other and inside a table's
+// trigger box at each spot), and one character walking past them. With the filter (range(1) = 1)
+// a bill meets only the character's kind, so bill against bill and bill against table are never
+// searched; without it (0) every overlap is a contact that stays at every step.
+void RestingPiles(benchmark::State& state) {
+    sp::Log::setEcho(false);
+    const int bills = static_cast<int>(state.range(0));
+    const bool filtered = state.range(1) != 0;
+    constexpr uint8_t kCharacter = 1, kTable = 2, kBill = 3;
+    sp::World world;
+    sp::PhysicsSystem physics(world);
+    sp::GameObject* walker = nullptr;
+    world.loadScene([&](sp::World& w) {
+        for (int t = 0; t < 8; ++t) {
+            sp::GameObject& table = w.createObject("table");
+            table.setPosition({static_cast<float>(t) * 4.5f, 0.5f, 0.f});
+            auto& zone = table.addComponent<sp::BoxCollider>();
+            zone.size = {2.7f, 1.f, 2.7f};
+            zone.isTrigger = true;
+            if (filtered) {
+                zone.layer = kTable;
+                zone.meets = sp::Collider::bit(kCharacter);
+            }
+        }
+        for (int i = 0; i < bills; ++i) {
+            sp::GameObject& bill = w.createObject("bill");
+            const float corner = (i % 4 < 2 ? -0.42f : 0.42f);
+            bill.setPosition({static_cast<float>(i / 4 % 8) * 4.5f + corner, 0.04f, 1.05f + ((i % 2) ? 0.42f : -0.42f)});
+            auto& box = bill.addComponent<sp::BoxCollider>();
+            box.size = {0.8f, 1.2f, 0.8f};
+            box.isTrigger = true;
+            if (filtered) {
+                box.layer = kBill;
+                box.meets = sp::Collider::bit(kCharacter);
+            }
+        }
+        walker = &w.createObject("walker");
+        walker->setPosition({-3.f, 1.f, -2.f});
+        auto& c = walker->addComponent<sp::CharacterCapsule>();
+        c.radius = 0.4f;
+        c.height = 1.8f;
+        if (filtered) {
+            c.layer = kCharacter;
+            c.meets = sp::Collider::bit(kTable) | sp::Collider::bit(kBill);
+        }
+    });
+    world.step(0.f);
+    physics.step();
+    float x = -3.f, dx = 0.05f;
+    for (auto _ : state) {
+        x += dx;
+        if (x > 35.f || x < -3.f) dx = -dx;
+        walker->setPosition({x, 1.f, -2.f});
+        physics.step();
+    }
+    state.counters["colliders"] = static_cast<double>(physics.colliderCount());
+    state.counters["contacts"] = static_cast<double>(physics.contactCount());
+}
+
+BENCHMARK(RestingPiles)
+    ->ArgNames({"bills", "filtered"})
+    ->ArgsProduct({{0, 400, 4000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -278,3 +278,21 @@ TEST_F(SaveFile, SavingResumesWhenTheFolderBecomesWritable) {
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+// A symbolic link to a save is the save: played, written through, left a link.
+TEST_F(SaveFile, ASymlinkToASaveIsFollowed) {
+    const std::string real = file("real.db"), link = file("link.db");
+    makeSave(real, 37, true);
+    fs::create_symlink(real, link);
+    const auto r = GameProcess::run({"--headless", "--seconds", "1", "--save", link, "--report"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lastLineJson(r.out)["money"], 37);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(listFolder(dir), (std::vector<std::string>{"link.db", "real.db"}));
+}
+
+}  // namespace
+}  // namespace sp

@@ -5,6 +5,8 @@
 
 namespace ORVETH::OV {
 
+class Game;
+
 /// Ad state shared across the ad package, and the pacing rule for interstitials. Static only;
 /// main thread only.
 ///
@@ -40,6 +42,16 @@ public:
     static void FirstMergeComplete(bool value);
     /// Hides the active object "FirstMergeGuideMessage" the first time, then records the merge.
     static void OnMergeComplete();
+
+    // Accessors onto the backend client (nothing in the game reads them).
+
+    /// The first game record of the game-data document the backend client holds. Throws
+    /// std::out_of_range when no document has arrived or its game list is empty.
+    static const Game& GDD_GAME();
+    /// ad_timer of GDD_GAME (throws as GDD_GAME does).
+    static int32_t AD_TIMER();
+    /// The backend client's EditorRewardAdSucceeds; true (its default) while there is no client.
+    static bool EditorRewardAdSucceeds();
 
     /// Back to the launch state (0, -1, not rewarded). For tests and a fresh session in one process.
     static void ResetForNewRun();

@@ -1,5 +1,6 @@
 #include "app/AdSceneParts.h"
 
+#include "app/HudElement.h"
 #include "ads/DisplayMessage.h"
 #include "ads/OVAdBridge.h"
 #include "ads/OV_AdPlay.h"
@@ -11,20 +12,6 @@
 #include "restaurant/CanvasUiManager.h"
 
 namespace sp {
-namespace {
-
-template <class T>
-T& hudChild(World& w, GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
-    GameObject& o = w.createObject(name, &parent);
-    T& e = o.addComponent<T>();
-    e.anchor = anchor;
-    e.offset = offset;
-    e.size = size;
-    return e;
-}
-
-}  // namespace
-
 void buildAdLayer(World& w, Hud& hud) {
     using namespace ORVETH::OV;
     w.createObject("OV_AdPlay").addComponent<OV_AdPlay>();
@@ -34,32 +21,32 @@ void buildAdLayer(World& w, Hud& hud) {
     Ref<CanvasUiManager> ui(hud.manager);
 
     // Top left, clear of the money pill, the sound button and the banner strip at the bottom.
-    auto& reload = hudChild<UiButtonElement>(w, canvas, "ReloadButton", {0.f, 1.f}, {50.f, -60.f}, {64.f, 64.f});
+    auto& reload = hudElement<UiButtonElement>(w, canvas, "ReloadButton", {0.f, 1.f}, {50.f, -60.f}, {64.f, 64.f});
     reload.picture = "ReloadArrow";
     reload.onClick = [ui] {
         if (auto* m = ui.get()) m->Reload();
     };
 
-    auto& reward = hudChild<UiButtonElement>(w, canvas, "RewardCashButton", {0.f, 1.f}, {88.f, -140.f}, {140.f, 64.f});
+    auto& reward = hudElement<UiButtonElement>(w, canvas, "RewardCashButton", {0.f, 1.f}, {88.f, -140.f}, {140.f, 64.f});
     reward.picture = "";
     reward.color = {0.2f, 0.62f, 0.32f, 0.95f};
     reward.onClick = [ui] {
         if (auto* m = ui.get()) m->GetRewardCash();
     };
-    auto& mark = hudChild<UiImageElement>(w, reward.gameObject(), "VideoMark", {0.f, 1.f}, {45.f, -140.f}, {44.f, 44.f});
+    auto& mark = hudElement<UiImageElement>(w, reward.gameObject(), "VideoMark", {0.f, 1.f}, {45.f, -140.f}, {44.f, 44.f});
     mark.picture = "VideoMark";
     mark.order = 1;
-    auto& amount = hudChild<UiTextElement>(w, reward.gameObject(), "Amount", {0.f, 1.f}, {110.f, -140.f}, {80.f, 50.f});
+    auto& amount = hudElement<UiTextElement>(w, reward.gameObject(), "Amount", {0.f, 1.f}, {110.f, -140.f}, {80.f, 50.f});
     amount.text = "+300";
     amount.fontSize = 32.f;
     amount.order = 1;
 
     // The bridge's message when no rewarded ad can be shown; it hides itself after 2 s.
-    auto& panel = hudChild<UiImageElement>(w, canvas, "DisplayMessage", {0.5f, 0.45f}, {0.f, 0.f}, {460.f, 84.f});
+    auto& panel = hudElement<UiImageElement>(w, canvas, "DisplayMessage", {0.5f, 0.45f}, {0.f, 0.f}, {460.f, 84.f});
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 10;
-    auto& text = hudChild<UiTextElement>(w, panel.gameObject(), "Text", {0.5f, 0.45f}, {0.f, 0.f}, {440.f, 60.f});
+    auto& text = hudElement<UiTextElement>(w, panel.gameObject(), "Text", {0.5f, 0.45f}, {0.f, 0.f}, {440.f, 60.f});
     text.text = "No video available right now";
     text.fontSize = 30.f;
     panel.gameObject().addComponent<DisplayMessage>();

@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void bad(const std::string& key, const std::string& why) {
-    throw BackendSettingsError("settings: \"" + key + "\" " + why);
+    throw BackendSettingsError("\"" + key + "\" " + why);
 }
 
 void onlyKeys(const json& section, const std::string& name, std::initializer_list<std::string_view> known) {

@@ -1,6 +1,10 @@
 #include "app/GameApp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <limits>
+#include <signal.h>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,12 +18,14 @@
 #include "app/RunReport.h"
 #include "app/SceneDrawing.h"
 #include "app/Settings.h"
+#include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/device/Vibration.h"
 #include "engine/json/JsonError.h"
 #include "engine/json/JsonNode.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/backends/desktop/DesktopInputBridge.h"
@@ -35,6 +41,44 @@ namespace sp {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<bool> gInterrupted{false};
+
+void onInterrupt(int) { gInterrupted.store(true, std::memory_order_relaxed); }
+
+// SIGINT and SIGTERM set a flag that the headless loop checks between frames, while it lives.
+class InterruptStop {
+public:
+    InterruptStop() {
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~InterruptStop() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    InterruptStop(const InterruptStop&) = delete;
+    InterruptStop& operator=(const InterruptStop&) = delete;
+    const std::atomic<bool>& flag() const { return gInterrupted; }
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// Start-up failures that leave everything as it was: one error line (and a message box when
+// the game was to open a window), exit status 2.
+int failAtStart(const Options& options, const std::string& message, bool log = true) {
+    if (log) Log::error(message);
+#ifdef SUNPETAL_HAS_DESKTOP
+    if (!options.headless) DesktopWindow::showError("Sunpetal Diner", message);
+#else
+    (void)options;
+#endif
+    return 2;
+}
 
 uint64_t clockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -55,9 +99,13 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_point processStart, uint64_t seed) {
+int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
+                std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
     wo.vsync = !options.timing;
+    wo.gles = options.gles || settings.gles;
+    if (settings.display.width > 0) wo.width = settings.display.width;
+    if (settings.display.height > 0) wo.height = settings.display.height;
     std::string error;
     auto window = DesktopWindow::open(wo, &error);
     if (!window) {
@@ -69,12 +117,17 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         Log::error("cannot start the renderer: " + error);
         return 1;
     }
+    Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
+    // HUD layout measures texts as this renderer draws them.
+    TextMetrics::setMeasurer([&renderer](const std::string& text, int px, bool bold, bool outline) {
+        return renderer.textWidth(text, px, bold, outline);
+    });
     SdlAudioDevice audio;
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
-    GameSession session(setup);
+    GameSession session(setup, std::move(store));
     RenderExtractor extractor;
     extractor.addContributor([&session](World& w, RenderList& list) {
         addSceneExtras(w, list);
@@ -84,6 +137,15 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
 
     glm::ivec2 viewport = window->drawableSize();
     session.input().setScreenSize(glm::vec2(viewport));
+    // A phone reports its density; a desktop monitor's says nothing about finger sizes.
+    float dpi = settings.display.dpi;
+#ifdef __ANDROID__
+    if (dpi <= 0.f) dpi = window->displayDpi();
+#endif
+    session.input().setScreenDpi(dpi);
+    SafeInsets insets;
+    insets.top = settings.display.notchInset;
+    session.input().setSafeInsets(insets);
     auto last = Clock::now();
     bool firstPresented = false;
     double firstFrameMs = 0.0;
@@ -99,7 +161,10 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         return msSince(t0);
     };
     const double limit = options.seconds ? *options.seconds : -1.0;
+    int exitStatus = 0;
     for (;;) {
+        // In the background the game stands still: no steps, and one frame per event or 0.1 s.
+        if (window->paused() && !options.timing) window->waitForEvent(100);
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
         viewport = window->drawableSize();
         const auto now = Clock::now();
@@ -115,8 +180,11 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
         const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
         if (finalFrame && !options.screenshotPath.empty()) {
-            if (!renderer.saveScreenshot(options.screenshotPath, viewport))
-                Log::error("cannot write the screenshot " + options.screenshotPath);
+            std::string why;
+            if (!renderer.saveScreenshot(options.screenshotPath, viewport, &why)) {
+                Log::error("the screenshot was not written: " + why);
+                exitStatus = 1;
+            }
         }
         const auto presentStart = Clock::now();
         window->present();
@@ -148,7 +216,8 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
-    return 0;
+    TextMetrics::setMeasurer({});
+    return exitStatus;
 }
 #endif
 
@@ -156,38 +225,57 @@ int runWindowed(const Options& options, GameSession::Setup setup, Clock::time_po
 
 int runGame(const Options& options) {
     const auto start = Clock::now();
-    Settings settings = Settings::load(options.settingsPath);
+    // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
+    // the game here, before anything is opened, shown or saved.
+    std::string settingsPath = options.settingsPath;
+    if (settingsPath.empty()) {
+        const std::string fallback = Settings::defaultPath();
+        if (!fallback.empty() && fileKindAt(fallback) != FileKind::Missing) settingsPath = fallback;
+    }
+    Settings settings;
+    if (!settingsPath.empty()) {
+        try {
+            settings = Settings::load(settingsPath);
+        } catch (const SettingsError& e) {
+            return failAtStart(options, e.what());
+        }
+        Log::info("settings: read " + settingsPath);
+    } else {
+        const std::string looked = Settings::defaultPath();
+        Log::info("settings: no settings file" + (looked.empty() ? std::string() : " (looked for " + looked + ")") +
+                  "; using the defaults");
+    }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
-    // The device profile that the phone bridge's stand-in answers from.
-    if (settings.raw.contains("device")) {
+    // The device profile that the phone bridge's stand-in answers from (checked by Settings).
+    if (!settings.device.is_null()) {
         try {
-            JavaBridge::global().loadProfile(JsonNode::parse(settings.raw["device"].dump()));
+            JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
         } catch (const JsonError& e) {
-            Log::error(std::string("settings: the device profile cannot be read: ") + e.what());
+            return failAtStart(options, std::string("settings: the device profile cannot be read: ") + e.what());
         }
     }
 
     GameSession::Setup setup;
-    // Where the backend's services are, and what remote configuration fetches. A bad section is
-    // reported and left at its defaults (no services: the game plays on without ads).
-    if (settings.raw.contains("services")) {
+    // Where the backend's services are, what remote configuration fetches and how the simulated
+    // ads network behaves. A bad section is a bad settings file: the game does not start on it.
+    if (!settings.services.is_null()) {
         try {
-            setup.services = readServicesSettings(settings.raw["services"]);
+            setup.services = readServicesSettings(settings.services);
         } catch (const BackendSettingsError& e) {
-            Log::error(e.what());
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
         }
     }
-    if (settings.raw.contains("remote_config")) {
+    if (!settings.remoteConfig.is_null()) {
         try {
-            setup.remoteConfig = readRemoteConfigSettings(settings.raw["remote_config"]);
+            setup.remoteConfig = readRemoteConfigSettings(settings.remoteConfig);
         } catch (const BackendSettingsError& e) {
-            Log::error(e.what());
+            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
         }
     }
-    if (settings.raw.contains("ads")) {
-        if (auto error = AdsSettings::parse(settings.raw["ads"], setup.ads))
-            Log::error("settings: the ads section cannot be used (" + *error + "); using the built-in ad settings");
+    if (!settings.ads.is_null()) {
+        if (auto error = AdsSettings::parse(settings.ads, setup.ads))
+            return failAtStart(options, "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")");
     }
     setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
     setup.seed = seed;
@@ -196,9 +284,14 @@ int runGame(const Options& options) {
     setup.scene.stressTables = options.stressTables;
     setup.scene.stressWaiters = options.stressWaiters;
 
+    // The save: a path that is not a save file, or one in use by another copy of the game, stops
+    // the game here with nothing written (the store has logged why).
+    auto store = std::make_unique<PrefStore>(setup.savePath);
+    if (store->refused()) return failAtStart(options, store->refusal(), false);
+
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, setup, start, seed);
+        return runWindowed(options, settings, setup, std::move(store), start, seed);
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;
@@ -210,8 +303,12 @@ int runGame(const Options& options) {
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
     {
-        GameSession session(setup);
-        session.runFor(options.seconds ? *options.seconds : 60.0);
+        GameSession session(setup, std::move(store));
+        // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
+        // like any other and the report is printed.
+        InterruptStop interrupt;
+        session.runFor(options.seconds ? *options.seconds : std::numeric_limits<double>::infinity(),
+                       &interrupt.flag());
         if (options.report) printReport(session, start, seed);
     }
     Vibration::setBackend(nullptr);

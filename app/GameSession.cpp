@@ -5,6 +5,9 @@
 #include "ads/OV_AdPlay.h"
 #include "ads/OV_GlobalRef.h"
 #include "app/PlayerBot.h"
+
+#include <limits>
+
 #include "backend/API_Manager.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
@@ -29,19 +32,23 @@ private:
     PrefStore& store_;
 };
 
-/// Keeps the ads' screen layer at the window's size, before input is latched.
+/// Keeps the ads' screen layer at the window's size and density, before input is latched.
 class GameSession::AdScreenSync : public EngineSystem {
 public:
     AdScreenSync(AdScreen& screen, Input& input) : screen_(screen), input_(input) {}
-    void beginFrame(World&) override { screen_.setScreenSize(input_.screenSize()); }
+    void beginFrame(World&) override {
+        screen_.setScreenSize(input_.screenSize());
+        screen_.setScreenDensity(input_.screenDpi());
+    }
 
 private:
     AdScreen& screen_;
     Input& input_;
 };
 
-GameSession::GameSession(const Setup& setup) {
-    store_ = setup.savePath.empty() ? std::make_unique<PrefStore>() : std::make_unique<PrefStore>(setup.savePath);
+GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) : store_(std::move(store)) {
+    if (!store_)
+        store_ = setup.savePath.empty() ? std::make_unique<PrefStore>() : std::make_unique<PrefStore>(setup.savePath);
     RunStats::get().reset();
     // The ad package's process-wide state starts afresh with every game.
     ORVETH::OV::OV_GlobalRef::ResetForNewRun();
@@ -115,10 +122,17 @@ GameSession::~GameSession() {
     if (store_) store_->commitFrame();
 }
 
-void GameSession::runFor(double seconds) {
+void GameSession::runFor(double seconds, const std::atomic<bool>* stop) {
     constexpr float kFrame = 1.f / 60.f;
-    const int64_t guard = world_->time().frameCount + static_cast<int64_t>(seconds * 60.0 * 20.0) + 600;
-    while (world_->time().time + 1e-9 < seconds && world_->time().frameCount < guard) world_->step(kFrame);
+    // Twenty times the frames the game time needs (time can stand still while an ad is open).
+    // Past 1e12 frames there is no guard: seconds is out of any run's reach or infinite.
+    const double guardFrames = seconds * 60.0 * 20.0 + 600.0;
+    const int64_t guard = guardFrames < 1e12 ? world_->time().frameCount + static_cast<int64_t>(guardFrames)
+                                             : std::numeric_limits<int64_t>::max();
+    while (world_->time().time + 1e-9 < seconds && world_->time().frameCount < guard) {
+        if (stop && stop->load(std::memory_order_relaxed)) break;
+        world_->step(kFrame);
+    }
 }
 
 }  // namespace sp

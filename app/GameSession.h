@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,7 +42,9 @@ public:
         AdsSettings ads;               ///< ad units, the simulated ads network, start without backend
     };
 
-    explicit GameSession(const Setup& setup);
+    /// Builds the game on store when given (opened by the caller, who checked it), else on a
+    /// store opened at setup.savePath.
+    explicit GameSession(const Setup& setup, std::unique_ptr<PrefStore> store = nullptr);
     ~GameSession();
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -60,8 +63,9 @@ public:
     /// One frame of dt seconds.
     void step(float dt) { world_->step(dt); }
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
-    /// game time stands still).
-    void runFor(double seconds);
+    /// game time stands still), or until *stop turns true between two frames. seconds may be
+    /// infinite: then only stop ends the run.
+    void runFor(double seconds, const std::atomic<bool>* stop = nullptr);
 
 private:
     class StoreCommit;

@@ -9,22 +9,32 @@ namespace sp {
 struct Options {
     bool headless = false;
     bool autoplay = false;
-    std::optional<double> seconds;  ///< stop after this much game time
+    std::optional<double> seconds;  ///< stop after this much game time; headless without it: until interrupted
     std::optional<uint64_t> seed;   ///< from the clock when absent
     std::string savePath;           ///< "" = the per-user default
-    std::string settingsPath;
+    std::string settingsPath;       ///< "" = the per-user file when it exists
     bool report = false;
     std::string screenshotPath;
     bool devKeys = false;
     bool help = false;
+    bool version = false;
     int stressTables = -1;  ///< >= 0: a generated restaurant for benchmarks
     int stressWaiters = 0;
     bool timing = false;    ///< desktop: measure frame times and start-up, print them
+    bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
+
+    /// Largest --seconds accepted.
+    static constexpr double kMaxSeconds = 1e9;
+    /// Largest --stress-tables and --stress-waiters accepted.
+    static constexpr int kMaxStress = 100000;
 };
 
-/// Parses argv. On a bad option returns nullopt and sets error to a one-line reason.
+/// Parses argv (both "--opt value" and "--opt=value"). On a bad option returns nullopt and sets
+/// error to a one-line reason.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
-/// The usage text.
+/// The usage text, made from the option table (the README's option list is checked against it).
 std::string usageText();
+/// "sunpetal-diner VERSION".
+std::string versionText();
 
 }  // namespace sp

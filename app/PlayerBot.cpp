@@ -15,6 +15,7 @@
 #include "engine/ui/UiCanvas.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/Food.h"
+#include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
@@ -111,7 +112,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
                     ++carriedWanted;
                     break;
                 }
-    if (carriedWanted < kMaxCarried) {
+    if (carriedWanted < kMaxCarried && !pm->IsFull()) {
         std::vector<std::string> wanted;
         for (Table* t : tables)
             if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
@@ -124,9 +125,21 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
             for (Food* dish : world.findAll<Food>()) {
                 if (!dish->goToPlayerBack) continue;
                 if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
-                // The dish sits on a counter: walk up to the counter's front.
+                // The dish sits on a counter: walk up to the counter's front (towards the
+                // counter's taking point). A dish that appeared around the cook is taken only
+                // when the cook walks in again: step back out of it first.
                 const glm::vec3 at = dish->gameObject().position();
-                consider(Goal::Fetch, {at.x, 0.f, at.z - 0.45f}, 0.25f, dish->gameObject());
+                glm::vec3 out(0.f, 0.f, -1.f);
+                if (FoodSpawner* station = dish->_FoodSpawner.get()) {
+                    const auto index = static_cast<size_t>(dish->foodIndex);
+                    if (index < station->foodTakingPoint.size())
+                        if (GameObject* taking = station->foodTakingPoint[index].get()) {
+                            const glm::vec3 d(taking->position().x - at.x, 0.f, taking->position().z - at.z);
+                            if (glm::dot(d, d) > 1e-6f) out = glm::normalize(d);
+                        }
+                }
+                const float backOff = dish->WasThereFirst(pm->gameObject()) ? 1.75f : 0.45f;
+                consider(Goal::Fetch, glm::vec3(at.x, 0.f, at.z) + out * backOff, 0.25f, dish->gameObject());
             }
             if (best.goal != Goal::Idle) return best;
         }

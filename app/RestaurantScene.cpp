@@ -1,5 +1,6 @@
 #include "app/RestaurantScene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -318,7 +319,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         // Camera and light.
         GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, 16.f, -11.5f));
         camObject.setLocalEulerAngles({54.f, 0.f, 0.f});
-        camObject.addComponent<MainCamera>().fieldOfViewY = 50.f;
+        auto& mainCamera = camObject.addComponent<MainCamera>();
+        mainCamera.fieldOfViewY = 50.f;
+        mainCamera.minAspect = 9.f / 16.f;  // taller phones see as wide as a 16:9 one
         GameObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();
@@ -364,10 +367,24 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         b.node("ParticleSpot", &stationObject, {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();
         auto& ws = stationObject.addComponent<WaiterSpawner>();
         ws.waiterPrefab = waiter.ref();
-        ws.spawnPos = b.node("WaiterSpawn", &root, kStation.position + glm::vec3(0.f, 0.f, -1.8f)).ref();
+        ws.spawnPos = b.node("WaiterSpawn", &root, kStation.position + glm::vec3(0.f, 0.f, -0.15f)).ref();
         ws._FoodSpawner = Ref<FoodSpawner>(station);
         ws.srNo = 9;
         ws.developerKeys = config.developerKeys;
+        // Idle waiters wait in the pocket between the station, the second table and the divider,
+        // clear of the aisles to the chairs and of the way through to the garden room: three
+        // files of five, with free lanes between them (at x 3.85 and 5.45, 0.9 m wide) and a
+        // free passage along the station, by which waiters come and go.
+        const glm::vec3 spawnSpot = ws.spawnPos.get()->position();
+        std::vector<glm::vec3> spots;
+        for (int row = 0; row < 5; ++row)
+            for (int column = 0; column < 3; ++column)
+                spots.push_back({3.05f + 1.6f * static_cast<float>(column), 0.f, 3.9f - 0.8f * static_cast<float>(row)});
+        std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
+            return glm::distance(a, spawnSpot) < glm::distance(c, spawnSpot);
+        });
+        GameObject& waitingArea = b.node("WaitingArea", &root);
+        for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &waitingArea, at).ref());
         buildHireMenu(w, hud, ws);
 
         // The garden room, bought as a whole: its own spawner and three tables, and one more table to buy.

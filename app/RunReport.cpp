@@ -51,6 +51,10 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     r.tablesActive = counts.tablesActive;
     r.waiters = counts.waiters;
     r.errors = Log::errorCount();
+    r.seatWalkMeanSeconds = s.seatWalks > 0 ? s.seatWalkSeconds / static_cast<double>(s.seatWalks) : 0.0;
+    r.seatWalkMaxSeconds = s.seatWalkMaxSeconds;
+    r.carriedMax = s.carriedMax;
+    r.objects = static_cast<int64_t>(world.objectCount());
     return r;
 }
 
@@ -84,6 +88,10 @@ std::string RunReport::toJson() const {
     add("rewards_paid", std::to_string(rewardsPaid));
     add("banners_loaded", std::to_string(bannersLoaded));
     add("errors", std::to_string(errors));
+    add("seat_walk_mean_seconds", number(seatWalkMeanSeconds));
+    add("seat_walk_max_seconds", number(seatWalkMaxSeconds));
+    add("carried_max", std::to_string(carriedMax));
+    add("objects", std::to_string(objects));
     return out + "}";
 }
 

@@ -29,6 +29,10 @@ struct RunReport {
     int64_t rewardsPaid = 0;
     int64_t bannersLoaded = 0;
     int64_t errors = 0;
+    double seatWalkMeanSeconds = 0;  ///< customers' mean walk from the spawn to their chair
+    double seatWalkMaxSeconds = 0;
+    int64_t carriedMax = 0;          ///< the most dishes the cook held at once
+    int64_t objects = 0;             ///< scene objects at the end
 
     /// Collects the figures from the world at the end of a run.
     static RunReport collect(World& world, double wallSeconds, uint64_t seed);

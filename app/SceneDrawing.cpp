@@ -1,7 +1,10 @@
 #include "app/SceneDrawing.h"
 
+#include <algorithm>
+
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"
+#include "engine/prefs/PrefStore.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/render/RenderList.h"
 #include "engine/ui/UiButtonElement.h"
@@ -35,7 +38,7 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
             t.pixelSize = text->fontSize * scale;
             t.color = text->color;
             t.bold = text->bold;
-            t.outlineColor = {0.12f, 0.1f, 0.18f, 0.85f};
+            t.outlineColor = text->outline ? glm::vec4(0.12f, 0.1f, 0.18f, 0.85f) : glm::vec4(0.f);
             switch (text->align) {
                 case UiTextElement::Align::Left:
                     t.align = TextAlign::Left;
@@ -58,11 +61,14 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
 }  // namespace
 
 void addSceneExtras(World& world, RenderList& out) {
+    // Labels in the world keep their size relative to the HUD on every screen.
+    const UiCanvas* hud = world.findFirst<UiCanvas>();
+    const float labelScale = hud ? hud->scale() : 1.f;
     for (WorldText* label : world.findAll<WorldText>()) {
         WorldLabel l;
         l.position = label->gameObject().position();
         l.text = label->text;
-        l.pixelSize = label->height * 48.f;
+        l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
         out.labels.push_back(l);
     }
@@ -88,6 +94,18 @@ void addSceneExtras(World& world, RenderList& out) {
         out.particles.push_back(p);
     }
     for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
+    // A small notice at the bottom left while the save file takes no writes (the error line
+    // in the log says why).
+    if (world.hasPrefs() && !world.prefs().saving()) {
+        UiText notice;
+        notice.text = "Progress is not being saved";
+        notice.pixelSize = 20.f;
+        notice.color = {1.f, 0.93f, 0.9f, 1.f};
+        notice.outlineColor = {0.55f, 0.08f, 0.06f, 0.9f};
+        notice.align = TextAlign::Left;
+        notice.position = {12.f, 20.f};  // origin bottom-left
+        out.addUi(notice);
+    }
 }
 
 }  // namespace sp

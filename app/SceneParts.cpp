@@ -1,5 +1,6 @@
 #include "app/SceneParts.h"
 
+#include "app/HudElement.h"
 #include "audio_diag/Devlogger.h"
 #include "audio_diag/OVAudioManager.h"
 #include "app/BackendObjects.h"
@@ -9,7 +10,9 @@
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
+#include "engine/ui/UiPillLayout.h"
 #include "engine/ui/UiTextElement.h"
+#include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CanvasUiManager.h"
 #include "restaurant/GameEvents.h"
@@ -32,20 +35,6 @@
 #endif
 
 namespace sp {
-namespace {
-
-template <class T>
-T& uiChild(World& w, GameObject& parent, const char* name, glm::vec2 anchor, glm::vec2 offset, glm::vec2 size) {
-    GameObject& o = w.createObject(name, &parent);
-    T& e = o.addComponent<T>();
-    e.anchor = anchor;
-    e.offset = offset;
-    e.size = size;
-    return e;
-}
-
-}  // namespace
-
 Hud buildHud(World& w) {
     Hud hud;
     GameObject& canvas = w.createObject("HUD");
@@ -54,33 +43,42 @@ Hud buildHud(World& w) {
     hud.manager = &canvas.addComponent<CanvasUiManager>();
 
     // Money counter: a pill at the top with the coin icon and the total.
-    auto& pill = uiChild<UiImageElement>(w, canvas, "MoneyPanel", {0.5f, 1.f}, {0.f, -60.f}, {220.f, 64.f});
+    auto& pill = hudElement<UiImageElement>(w, canvas, "MoneyPanel", {0.5f, 1.f}, {0.f, -60.f}, {220.f, 64.f});
     pill.picture = "";
     pill.color = {0.18f, 0.16f, 0.25f, 0.85f};
-    auto& icon = uiChild<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
+    auto& icon = hudElement<UiImageElement>(w, canvas, "MoneyIcon", {0.5f, 1.f}, {-75.f, -60.f}, {56.f, 56.f});
     icon.picture = "Coin";
     icon.order = 1;
+    icon.layout = false;  // placed by the pill
     hud.moneyIcon = &icon.gameObject();
-    auto& money = uiChild<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
+    auto& money = hudElement<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
     money.text = "$0";
     money.fontSize = 40.f;
     money.order = 1;
+    money.layout = false;
     hud.manager->collectedMoney = Ref<UiTextElement>(money);
+    // Every amount from -2147483648 to 2147483647 fits: the pill grows with the text between the
+    // screen's edges and the buttons of its row, and the text shrinks only beyond that.
+    auto& fit = pill.gameObject().addComponent<UiPillLayout>();
+    fit.icon = Ref<UiElement>(icon);
+    fit.text = Ref<UiTextElement>(money);
+    fit.fontSize = 40.f;
+    fit.minWidth = 220.f;
 
     // The drag-to-move hint, shown until the first touch of the first launch.
-    auto& hint = uiChild<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
+    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = uiChild<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = hudElement<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
     hand.picture = "HintHand";
-    auto& hintText = uiChild<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = hudElement<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
     hud.manager->dragToMoveWindow = hint.gameObject().ref();
 
     // Sound switch, top right.
-    auto& sound = uiChild<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
+    auto& sound = hudElement<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
     sound.picture = "SoundOn";
     hud.soundButton = &sound;
     return hud;
@@ -139,18 +137,18 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     if (!config.developerKeys) return;
     logObject.addComponent<UiCanvas>();
     // The panel text's own object is what the toggle shows and hides; its backdrop is its child.
-    auto& text = uiChild<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
+    auto& text = hudElement<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
     text.fontSize = 20.f;
     text.order = 21;
-    auto& backdrop = uiChild<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
+    auto& backdrop = hudElement<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
-    auto& toggle = uiChild<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
+    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = uiChild<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;
@@ -165,22 +163,22 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
 
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     GameObject& canvas = *hud.canvas;
-    auto& panel = uiChild<UiImageElement>(w, canvas, "HireMenu", {0.5f, 0.62f}, {0.f, 0.f}, {330.f, 210.f});
+    auto& panel = hudElement<UiImageElement>(w, canvas, "HireMenu", {0.5f, 0.62f}, {0.f, 0.f}, {330.f, 210.f});
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.88f};
     panel.order = 3;
-    auto& title = uiChild<UiTextElement>(w, panel.gameObject(), "Title", {0.5f, 0.62f}, {0.f, 65.f}, {300.f, 40.f});
+    auto& title = hudElement<UiTextElement>(w, panel.gameObject(), "Title", {0.5f, 0.62f}, {0.f, 65.f}, {300.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;
-    auto& coin = uiChild<UiImageElement>(w, panel.gameObject(), "Coin", {0.5f, 0.62f}, {-45.f, 10.f}, {44.f, 44.f});
+    auto& coin = hudElement<UiImageElement>(w, panel.gameObject(), "Coin", {0.5f, 0.62f}, {-45.f, 10.f}, {44.f, 44.f});
     coin.picture = "Coin";
-    auto& price = uiChild<UiTextElement>(w, panel.gameObject(), "Price", {0.5f, 0.62f}, {20.f, 10.f}, {120.f, 44.f});
+    auto& price = hudElement<UiTextElement>(w, panel.gameObject(), "Price", {0.5f, 0.62f}, {20.f, 10.f}, {120.f, 44.f});
     price.fontSize = 36.f;
     price.text = "50";
-    auto& button = uiChild<UiButtonElement>(w, panel.gameObject(), "HireButton", {0.5f, 0.62f}, {0.f, -60.f}, {200.f, 64.f});
+    auto& button = hudElement<UiButtonElement>(w, panel.gameObject(), "HireButton", {0.5f, 0.62f}, {0.f, -60.f}, {200.f, 64.f});
     button.picture = "";
     button.color = {0.35f, 0.75f, 0.4f, 1.f};
-    auto& label = uiChild<UiTextElement>(w, button.gameObject(), "Label", {0.5f, 0.62f}, {0.f, -60.f}, {180.f, 50.f});
+    auto& label = hudElement<UiTextElement>(w, button.gameObject(), "Label", {0.5f, 0.62f}, {0.f, -60.f}, {180.f, 50.f});
     label.text = "HIRE";
     label.fontSize = 32.f;
     station.buyWaiterMenu = panel.gameObject().ref();
@@ -195,11 +193,11 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
 
 Joystick& buildJoystick(World& w, Hud& hud) {
     GameObject& canvas = *hud.canvas;
-    auto& base = uiChild<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
+    auto& base = hudElement<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
     base.picture = "JoystickRing";
     base.layout = false;
     base.order = 5;
-    auto& knob = uiChild<UiImageElement>(w, canvas, "JoystickKnob", {0.5f, 0.25f}, {0.f, 0.f}, {80.f, 80.f});
+    auto& knob = hudElement<UiImageElement>(w, canvas, "JoystickKnob", {0.5f, 0.25f}, {0.f, 0.f}, {80.f, 80.f});
     knob.picture = "JoystickKnob";
     knob.layout = false;
     knob.order = 6;
@@ -250,6 +248,14 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     controller.anim = Ref<AnimationParams>(anim);
     controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
     auto& pm = player.addComponent<PlayerManager>();
+    pm.maxCarried = 5;
+    GameObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
+    auto& fullText = full.addComponent<WorldText>();
+    fullText.text = "MAX";
+    fullText.height = 0.55f;
+    fullText.color = {1.f, 0.35f, 0.3f, 1.f};
+    full.setActive(false);
+    pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();
     player.addComponent<ShadowBlob>().radius = 0.5f;

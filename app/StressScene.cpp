@@ -1,7 +1,9 @@
 #include "app/StressScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/CharacterBuilder.h"
 #include "app/SceneBuilder.h"
@@ -33,6 +35,12 @@ constexpr float kRowStep = 4.5f;    // row to row; the aisle between rows is abo
 constexpr float kFirstRowZ = 4.f;   // the food station's counters stand along z = 0
 /// The generated station's number: its saved keys never meet the shipped station's.
 constexpr int kStationNumber = 900;
+/// The waiting yard behind the counters: spots for this many idle waiters on the floor.
+constexpr int kYardColumns = 16;
+constexpr int kYardRows = 16;
+constexpr float kSpotStep = 0.8f;  // file to file
+constexpr float kLaneStep = 2.4f;  // lane to lane
+constexpr float kLaneHalf = 0.75f; // lane middle to the files beside it
 
 struct Look {
     Material floor = SceneBuilder::color("StressFloor", {0.82f, 0.78f, 0.7f});
@@ -86,7 +94,11 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
 
     GameObject& root = b.node("StressRestaurant", nullptr);
     // The walkable floor first: the surface build below runs in the first start moment.
-    const float minX = spawnX - 2.f, maxX = exitX + 3.f, minZ = -3.f, maxZ = lastRowZ + 4.f;
+    // Behind the counters, a yard where idle waiters wait (kYardRows rows of spots from z = -1.5).
+    const float minX = spawnX - 2.f, maxX = std::max(exitX + 3.f, middleX + 8.f + 0.5f * kLaneStep * static_cast<float>(kYardColumns / 2) + 2.f);
+    // (The yard adds a whole number of metres, so the cells of the walkable surface over the
+    // dining floor stay where they were without it.)
+    const float minZ = -3.f - std::ceil(kSpotStep * static_cast<float>(kYardRows)), maxZ = lastRowZ + 4.f;
     GameObject& floor = b.cube("StressFloor", &root, look.floor, {0.5f * (minX + maxX), -0.25f, 0.5f * (minZ + maxZ)},
                                {maxX - minX, 0.5f, maxZ - minZ});
     b.solid(floor);
@@ -134,6 +146,19 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     ws.srNo = kStationNumber;
     ws.developerKeys = config.developerKeys;
     buildHireMenu(w, hud, ws);
+    GameObject& yard = b.node("WaitingYard", &root);
+    std::vector<glm::vec3> spots;
+    // Files of spots in pairs, each pair either side of a free lane by which waiters come and go.
+    for (int row = 0; row < kYardRows; ++row)
+        for (int column = 0; column < kYardColumns; ++column) {
+            const float lane = kLaneStep * (static_cast<float>(column / 2) - 0.5f * static_cast<float>(kYardColumns / 2 - 1));
+            const float side = column % 2 ? kLaneHalf : -kLaneHalf;
+            spots.push_back({stationAt.x + lane + side, 0.f, -1.5f - kSpotStep * static_cast<float>(row)});
+        }
+    std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
+        return glm::distance(a, stationAt) < glm::distance(c, stationAt);
+    });
+    for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &yard, at).ref());
     // The hired staff: the station's own spawn, each at its own spot along the front aisle.
     for (int i = 0; i < waiters; ++i) {
         const float x = middleX - 0.5f * width + (width + 8.f) * (static_cast<float>(i) + 0.5f) / static_cast<float>(waiters);

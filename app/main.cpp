@@ -15,5 +15,9 @@ int main(int argc, char** argv) {
         std::printf("%s", sp::usageText().c_str());
         return 0;
     }
+    if (options->version) {
+        std::printf("%s\n", sp::versionText().c_str());
+        return 0;
+    }
     return sp::runGame(*options);
 }

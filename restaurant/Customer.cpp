@@ -1,5 +1,7 @@
 #include "restaurant/Customer.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -61,6 +63,7 @@ void Customer::FindFreeTable() {
 
 void Customer::claim(Table& t) {
     table = Ref<Table>(t);
+    walkStartedAt_ = time().time;
     if (auto* a = agent.get()) {
         if (GameObject* chair = t.chairTransform.get()) a->setDestination(chair->position());
     }
@@ -109,6 +112,14 @@ void Customer::Sit() {
     if (!t) return;
     t->isCustomerSit = true;
     tableFreed_ = false;
+    if (walkStartedAt_ >= 0.0) {
+        const double walk = time().time - walkStartedAt_;
+        RunStats& stats = RunStats::get();
+        ++stats.seatWalks;
+        stats.seatWalkSeconds += walk;
+        stats.seatWalkMaxSeconds = std::max(stats.seatWalkMaxSeconds, walk);
+        walkStartedAt_ = -1.0;
+    }
     if (auto* a = anim.get()) a->setBool("isWalking", false);
     if (auto* a = agent.get()) a->setStopped(true);
     t->_Customer = Ref<Customer>(this);

@@ -72,6 +72,7 @@ private:
     bool leaving_ = false;
     bool headingOut_ = false;  ///< GotoExit has run
     bool tableFreed_ = false;
+    double walkStartedAt_ = -1.0;  ///< game time the walk to the chair began; < 0 once seated
 };
 
 }  // namespace sp

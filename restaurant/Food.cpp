@@ -1,9 +1,12 @@
 #include "restaurant/Food.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/device/Vibration.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderShape.h"
 #include "engine/tween/TweenSystem.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/Customer.h"
@@ -23,9 +26,53 @@ void Food::onStart() {
     _PlayerManager = Ref<PlayerManager>(world().findFirst<PlayerManager>());
 }
 
+namespace {
+/// Whether any enabled collider of object overlaps shape.
+bool overlapsAny(const GameObject& object, const WorldShape& shape) {
+    for (const auto& c : object.components()) {
+        const auto* collider = dynamic_cast<const Collider*>(c.get());
+        if (collider && collider->isActiveAndEnabled() && shapesOverlap(collider->worldShape(), shape)) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Food::NoteCarriersAlreadyInside() {
+    carriersInsideAtSpawn.clear();
+    const Collider* own = getComponent<Collider>();
+    if (!own) return;
+    const WorldShape shape = own->worldShape();
+    auto note = [&](GameObject& carrier) {
+        if (carrier.compareTag("Player") && overlapsAny(carrier, shape)) carriersInsideAtSpawn.push_back(carrier.ref());
+    };
+    for (PlayerManager* pm : world().findAll<PlayerManager>()) note(pm->gameObject());
+    for (Waiter* w : world().findAll<Waiter>()) note(w->gameObject());
+}
+
+bool Food::WasThereFirst(const GameObject& carrier) {
+    auto it = std::find_if(carriersInsideAtSpawn.begin(), carriersInsideAtSpawn.end(),
+                           [&carrier](const Ref<GameObject>& r) { return r.get() == &carrier; });
+    if (it == carriersInsideAtSpawn.end()) return false;
+    // Out of the volume by now, even if no contact report said so (the two volumes only touched
+    // at the edge): the carrier's next contact is a walk-in.
+    const Collider* own = getComponent<Collider>();
+    if (!own || !overlapsAny(carrier, own->worldShape())) {
+        carriersInsideAtSpawn.erase(it);
+        return false;
+    }
+    return true;
+}
+
+void Food::onTriggerExit(Collider& other) {
+    GameObject* carrier = &other.gameObject();
+    std::erase_if(carriersInsideAtSpawn, [carrier](const Ref<GameObject>& r) { return !r.alive() || r.get() == carrier; });
+}
+
 void Food::onTriggerEnter(Collider& other) {
     GameObject& carrier = other.gameObject();
-    if (carrier.compareTag("Player") && goToPlayerBack) takenBy(carrier);
+    // A carrier the dish appeared around (a cook standing at the counter) has not walked into
+    // it: the dish waits for that carrier's next visit, or for someone else.
+    if (carrier.compareTag("Player") && goToPlayerBack && !WasThereFirst(carrier)) takenBy(carrier);
     if (carrier.compareTag("Table")) {
         table = Ref<Table>(carrier.getComponent<Table>());
         if (Table* t = table.get()) {
@@ -49,6 +96,9 @@ void Food::takenBy(GameObject& carrier) {
     }
     PlayerManager* player = carrier.getComponent<PlayerManager>();
     if (!player && !waiter) return;  // tagged as a carrier but cannot carry
+    // A full stack takes nothing more: the dish waits for the next carrier. (A waiter carries
+    // one dish, which the test above already holds to.)
+    if (player && player->IsFull()) return;
     if (!back) {
         Log::error(carrier.name() + " has no back anchor (second child); the dish stays");
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -29,11 +30,19 @@ public:
     Ref<FoodSpawner> _FoodSpawner;
     int32_t foodIndex = 0;
     Ref<Table> table;
+    /// Carriers that stood in the trigger volume when the dish appeared (until they leave it).
+    std::vector<Ref<GameObject>> carriersInsideAtSpawn;
 
     /// Hands the dish over to a table: it jumps onto targetPos (the table-top anchor).
     void PayCash(GameObject& targetPos);
     /// Lowers the dish by one stack step.
     void DownYPose();
+    /// Remembers the carriers whose volumes already overlap the dish's trigger volume: a dish
+    /// that appears around a carrier is not taken by it until it walks in again.
+    void NoteCarriersAlreadyInside();
+    /// True while carrier stood in the dish's trigger volume when the dish appeared and has not
+    /// left it since.
+    bool WasThereFirst(const GameObject& carrier);
     Routine DestroyIfNoCustomer();
 
     void visitRefs(RefVisitor& v) override {
@@ -43,11 +52,13 @@ public:
         v(targetPose);
         v(_FoodSpawner);
         v(table);
+        v(carriersInsideAtSpawn);
     }
 
 protected:
     void onStart() override;
     void onTriggerEnter(Collider& other) override;
+    void onTriggerExit(Collider& other) override;
 
 private:
     void takenBy(GameObject& carrier);

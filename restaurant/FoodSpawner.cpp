@@ -27,7 +27,18 @@ void FoodSpawner::SpawnFood(int32_t foodIndex) {
         return;
     }
     GameObject& copy = world().instantiate(tmpl->gameObject(), at->position(), gameObject().rotation(), &gameObject());
-    if (auto* dish = copy.getComponent<Food>()) dish->foodIndex = foodIndex;
+    auto* dish = copy.getComponent<Food>();
+    if (!dish) return;
+    dish->foodIndex = foodIndex;
+    dish->NoteCarriersAlreadyInside();
+    if (onCounter_.size() < food.size()) onCounter_.resize(food.size());
+    onCounter_[static_cast<size_t>(foodIndex)] = Ref<Food>(dish);
+}
+
+Food* FoodSpawner::DishOnCounter(int32_t foodIndex) const {
+    if (foodIndex < 0 || static_cast<size_t>(foodIndex) >= onCounter_.size()) return nullptr;
+    Food* dish = onCounter_[static_cast<size_t>(foodIndex)].get();
+    return dish && dish->goToPlayerBack ? dish : nullptr;
 }
 
 }  // namespace sp

@@ -21,15 +21,22 @@ public:
 
     /// Puts a new dish of kind foodIndex on its counter.
     void SpawnFood(int32_t foodIndex);
+    /// The dish of kind foodIndex waiting on its counter to be taken, or null (taken and not yet
+    /// refilled, or no such counter).
+    Food* DishOnCounter(int32_t foodIndex) const;
 
     void visitRefs(RefVisitor& v) override {
         v(food);
         v(foodSpawnPoint);
         v(foodTakingPoint);
+        v(onCounter_);
     }
 
 protected:
     void onStart() override;
+
+private:
+    std::vector<Ref<Food>> onCounter_;  ///< the last dish put on each counter
 };
 
 }  // namespace sp

@@ -1,5 +1,7 @@
 #include "restaurant/PlayerManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
@@ -23,6 +25,19 @@ TweenSystem* tweenSystem(World& w) { return w.system<TweenSystem>(); }
 void PlayerManager::onStart() {
     _CanvasUiManager = Ref<CanvasUiManager>(world().findFirst<CanvasUiManager>());
     _GameManager = Ref<GameManager>(world().findFirst<GameManager>());
+}
+
+void PlayerManager::onLateUpdate() {
+    RunStats& stats = RunStats::get();
+    stats.carriedMax = std::max(stats.carriedMax, static_cast<int64_t>(collectedFood.size()));
+    GameObject* label = maxLabel.get();
+    if (!label) return;
+    const bool full = IsFull();
+    if (label->activeSelf() != full) label->setActive(full);
+    if (!full) return;
+    // Above the top of the stack: the back anchor marks where the next dish would land.
+    if (GameObject* back = gameObject().child(1))
+        label->setPosition(back->position() + glm::vec3(0.f, maxLabelLift, 0.f));
 }
 
 void PlayerManager::onTriggerEnter(Collider& other) {

@@ -28,6 +28,15 @@ public:
     Ref<GameObject> moneySprite;
     Ref<GameObject> moneyUiPos;
     bool canAnimate = true;
+    /// Scene data: the most dishes the cook carries at once; at the limit it takes no more.
+    int32_t maxCarried = 5;
+    /// Scene data: the "MAX" label, shown above the stack while it is full.
+    Ref<GameObject> maxLabel;
+    /// Scene data: height of the label above the place where the next dish would land.
+    float maxLabelLift = 0.35f;
+
+    /// True when the stack holds maxCarried dishes (those still jumping on included).
+    bool IsFull() const { return static_cast<int64_t>(collectedFood.size()) >= maxCarried; }
 
     void visitRefs(RefVisitor& v) override {
         v(collectedFood);
@@ -35,10 +44,12 @@ public:
         v(_CanvasUiManager);
         v(moneySprite);
         v(moneyUiPos);
+        v(maxLabel);
     }
 
 protected:
     void onStart() override;
+    void onLateUpdate() override;
     void onTriggerEnter(Collider& other) override;
     void onTriggerStay(Collider& other) override;
     void onTriggerExit(Collider& other) override;

@@ -12,6 +12,10 @@ struct RunStats {
     int64_t billsCollected = 0;
     int64_t purchases = 0;
     int64_t rewardsPaid = 0;  ///< rewarded ads whose earned reward was paid out
+    int64_t seatWalks = 0;           ///< customers that reached their chair
+    double seatWalkSeconds = 0.0;    ///< their walks from the spawn to the chair, summed
+    double seatWalkMaxSeconds = 0.0; ///< the longest of those walks
+    int64_t carriedMax = 0;          ///< the most dishes the cook held at once
 
     static RunStats& get();
     void reset() { *this = RunStats{}; }

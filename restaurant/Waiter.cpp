@@ -11,6 +11,12 @@
 #include "restaurant/Table.h"
 
 namespace sp {
+namespace {
+/// A fetching waiter this close to the taking point with nothing to take steps back.
+constexpr float kNearCounter = 1.2f;
+/// How far back from the taking point it waits for the next dish.
+constexpr float kStepBack = 1.3f;
+}  // namespace
 
 void Waiter::onStart() {
     if (GameEvents* events = GameEvents::current.get()) {
@@ -26,6 +32,7 @@ void Waiter::onStart() {
 }
 
 void Waiter::setWalking(bool walking) {
+    walking_ = walking;
     if (AnimationParams* a = animator.get()) a->setBool("isWalking", walking);
 }
 
@@ -38,8 +45,15 @@ void Waiter::retry(const char* method) {
 
 void Waiter::readTables() {
     tables.clear();
+    // The active tables in the subtree of the waiter's parent, found from the scene's tables (a
+    // few) rather than by walking that subtree (the whole restaurant) at every search.
     if (GameObject* area = gameObject().parent())
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().findAll<Table>())
+            for (GameObject* o = &t->gameObject(); o; o = o->parent())
+                if (o == area) {
+                    tables.emplace_back(t);
+                    break;
+                }
     const int n = static_cast<int>(tables.size());
     for (int i = 0; i < n; ++i) {
         const int j = world().random().range(i, n);
@@ -62,6 +76,7 @@ void Waiter::FindAvailableTable() {
     if (!found) {
         setWalking(false);
         retry("FindAvailableTable");
+        if (!collectedFood) GoWait();
         return;
     }
     cancelInvoke("FindAvailableTable");
@@ -72,15 +87,74 @@ void Waiter::FindAvailableTable() {
             if (!d || d->foodName != found->orderedFoodName || collectedFood) continue;
             const size_t index = static_cast<size_t>(d->foodIndex);
             if (index < station->foodTakingPoint.size())
-                if (GameObject* spot = station->foodTakingPoint[index].get()) Go(spot->position());
+                if (GameObject* spot = station->foodTakingPoint[index].get()) {
+                    Go(spot->position());
+                    errand_ = Errand::Fetch;
+                    fetchIndex_ = d->foodIndex;
+                    atCounter_ = true;
+                }
         }
     }
     _table = Ref<Table>(found);
 }
 
+bool Waiter::GoWait() {
+    errand_ = Errand::None;
+    fetchIndex_ = -1;
+    GameObject* spot = waitingSpot.get();
+    if (!spot) return false;
+    errand_ = Errand::Wait;
+    setWalking(true);
+    Go(spot->position());
+    return true;
+}
+
+void Waiter::approachCounter() {
+    FoodSpawner* station = _FoodSpawner.get();
+    NavAgent* a = agent.get();
+    if (!station || !a || collectedFood || fetchIndex_ < 0) return;
+    const auto index = static_cast<size_t>(fetchIndex_);
+    if (index >= station->foodTakingPoint.size() || index >= station->foodSpawnPoint.size()) return;
+    GameObject* taking = station->foodTakingPoint[index].get();
+    GameObject* counter = station->foodSpawnPoint[index].get();
+    if (!taking || !counter) return;
+    Food* dish = station->DishOnCounter(fetchIndex_);
+    if (dish && !dish->WasThereFirst(gameObject())) {
+        if (!atCounter_) {
+            atCounter_ = true;
+            Go(taking->position());
+        }
+        return;
+    }
+    // Nothing to take yet (or the dish appeared around this waiter, which takes it only by
+    // walking in): wait a step back, out of the dish's reach and out of the way of whoever
+    // walks in.
+    const glm::vec3 at = gameObject().position();
+    const glm::vec3 t = taking->position();
+    glm::vec3 out(t.x - counter->position().x, 0.f, t.z - counter->position().z);
+    const float len = glm::length(out);
+    out = len > 1e-4f ? out / len : glm::vec3(0.f, 0.f, -1.f);
+    const glm::vec2 d(at.x - t.x, at.z - t.z);
+    if (atCounter_ && glm::dot(d, d) < kNearCounter * kNearCounter) {
+        atCounter_ = false;
+        Go(t + out * kStepBack);
+    }
+}
+
+void Waiter::onUpdate() {
+    if (errand_ == Errand::Fetch) {
+        approachCounter();
+    } else if (errand_ == Errand::Wait && walking_) {
+        const NavAgent* a = agent.get();
+        if (!a || a->route() == NavRoute::Arrived || a->route() == NavRoute::Failed) setWalking(false);
+    }
+}
+
 void Waiter::GotoTable() {
     Table* t = _table.get();
     Food* dish = collectedFood.get();
+    errand_ = Errand::None;
+    fetchIndex_ = -1;
     if (t && dish && t->orderedFoodName == dish->foodName && !t->isFoodDelivered) {
         Go(t->gameObject().position());
     } else {
@@ -102,14 +176,19 @@ void Waiter::FindTable() {
         Table* t = ref.get();
         if (t && dish && !t->isFoodDelivered && t->isCustomerSit && t->orderedFoodName == dish->foodName) {
             cancelInvoke("FindTable");
+            errand_ = Errand::None;
+            fetchIndex_ = -1;
             setWalking(true);
             Go(t->gameObject().position());
             _table = Ref<Table>(t);
             return;
         }
     }
-    if (NavAgent* a = agent.get()) a->setStopped(true);
-    setWalking(false);
+    // No table wants the dish: wait with it at the waiting spot (or, without one, where it stands).
+    if (!GoWait()) {
+        if (NavAgent* a = agent.get()) a->setStopped(true);
+        setWalking(false);
+    }
     retry("FindTable");
 }
 

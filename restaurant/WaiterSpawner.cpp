@@ -41,15 +41,30 @@ void WaiterSpawner::Spawn() {
         Log::error("waiter station has no waiter template");
         return;
     }
+    GameObject* spot = nullptr;
+    if (!waitingSpots.empty()) {
+        if (static_cast<size_t>(onFloor_) >= waitingSpots.size()) {
+            // The floor is full: the new waiter stays in the staff room and costs nothing per frame.
+            ++inStaffRoom_;
+            return;
+        }
+        spot = waitingSpots[static_cast<size_t>(onFloor_)].get();
+    }
+    ++onFloor_;
     GameObject* at = spawnPos.get();
     GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
                                            at ? at->rotation() : glm::quat(1, 0, 0, 0), gameObject().parent());
-    if (auto* w = copy.getComponent<Waiter>()) w->_FoodSpawner = _FoodSpawner;
+    if (auto* w = copy.getComponent<Waiter>()) {
+        w->_FoodSpawner = _FoodSpawner;
+        w->_WaiterSpawner = Ref<WaiterSpawner>(this);
+        if (spot) w->waitingSpot = spot->ref();
+    }
 }
 
 void WaiterSpawner::SpawnWaiter() {
     GameManager* gm = _GameManager.get();
-    if (!gm || gm->collectedMoney < buyAmount) return;
+    // A full floor takes no new hire: the money would buy a waiter the player never sees.
+    if (!gm || gm->collectedMoney < buyAmount || !HasRoom()) return;
     PlayCue(world(), "WaiterSpawned");
     Spawn();
     gm->collectedMoney = GameManager::saturatingAdd(gm->collectedMoney, -static_cast<int64_t>(buyAmount));
@@ -71,7 +86,7 @@ void WaiterSpawner::ShowAds() {
 void WaiterSpawner::CheckButtonActive() {
     ShowBuyWaiterAmount();
     GameManager* gm = _GameManager.get();
-    if (UiButtonElement* b = buyButton.get()) b->interactable = gm && gm->collectedMoney >= buyAmount;
+    if (UiButtonElement* b = buyButton.get()) b->interactable = gm && gm->collectedMoney >= buyAmount && HasRoom();
 }
 
 void WaiterSpawner::ShowBuyWaiterAmount() {

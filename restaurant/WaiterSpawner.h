@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "restaurant/StartOrder.h"
@@ -32,6 +33,18 @@ public:
     Ref<UiButtonElement> buyButton;
     /// Scene data: the S shortcut works only with developer keys on.
     bool developerKeys = false;
+    /// Scene data: where waiters wait while they have nothing to do, nearest to the station
+    /// first, clear of aisles and chairs. Each waiter on the floor keeps one of them. A waiter
+    /// restored when every spot is taken waits in the staff room: counted and saved like the
+    /// others, but not on the floor, where it would only stand in the way; with every spot taken
+    /// the player cannot hire more. Without spots every waiter comes onto the floor and waits
+    /// where it stands.
+    std::vector<Ref<GameObject>> waitingSpots;
+
+    /// Waiters hired since the station started that stay in the staff room.
+    int32_t WaitersInStaffRoom() const { return inStaffRoom_; }
+    /// True while a waiting spot is free (or the station has none): only then can the player hire.
+    bool HasRoom() const { return waitingSpots.empty() || static_cast<size_t>(onFloor_) < waitingSpots.size(); }
 
     void SpawnWaiter();
     void CheckButtonActive();
@@ -51,6 +64,7 @@ public:
         v(buyWaiterAmount);
         v(_GameManager);
         v(buyButton);
+        v(waitingSpots);
     }
 
 protected:
@@ -58,6 +72,8 @@ protected:
     void onUpdate() override;
 
 private:
+    int32_t onFloor_ = 0;
+    int32_t inStaffRoom_ = 0;
     std::string key(const char* suffix) const { return std::to_string(srNo) + suffix; }
 };
 

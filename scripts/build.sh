@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into ./build (Release with debug info).
-# Usage: scripts/build.sh [extra cmake -D options]
+# Usage: scripts/build.sh [--tests] [extra cmake -D options]
+#   without --tests: only what building and playing need, the game alone (no tests, benchmarks);
+#   with --tests: the test tools too, and the tests and benchmarks are built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/install-deps.sh"
+with_tests=OFF
+if [ "${1:-}" = "--tests" ]; then
+  with_tests=ON
+  shift
+  bash "$root/scripts/install-deps.sh" --tests
+else
+  bash "$root/scripts/install-deps.sh"
+fi
 jobs="$(nproc 2>/dev/null || echo 2)"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSUNPETAL_TESTS=$with_tests -DSUNPETAL_BENCH=$with_tests "$@" >/dev/null
 cmake --build "$root/build" -j"$jobs"

@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its tests and benchmarks need.
-# Does nothing when every package is already present.
+# Installs the Debian packages needed to build and play the game; with --tests, also the tools
+# of the test command (GoogleTest, Benchmark, clang for the fuzzers, Xvfb, the loopback HTTPS
+# server of the tests). Does nothing when every package is already present.
+# Usage: scripts/install-deps.sh [--tests] [--print]   (--print: list the packages, install nothing)
 set -euo pipefail
-PKGS=(
-  build-essential cmake pkg-config ninja-build clang libclang-rt-14-dev
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libepoxy-dev
-  librecast-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev
-  libglm-dev libstb-dev libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libegl-dev libgles-dev
+PLAY=(
+  build-essential cmake pkg-config ninja-build
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libepoxy-dev
+  libgl1-mesa-dri libegl-dev libgles-dev
+  librecast-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libglm-dev libstb-dev
 )
+TESTS=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+)
+PKGS=("${PLAY[@]}")
+print=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) PKGS+=("${TESTS[@]}") ;;
+    --print) print=1 ;;
+    *) echo "install-deps: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
+if [ "$print" -eq 1 ]; then
+  printf '%s\n' "${PKGS[@]}"
+  exit 0
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,7 @@
 #    against frames that only clear and present, one after each game frame;
 #  - the time from start to the first presented frame against bench/render/first_frame, a program
 #    that only opens the same window and presents one cleared frame (best of 5 runs each).
-# Usage: scripts/measure-desktop.sh [build dir]   (after scripts/build.sh)
+# Usage: scripts/measure-desktop.sh [build dir]   (after scripts/build.sh --tests, which builds the benchmarks)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"

@@ -1,46 +1,53 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in their own clang build folder and runs each of them:
-# the game-data reader, the backend client's IP parse and the remote-config document reader.
-# Usage: scripts/run-fuzz.sh [SECONDS]   (per fuzzer; default 20)
+# Builds the libFuzzer targets (AddressSanitizer + UBSan) in their own clang build folder and runs
+# each for SECONDS: the game-data reader, the backend client's IP parse, the remote-config
+# document, the settings file, the device profile, the command line and an arbitrary file loaded
+# as the save.
+# Usage: scripts/run-fuzz.sh [SECONDS]   (per target; default 20)
 # Exits non-zero when a fuzzer finds a crash or a sanitizer report.
 set -euo pipefail
 seconds="${1:-20}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SUNPETAL_FUZZ_BUILD:-$root/build-fuzz}"
+# target:seed corpus folder (checked in; new inputs go to a working corpus in the build folder)
+targets=(
+  game_data_fuzzer:corpus
+  ip_body_fuzzer:corpus-ip
+  remote_config_fuzzer:corpus-remote-config
+  settings_fuzzer:corpus-settings
+  device_profile_fuzzer:corpus-device
+  command_line_fuzzer:corpus-command-line
+  save_file_fuzzer:
+)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSUNPETAL_FUZZ=ON -DSUNPETAL_BENCH=OFF -DSUNPETAL_DESKTOP=OFF >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
-
-# fuzzer name and its checked-in seed folder
-fuzzers=(
-  "game_data_fuzzer:corpus"
-  "ip_body_fuzzer:corpus-ip"
-  "remote_config_fuzzer:corpus-remote-config"
-)
-targets=()
-for f in "${fuzzers[@]}"; do targets+=("${f%%:*}"); done
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+names=()
+for t in "${targets[@]}"; do names+=("${t%%:*}"); done
+cmake --build "$build" --target "${names[@]}" -j"$(nproc)"
 
 failed=0
-for f in "${fuzzers[@]}"; do
-  name="${f%%:*}"
-  seeds="$root/tests/fuzz/${f#*:}"
-  # New inputs go to a working corpus inside the build folder; the checked-in seeds stay untouched.
+for t in "${targets[@]}"; do
+  name="${t%%:*}"
+  seeds="${t#*:}"
   work="$build/fuzz-corpus/$name"
   artifacts="$build/fuzz-artifacts/$name/"
-  mkdir -p "$work" "$artifacts"
   log="$build/fuzz-$name.log"
+  mkdir -p "$work" "$artifacts"
+  corpora=("$work")
+  [ -n "$seeds" ] && corpora+=("$root/tests/fuzz/$seeds")
   status=0
-  "$build/tests/fuzz/$name" "$work" "$seeds" \
+  "$build/tests/fuzz/$name" "${corpora[@]}" \
     -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1 || status=$?
-  tail -n 12 "$log"
+  execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
+    tail -n 40 "$log"
     echo "run-fuzz: $name reported a failure (exit $status); see $log and $artifacts" >&2
     failed=1
   else
-    echo "run-fuzz: $name clean after ${seconds}s"
+    echo "run-fuzz: $name clean after ${seconds}s, ${execs:-?} executions"
   fi
 done
 exit "$failed"

@@ -5,7 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$(date +%s)
-bash "$root/scripts/build.sh" -DSUNPETAL_WERROR=ON
+bash "$root/scripts/build.sh" --tests -DSUNPETAL_WERROR=ON
 export MESA_SHADER_CACHE_DIR="$root/build/mesa-cache"
 export SDL_AUDIODRIVER=dummy
 jobs="$(nproc 2>/dev/null || echo 2)"
@@ -25,6 +25,6 @@ bash "$root/scripts/build-sanitized.sh"
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"
 
 if [ -f "$root/scripts/run-fuzz.sh" ]; then
-  bash "$root/scripts/run-fuzz.sh" 20
+  bash "$root/scripts/run-fuzz.sh" 15  # seconds per fuzz target (seven of them)
 fi
 echo "== all tests: $(( $(date +%s) - start )) s"

@@ -69,7 +69,7 @@ void BM_GameFrame(benchmark::State& state) {
 
 BENCHMARK(BM_GameFrame)
     ->ArgNames({"tables", "waiters"})
-    ->ArgsProduct({{10, 50, 200}, {0, 20, 50}})
+    ->ArgsProduct({{10, 50, 200}, {0, 20, 50, 200}})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 

@@ -39,6 +39,11 @@ void AdNetwork::initialise(std::function<void()> done) {
 
 BannerSize AdNetwork::anchoredAdaptiveBannerSize(ScreenOrientation, int width) const {
     const int w = width == kFullWidth ? screenWidth_ : width;
+    if (dpi_ > 0.f) {
+        const double density = dpi_ / 160.0;  // pixels per density-independent pixel
+        const double heightDp = std::clamp(screenHeight_ / density * 0.08, 50.0, 90.0);
+        return BannerSize{w, static_cast<int>(std::lround(heightDp * density))};
+    }
     const int h = std::clamp(static_cast<int>(std::lround(screenHeight_ * 0.08)), 32, 90);
     return BannerSize{w, h};
 }

@@ -47,9 +47,13 @@ public:
     void initialise(std::function<void()> done);
     bool initialised() const { return initialised_; }
     AdRequestSpec defaultRequest() const { return {}; }
-    /// A banner as wide as width (kFullWidth: the screen) with a height that suits the screen.
+    /// A banner as wide as width (kFullWidth: the screen) with a height that suits the screen:
+    /// with a known density 50 to 90 density-independent pixels (8 % of the screen's height in
+    /// between), else 8 % of the height in pixels, 32 to 90.
     BannerSize anchoredAdaptiveBannerSize(ScreenOrientation orientation, int width) const;
     void setScreenSize(int width, int height);
+    /// The screen's density in dots per inch (0: unknown).
+    void setScreenDensity(float dpi) { dpi_ = dpi > 0.f ? dpi : 0.f; }
     ScreenOrientation screenOrientation() const;
     std::shared_ptr<BannerView> createBanner(std::string unitId, BannerSize size, BannerAnchor anchor);
     void loadInterstitial(std::string unitId, const AdRequestSpec& request, LoadDone done);
@@ -111,6 +115,7 @@ private:
     bool initialised_ = false;
     int screenWidth_ = 1280;
     int screenHeight_ = 720;
+    float dpi_ = 0.f;
     double now_ = 0.0;
     uint64_t seq_ = 0;
     std::vector<Pending> queue_;

@@ -20,6 +20,8 @@ void AdScreen::setScreenSize(glm::vec2 pixels) {
     network_.setScreenSize(static_cast<int>(screen_.x), static_cast<int>(screen_.y));
 }
 
+void AdScreen::setScreenDensity(float dpi) { network_.setScreenDensity(dpi); }
+
 bool AdScreen::fullScreenOpen() const { return network_.openAd() != nullptr; }
 
 AdFormat AdScreen::openFormat() const {

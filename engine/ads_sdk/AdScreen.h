@@ -19,6 +19,8 @@ public:
 
     /// The screen size in pixels; the network's adaptive banner size follows it.
     void setScreenSize(glm::vec2 pixels);
+    /// The screen's density in dots per inch (0: unknown); the banner's height follows it.
+    void setScreenDensity(float dpi);
     glm::vec2 screenSize() const { return screen_; }
 
     bool fullScreenOpen() const;

@@ -20,6 +20,9 @@ public:
     virtual void update(const AudioChannel& channel) = 0;
     /// The channel is going away.
     virtual void release(const AudioChannel& channel) { stop(channel); }
+    /// The application went to the background (true) or came back: the output stops and
+    /// resumes where it was.
+    virtual void setPaused(bool) {}
 };
 
 /// Plays nothing (headless runs). While recording is on (tests switch it on) it keeps a record of

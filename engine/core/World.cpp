@@ -45,10 +45,12 @@ Input& World::input() const {
 
 void World::addSystem(EngineSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    systemCache_.clear();
 }
 
 void World::removeSystem(EngineSystem* system) {
     systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+    systemCache_.clear();
 }
 
 // ---------------------------------------------------------------- slots
@@ -378,6 +380,7 @@ void World::removeDestroyListener(int id) {
 
 void World::destroyNow(GameObject& root) {
     if (root.destroyed_) return;
+    sweepNeeded_ = true;
     std::vector<GameObject*> subtree;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
@@ -422,6 +425,7 @@ void World::destroyNow(GameObject& root) {
 
 void World::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
+    sweepNeeded_ = true;
     if (c.activeAndEnabled_) {
         c.activeAndEnabled_ = false;
         c.onDisabled();
@@ -518,17 +522,22 @@ void World::step(float dt) {
     componentDestroyQueue_.erase(std::remove_if(componentDestroyQueue_.begin(), componentDestroyQueue_.end(),
                                                 [](const Component* c) { return c->destroyed_; }),
                                  componentDestroyQueue_.end());
-    // Free the memory of destroyed objects and components.
-    for (auto& o : objects_) {
-        if (!o) continue;
-        if (o->destroyed_) {
-            o.reset();
-            continue;
+    // Free the memory of destroyed objects and components (a frame that destroyed nothing skips
+    // the walk).
+    if (sweepNeeded_) {
+        sweepNeeded_ = false;
+        for (auto& o : objects_) {
+            if (!o) continue;
+            if (o->destroyed_) {
+                o.reset();
+                continue;
+            }
+            auto& comps = o->components_;
+            comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }),
+                        comps.end());
         }
-        auto& comps = o->components_;
-        comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }), comps.end());
+        objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     }
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     ++time_.frameCount;
 }
 

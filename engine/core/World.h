@@ -60,9 +60,22 @@ public:
     /// Systems take part in every frame in the order added; the world does not own them.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    /// The first system of type T (or derived from it), or null. Found once and kept until the
+    /// systems change: components ask for systems several times per frame.
     template <class T> T* system() const {
-        for (auto* s : systems_) if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+        const size_t id = systemTypeId<T>();
+        if (id >= systemCache_.size()) systemCache_.resize(id + 1);
+        SystemCacheEntry& e = systemCache_[id];
+        if (!e.known) {
+            e.system = nullptr;
+            for (auto* s : systems_)
+                if (auto* t = dynamic_cast<T*>(s)) {
+                    e.system = t;
+                    break;
+                }
+            e.known = true;
+        }
+        return static_cast<T*>(e.system);
     }
 
     // ---- time ----
@@ -131,6 +144,20 @@ public:
 private:
     friend class GameObject;
     friend class Component;
+    struct SystemCacheEntry {
+        EngineSystem* system = nullptr;
+        bool known = false;
+    };
+    static size_t nextSystemTypeId() {
+        static size_t next = 0;
+        return next++;
+    }
+    template <class T> static size_t systemTypeId() {
+        static const size_t id = nextSystemTypeId();
+        return id;
+    }
+    mutable std::vector<SystemCacheEntry> systemCache_;
+    bool sweepNeeded_ = false;  ///< something was destroyed since the memory was last freed
     struct Slot {
         void* ptr = nullptr;
         uint32_t gen = 1;

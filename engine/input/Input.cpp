@@ -12,6 +12,7 @@ bool Input::keyDown(Key key) const {
 void Input::pushPointerDown(glm::vec2 p) { queue_.push_back({Event::Down, p, Key::Other}); }
 void Input::pushPointerMove(glm::vec2 p) { queue_.push_back({Event::Move, p, Key::Other}); }
 void Input::pushPointerUp(glm::vec2 p) { queue_.push_back({Event::Up, p, Key::Other}); }
+void Input::pushPointerCancel(glm::vec2 p) { queue_.push_back({Event::Cancel, p, Key::Other}); }
 void Input::pushKey(Key key) { queue_.push_back({Event::KeyPress, {}, key}); }
 
 Key Input::keyFromChar(char c) {
@@ -28,16 +29,18 @@ Key Input::keyFromChar(char c) {
 void Input::beginFrame(World&) {
     down_ = false;
     up_ = false;
+    cancelled_ = false;
     keysThisFrame_.clear();
     // A down and an up never land in the same frame: the later one waits for the next frame, so
     // a quick tap is seen as down, then up.
     size_t used = 0;
     for (; used < queue_.size(); ++used) {
         const Event& e = queue_[used];
-        if ((e.type == Event::Up && down_) || (e.type == Event::Down && up_)) break;
+        const bool upLike = e.type == Event::Up || e.type == Event::Cancel;
+        if ((upLike && down_) || (e.type == Event::Down && up_)) break;
         if (e.type == Event::Down && !held_ && pressTaker_ && pressTaker_(e.position)) pressTaken_ = true;
         if (pressTaken_ && e.type != Event::KeyPress) {
-            if (e.type == Event::Up) pressTaken_ = false;
+            if (upLike) pressTaken_ = false;
             continue;
         }
         switch (e.type) {
@@ -50,7 +53,11 @@ void Input::beginFrame(World&) {
                 position_ = e.position;
                 break;
             case Event::Up:
+            case Event::Cancel:
+                // A cancel without a touch down (the app paused with nothing held) changes nothing.
+                if (e.type == Event::Cancel && !held_) break;
                 up_ = true;
+                cancelled_ = e.type == Event::Cancel;
                 held_ = false;
                 position_ = e.position;
                 break;

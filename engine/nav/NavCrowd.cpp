@@ -26,6 +26,18 @@ const glm::vec3 kNearSearch(2.0f, 4.0f, 2.0f);
 constexpr float kFinalApproachRadii = 4.0f;
 // Share of an agent's acceleration used for braking before the end point (the rest is margin).
 constexpr float kBrakeShare = 0.8f;
+// An arrived agent pushed farther than this from its end point walks back to it.
+constexpr float kReturnDistance = 0.5f;
+// Share of its radius that a standing agent keeps for the others' steering and collisions.
+constexpr float kStandingRadiusShare = 0.3f;
+// An agent that wants to walk at least kStuckDesiredSpeed but whose avoidance gives less than
+// kStuckSpeed for kStuckSeconds walks its path without avoidance for kUnsteeredSeconds.
+constexpr float kStuckDesiredSpeed = 0.2f;
+constexpr float kStuckSpeed = 0.05f;
+constexpr float kStuckSeconds = 0.5f;
+constexpr float kUnsteeredSeconds = 1.0f;
+// Below this speed an arrived agent counts as standing.
+constexpr float kSettledSpeed = 0.05f;
 
 glm::vec3 toVec(const float* v) { return glm::vec3(v[0], v[1], v[2]); }
 
@@ -147,11 +159,27 @@ void NavCrowd::place(std::uint32_t index) {
     ag->vel[2] = a.velocity.z;
 }
 
-void NavCrowd::pushParams(const Agent& a) {
+bool NavCrowd::standing(const Agent& a) {
+    return !(a.route == NavRoute::Pending || a.route == NavRoute::Walking) || a.stopped;
+}
+
+bool NavCrowd::steers(const Agent& a) {
+    // Only an agent on its way steers around the others. One that stands (arrived, stopped, without
+    // a destination) holds its place and lets the walkers find their way round it; when one of
+    // them bumps it, the collision push moves it aside, as people in a crowd step aside.
+    const bool underway = a.route == NavRoute::Pending || a.route == NavRoute::Walking;
+    return a.params.avoidance && !a.finalApproach && underway && !a.stopped && a.unsteeredSeconds <= 0.0f;
+}
+
+void NavCrowd::pushParams(Agent& a) {
     if (!crowd_ || a.slot < 0) return;
+    a.steering = steers(a);
     const NavAgentParams& s = a.params;
     dtCrowdAgentParams p{};
-    p.radius = s.radius;
+    // A standing agent takes up less room, so that the others squeeze past it (touching it
+    // pushes it aside) instead of walking round a whole group of standing agents.
+    a.standing = standing(a);
+    p.radius = a.standing ? s.radius * kStandingRadiusShare : s.radius;
     p.height = s.height;
     p.maxAcceleration = s.acceleration;
     p.maxSpeed = a.stopped ? 0.0f : (a.speedCap >= 0.0f ? std::min(s.maxSpeed, a.speedCap) : s.maxSpeed);
@@ -159,7 +187,7 @@ void NavCrowd::pushParams(const Agent& a) {
     p.pathOptimizationRange = std::max(0.1f, s.radius * settings_.pathOptimizationRadii);
     p.separationWeight = settings_.separationWeight;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-    if (s.avoidance && !a.finalApproach) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    if (steers(a)) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = 0;
     p.userData = nullptr;
@@ -189,7 +217,7 @@ void NavCrowd::requestRoute(Agent& a, bool force) {
     }
     a.endPoint = snapped;
     a.route = NavRoute::Pending;
-    if (a.finalApproach || a.speedCap >= 0.0f) {
+    if (a.finalApproach || a.speedCap >= 0.0f || !a.steering) {
         a.finalApproach = false;
         a.speedCap = -1.0f;
         pushParams(a);
@@ -250,6 +278,33 @@ void NavCrowd::update(float dt) {
         const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
         a.position = toVec(ag->npos);
         a.velocity = toVec(ag->vel);
+        // The avoidance can settle on standing still (its samples all look blocked, next to a
+        // corner or hemmed in by others) while the path leads on: after a moment of that the agent
+        // walks its path without avoidance for a while, the collision push still keeping it
+        // clear of the others.
+        if (a.route == NavRoute::Walking && a.steering && glm::length(toVec(ag->dvel)) > kStuckDesiredSpeed &&
+            glm::length(toVec(ag->nvel)) < kStuckSpeed) {
+            a.stuckSeconds += dt;
+            if (a.stuckSeconds > kStuckSeconds) {
+                a.stuckSeconds = 0.0f;
+                a.unsteeredSeconds = kUnsteeredSeconds;
+            }
+        } else {
+            a.stuckSeconds = 0.0f;
+        }
+        if (a.unsteeredSeconds > 0.0f) a.unsteeredSeconds = std::max(0.0f, a.unsteeredSeconds - dt);
+        if (a.steering != steers(a) || a.standing != standing(a)) pushParams(a);
+        if (a.route == NavRoute::Arrived) {
+            // Where the agent came to rest; pushed farther than kReturnDistance from there by
+            // passers-by, it walks back to its end point.
+            if (a.velocity.x * a.velocity.x + a.velocity.z * a.velocity.z > kSettledSpeed * kSettledSpeed) {
+                a.restPosition = a.position;
+            } else if (a.hasDestination && !a.stopped && glm::distance(a.position, a.restPosition) > kReturnDistance) {
+                requestRoute(a, true);
+                pushParams(a);
+                continue;
+            }
+        }
         if (a.route == NavRoute::Pending) {
             if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
                 a.route = NavRoute::Walking;
@@ -297,8 +352,10 @@ void NavCrowd::update(float dt) {
             if (changed) pushParams(a);
             if (remaining <= std::max(a.params.stoppingDistance, kArriveTolerance)) {
                 a.route = NavRoute::Arrived;
+                a.restPosition = a.position;
                 a.endPoint = toVec(ag->corridor.getTarget());
                 crowd_->requestMoveVelocity(a.slot, zero);
+                pushParams(a);
             }
         }
     }
@@ -358,6 +415,7 @@ void NavCrowd::clearDestination(NavAgentId id) {
     if (!a) return;
     a->hasDestination = false;
     a->route = NavRoute::None;
+    pushParams(*a);
     if (crowd_ && a->slot >= 0) {
         const float zero[3] = {0.0f, 0.0f, 0.0f};
         crowd_->requestMoveVelocity(a->slot, zero);
@@ -441,6 +499,7 @@ void NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
     a->position = position;
     a->velocity = glm::vec3(0.0f);
     place(id.index);
+    a->restPosition = a->position;  // a warp is no push: an arrived agent stays where it was put
     if (a->slot < 0) return;
     if (a->route == NavRoute::Pending || a->route == NavRoute::Walking) {
         requestRoute(*a, true);

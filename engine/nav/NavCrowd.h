@@ -136,6 +136,11 @@ private:
         bool finalApproach = false;  // wall avoidance off for the last stretch
         float speedCap = -1.0f;      // braking towards the end point; < 0 when not braking
         NavRoute route = NavRoute::None;
+        glm::vec3 restPosition{0.0f};  // where an arrived agent came to rest
+        bool steering = false;       // avoidance and separation on, as last given to the crowd
+        bool standing = false;       // given to the crowd as standing (with a smaller radius)
+        float stuckSeconds = 0.0f;     // how long the avoidance has held the agent still
+        float unsteeredSeconds = 0.0f; // left of a walk without avoidance after being stuck
     };
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const;
@@ -149,7 +154,11 @@ private:
     /// Asks the crowd for a path to a.destination. Unless force is set, a walk already heading
     /// for the same end point is left as it is.
     void requestRoute(Agent& a, bool force);
-    void pushParams(const Agent& a);
+    void pushParams(Agent& a);
+    /// Whether the agent should steer around the others now (only while under way).
+    static bool steers(const Agent& a);
+    /// Whether the agent stands (no walk under way, or stopped).
+    static bool standing(const Agent& a);
     /// Remaining path length; once it is known to exceed enough, that lower bound is returned.
     float distanceAlongPath(const Agent& a, float enough) const;
 

@@ -1,6 +1,14 @@
 #include "engine/prefs/PrefStore.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +20,7 @@
 #include <thread>
 #include <variant>
 
+#include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/WalCheckpointer.h"
 
@@ -38,6 +47,12 @@ constexpr const char* kDeleteAll = "DELETE FROM prefs";
 constexpr int kBusyRetryMicros = 50;
 constexpr int kBusyTimeoutMicros = 100'000;
 
+// While the store cannot write, reopening it for writing is tried this often.
+constexpr std::chrono::seconds kWriteRetry{2};
+
+// The files SQLite keeps beside a store; they move with it.
+constexpr const char* kCompanions[] = {"-wal", "-journal", "-shm"};
+
 int busyRetry(void*, int attempts) {
     if (static_cast<long>(attempts) * kBusyRetryMicros >= kBusyTimeoutMicros) return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(kBusyRetryMicros));
@@ -63,7 +78,9 @@ std::string freeDamagedName(const std::string& path) {
     const std::string base = path + ".damaged-" + timestamp();
     for (int n = 1;; ++n) {
         std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
-        if (!exists(candidate) && !exists(candidate + "-wal") && !exists(candidate + "-shm")) return candidate;
+        if (!exists(candidate) && !exists(candidate + "-wal") && !exists(candidate + "-journal") &&
+            !exists(candidate + "-shm"))
+            return candidate;
     }
 }
 
@@ -116,11 +133,23 @@ struct PrefStore::Impl {
     std::map<std::string, std::optional<Value>, std::less<>> pending;
     bool failureLogged = false;
 
+    // The file's exclusive lock for the run (-1: none held).
+    int lockFd = -1;
+    // The path was refused; nothing was touched and the store is in memory only.
+    bool refused = false;
+    std::string refusal;
+    // Loaded but not writable: changes stay pending and reopening is tried every kWriteRetry.
+    bool readOnly = false;
+    std::chrono::steady_clock::time_point nextWriteRetry;
+
     sqlite3* db = nullptr;
     Statement begin, commit, rollback, upsert, deleteOne, deleteAll;
     std::unique_ptr<WalCheckpointer> checkpointer;
 
-    ~Impl() { close(); }
+    ~Impl() {
+        close();
+        unlock();
+    }
 
     void close() {
         checkpointer.reset();  // joins the thread before its file's main connection goes away
@@ -142,59 +171,193 @@ struct PrefStore::Impl {
         return SQLITE_OK;
     }
 
-    // Opens path and loads it. On failure, returns false with the reason and leaves db closed;
-    // busy is set when the file is only locked by someone else (not damaged).
-    bool tryOpen(std::string& reason, bool& busy) {
-        busy = false;
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK) rc = load(reason);
-        else reason = lastError();
-        if (rc == SQLITE_OK) return true;
-        busy = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
-        close();
-        values.clear();
-        return false;
+    // What opening the file came to.
+    enum class Outcome { Ok, ReadOnly, Damaged, Busy, Unreadable };
+
+    static Outcome classify(int rc) {
+        // Conditions of the machine (permissions, locks, I/O, memory) say nothing about the
+        // file's content: it is never moved aside for them. Everything else SQLite says about a
+        // file it opened ("file is not a database", "malformed schema", "unsupported file
+        // format") means the content is unusable.
+        switch (rc & 0xff) {
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED: return Outcome::Busy;
+            case SQLITE_CANTOPEN:
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_AUTH:
+            case SQLITE_IOERR:
+            case SQLITE_NOMEM:
+            case SQLITE_FULL:
+            case SQLITE_NOLFS:
+            case SQLITE_INTERRUPT: return Outcome::Unreadable;
+            default: return Outcome::Damaged;
+        }
     }
 
-    int load(std::string& reason) {
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_handler(db, &busyRetry, nullptr);
-        // Until the file has passed its check, closing must not checkpoint into it: a file
-        // that is moved aside stays as it was found.
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Refuses the path: one error line, nothing opened or changed, an empty in-memory store.
+    void refuse(const std::string& why) {
+        refused = true;
+        refusal = why;
+        Log::error(why);
+        close();
+        unlock();
+        values.clear();
+    }
 
+    void unlock() {
+        if (lockFd >= 0) ::close(lockFd);
+        lockFd = -1;
+    }
+
+    enum class Lock { Held, Missing, Busy, NotRegular, Error };
+
+    // Opens the file (creating it when create is set) and takes the exclusive lock that keeps a
+    // second copy of the game off it for the whole run, waiting up to kLockWaitSeconds when wait
+    // is set. The descriptor stays open until the store closes: closing any descriptor of the
+    // file would drop SQLite's own locks on it. O_NONBLOCK: opening a FIFO never hangs.
+    Lock lockFile(bool create, bool wait, int& error) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0644);
+        if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ENOENT)) {
+            const int first = errno;
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0 && errno == ENOENT) {
+                error = first;
+                return Lock::Missing;  // not there and cannot be created
+            }
+        }
+        if (fd < 0) {
+            error = errno;
+            return Lock::Error;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Lock::NotRegular;
+        }
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(static_cast<int>(kLockWaitSeconds * 1000));
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) break;  // a file system without flock: SQLite's locks still apply
+            if (!wait || std::chrono::steady_clock::now() >= deadline) {
+                ::close(fd);
+                return Lock::Busy;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        lockFd = fd;
+        return Lock::Held;
+    }
+
+    // Opens the SQLite connection. immutable: read the main file only, without -wal and -shm
+    // (a clean WAL file in a folder that cannot be written).
+    int openConnection(bool immutable) {
+        int rc;
+        if (immutable) {
+            std::string uri = "file:";
+            for (unsigned char c : path) {
+                if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7e) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "%%%02X", c);
+                    uri += hex;
+                } else {
+                    uri += static_cast<char>(c);
+                }
+            }
+            uri += "?immutable=1";
+            rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        } else {
+            rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        }
+        if (db) {
+            sqlite3_extended_result_codes(db, 1);
+            // While opening, another program's lock is waited for as long as a second copy of
+            // the game waits; commits later wait far less (see busyRetry).
+            sqlite3_busy_timeout(db, static_cast<int>(kLockWaitSeconds * 1000));
+            // Until the file has passed its check, closing must not checkpoint into it: a file
+            // that is moved aside stays as it was found.
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        }
+        return rc;
+    }
+
+    // Opens path, checks and loads it. On Ok the store is ready to write; on ReadOnly the values
+    // are loaded and the connection is closed; otherwise nothing is loaded.
+    Outcome tryOpen(std::string& reason) {
+        Outcome o = openAndCheck(false, reason);
+        const int code = lastCode;
+        if (o == Outcome::Unreadable && ((code & 0xff) == SQLITE_READONLY || (code & 0xff) == SQLITE_CANTOPEN) &&
+            fileKindAt(path + "-wal") == FileKind::Missing) {
+            close();
+            std::string again;
+            if (openAndCheck(true, again) == Outcome::Ok && loadValues(again) == Outcome::Ok) {
+                reason = "the folder cannot be written";
+                o = Outcome::ReadOnly;
+            }
+        } else if (o == Outcome::Ok) {
+            o = loadValues(reason);
+            if (o == Outcome::Ok)
+                o = sqlite3_db_readonly(db, "main") == 1 ? Outcome::ReadOnly : prepareWriting(reason);
+        }
+        if (o == Outcome::ReadOnly) {
+            if (reason.empty()) reason = "the file or its folder is read-only";
+            close();
+            readOnly = true;
+            nextWriteRetry = std::chrono::steady_clock::now() + kWriteRetry;
+            return o;
+        }
+        if (o != Outcome::Ok) {
+            close();
+            values.clear();
+        }
+        return o;
+    }
+
+    int lastCode = SQLITE_OK;
+
+    Outcome failWith(std::string& reason) {
+        reason = lastError();
+        lastCode = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+        return classify(lastCode);
+    }
+
+    Outcome openAndCheck(bool immutable, std::string& reason) {
+        lastCode = SQLITE_OK;
+        const int rc = openConnection(immutable);
+        if (rc != SQLITE_OK) {
+            reason = lastError();
+            lastCode = rc;
+            return classify(rc);
+        }
         Statement check;
-        if (!check.prepare(db, "PRAGMA integrity_check")) {
-            reason = lastError();
-            return sqlite3_errcode(db);
+        if (!check.prepare(db, "PRAGMA integrity_check")) return failWith(reason);
+        const int step = sqlite3_step(check.get());
+        if (step == SQLITE_DONE) {
+            reason = "integrity check gave no verdict";
+            return Outcome::Damaged;
         }
-        int rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW) {
-            reason = lastError();
-            return rc == SQLITE_DONE ? SQLITE_CORRUPT : rc;
-        }
+        if (step != SQLITE_ROW) return failWith(reason);
         std::string verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
         if (verdict != "ok") {
             reason = "integrity check: " + verdict;
-            return SQLITE_CORRUPT;
+            return Outcome::Damaged;
         }
-        check.finalize();
+        return Outcome::Ok;
+    }
 
-        // The file's integrity is known now; from here on, failures are reported as they are.
-        auto fail = [&] {
-            reason = lastError();
-            return sqlite3_extended_errcode(db);
-        };
-        Statement mode;
-        if (!mode.prepare(db, "PRAGMA journal_mode=WAL") || sqlite3_step(mode.get()) != SQLITE_ROW) return fail();
-        bool wal = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0))) == "wal";
-        mode.finalize();
-        // NORMAL: see the class comment (process crashes lose nothing; no fsync per frame).
-        if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-        if (sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-
+    Outcome loadValues(std::string& reason) {
+        Statement has;
+        if (!has.prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'")) return failWith(reason);
+        int rc = sqlite3_step(has.get());
+        if (rc == SQLITE_DONE) return Outcome::Ok;  // a new, empty file
+        if (rc != SQLITE_ROW) return failWith(reason);
         Statement select;
-        if (!select.prepare(db, "SELECT key, value FROM prefs")) return fail();
+        if (!select.prepare(db, "SELECT key, value FROM prefs")) {
+            // A database, but not one of ours: kept aside like a damaged one.
+            reason = lastError();
+            return Outcome::Damaged;
+        }
         while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
             sqlite3_stmt* s = select.get();
             std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
@@ -209,13 +372,48 @@ struct PrefStore::Impl {
             }
             values.insert_or_assign(std::move(key), std::move(value));
         }
-        if (rc != SQLITE_DONE) return fail();
+        if (rc != SQLITE_DONE) return failWith(reason);
+        return Outcome::Ok;
+    }
+
+    // Makes the open connection ready to commit: WAL, the table, a probe that the file and its
+    // folder take writes, the statements, the checkpointer. ReadOnly when writes cannot land.
+    Outcome prepareWriting(std::string& reason) {
+        auto fail = [&] {
+            const Outcome o = failWith(reason);
+            if (o == Outcome::Busy) return o;
+            return Outcome::ReadOnly;  // a healthy file that takes no writes is played, never moved aside
+        };
+        Statement mode;
+        if (!mode.prepare(db, "PRAGMA journal_mode=WAL")) return fail();
+        const int rc = sqlite3_step(mode.get());
+        if (rc != SQLITE_ROW) return fail();
+        const bool wal = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0))) == "wal";
+        mode.finalize();
+        // NORMAL: see the class comment (process crashes lose nothing; no fsync per frame).
+        if (sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+        // The probe writes a row and rolls it back: the journal (or WAL) must be creatable and
+        // the file writable, and another program's write lock is met here rather than later.
+        if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+        const bool probed = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, "SAVEPOINT probe", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, "INSERT OR REPLACE INTO prefs(key, value) VALUES(x'01', 0)", nullptr,
+                                         nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, "ROLLBACK TO probe", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, "RELEASE probe", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!probed) {
+            const Outcome o = fail();
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return o;
+        }
 
         if (!begin.prepare(db, "BEGIN IMMEDIATE") || !commit.prepare(db, "COMMIT") ||
             !rollback.prepare(db, "ROLLBACK") || !upsert.prepare(db, kUpsert) ||
             !deleteOne.prepare(db, kDeleteOne) || !deleteAll.prepare(db, kDeleteAll))
             return fail();
 
+        sqlite3_busy_handler(db, &busyRetry, nullptr);
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (wal) {
             // No automatic checkpoints on this connection: they would run inside commitFrame().
@@ -225,7 +423,32 @@ struct PrefStore::Impl {
         } else {
             Log::error("Preference store " + path + " could not switch to WAL mode; using the rollback journal");
         }
-        return SQLITE_OK;
+        return Outcome::Ok;
+    }
+
+    // Moves the file and its companions to a free name beside it. Returns the new name of the
+    // main file, or "" (with the reason in error) when the main file could not move.
+    std::string moveAside(std::string& error) {
+        std::error_code ec;
+        const std::string target = freeDamagedName(path);
+        // The main file first: if it cannot move, nothing is touched.
+        if (exists(path)) {
+            fs::rename(path, target, ec);
+            if (ec) {
+                error = ec.message();
+                return "";
+            }
+        }
+        for (const char* suffix : kCompanions) {
+            if (exists(path + suffix)) fs::rename(path + suffix, target + suffix, ec);
+        }
+        return target;
+    }
+
+    void startUnsaved(const std::string& why) {
+        readOnly = true;
+        nextWriteRetry = std::chrono::steady_clock::now() + kWriteRetry;
+        Log::error("Preference store " + path + " cannot be written (" + why + "); playing on, but progress is not being saved");
     }
 
     void open() {
@@ -233,35 +456,93 @@ struct PrefStore::Impl {
         fs::path parent = fs::path(path).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ec);
 
-        std::string reason;
-        bool busy = false;
-        if (tryOpen(reason, busy)) return;
-        if (busy) {
-            Log::error("Preference store " + path + " is locked by another process (" + reason +
-                       "); preferences are kept in memory only");
-            return;
-        }
-        if (exists(path) || exists(path + "-wal") || exists(path + "-shm")) {
-            std::string target = freeDamagedName(path);
-            // The main file first: if it cannot move, nothing is touched.
-            fs::rename(path, target, ec);
-            if (ec && exists(path)) {
-                Log::error("Preference store " + path + " cannot be used (" + reason + ") and could not be moved to " +
-                           target + " (" + ec.message() + "); preferences are kept in memory only");
+        // Only a regular file, or nothing, is ours to open, move aside or create.
+        for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+            const FileKind kind = fileKindAt(path + suffix);
+            if (kind != FileKind::Missing && kind != FileKind::Regular) {
+                refuse("Preference store " + path + suffix + " is " + describeFileKind(kind) +
+                       ", not a save file; nothing was written");
                 return;
             }
-            for (const char* suffix : {"-wal", "-shm"}) {
-                if (exists(path + suffix)) fs::rename(path + suffix, target + suffix, ec);
+        }
+        // A journal without its main file holds progress that SQLite would throw away.
+        if (!exists(path) && (exists(path + "-wal") || exists(path + "-journal"))) {
+            const std::string journal = path + (exists(path + "-wal") ? "-wal" : "-journal");
+            std::string error;
+            const std::string target = moveAside(error);
+            if (target.empty()) {
+                refuse("Preference store " + journal + " has no main file and could not be moved aside (" + error +
+                       "); nothing was written");
+                return;
+            }
+            movedAside = target;
+            Log::error("Preference store " + path + " cannot be used (its journal " + journal +
+                       " has no main file); moved it to " + target + journal.substr(path.size()) +
+                       " and starting empty");
+        }
+
+        for (int attempt = 0;; ++attempt) {
+            int error = 0;
+            switch (lockFile(true, attempt == 0, error)) {
+                case Lock::Held: break;
+                case Lock::Busy: refuse("another copy of the game is using " + path); return;
+                case Lock::NotRegular:
+                    refuse("Preference store " + path + " is not a regular file; nothing was written");
+                    return;
+                case Lock::Error:
+                    refuse("Preference store " + path + " cannot be opened (" + std::strerror(error) +
+                           "); nothing was written");
+                    return;
+                case Lock::Missing: startUnsaved(std::strerror(error)); return;
+            }
+            std::string reason;
+            switch (tryOpen(reason)) {
+                case Outcome::Ok: return;
+                case Outcome::ReadOnly: startUnsaved(reason); return;
+                case Outcome::Busy:
+                    refuse("Preference store " + path + " is locked by another program (" + reason +
+                           "); nothing was written");
+                    return;
+                case Outcome::Unreadable:
+                    refuse("Preference store " + path + " cannot be read (" + reason + "); nothing was written");
+                    return;
+                case Outcome::Damaged: break;
+            }
+            if (attempt > 0) {
+                refuse("Preference store " + path + " cannot be used (" + reason + ") even after starting anew");
+                return;
+            }
+            unlock();
+            std::string error2;
+            const std::string target = moveAside(error2);
+            if (target.empty()) {
+                refuse("Preference store " + path + " cannot be used (" + reason + ") and could not be moved aside (" +
+                       error2 + "); nothing was written");
+                return;
             }
             movedAside = target;
             Log::error("Preference store " + path + " cannot be used (" + reason + "); moved it to " + target +
                        " and starting empty");
         }
-        std::string again;
-        if (!tryOpen(again, busy)) {
-            Log::error("Preference store " + path + " cannot be opened (" + again +
-                       "); preferences are kept in memory only");
+    }
+
+    // While read-only: every kWriteRetry, tries to reopen the file for writing (the disk may
+    // have been remounted, the permissions fixed). Returns true when writing works again.
+    bool tryResume() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextWriteRetry) return false;
+        nextWriteRetry = now + kWriteRetry;
+        int error = 0;
+        if (lockFd < 0 && lockFile(true, false, error) != Lock::Held) return false;
+        std::string reason;
+        if (openConnection(false) != SQLITE_OK || sqlite3_db_readonly(db, "main") == 1 ||
+            prepareWriting(reason) != Outcome::Ok) {
+            close();
+            return false;
         }
+        readOnly = false;
+        Log::info("Preference store " + path + " can be written again; saving resumed");
+        return true;
     }
 
     // Writes clearAll and pending in one transaction. Returns the failing SQLite code or SQLITE_OK.
@@ -291,6 +572,7 @@ struct PrefStore::Impl {
 
     void commitFrame() {
         if (!clearAll && pending.empty()) return;
+        if (readOnly && !tryResume()) return;  // the changes stay pending
         if (db == nullptr) {  // in memory only
             clearAll = false;
             pending.clear();
@@ -300,7 +582,7 @@ struct PrefStore::Impl {
         if (rc != SQLITE_OK) {
             if (!failureLogged) {
                 Log::error("Preference store " + path + ": writing failed (" + sqlite3_errstr(rc) +
-                           "); the changes stay pending");
+                           "); progress is not being saved, the changes stay pending");
                 failureLogged = true;
             }
             return;
@@ -362,6 +644,14 @@ void PrefStore::commitFrame() { impl_->commitFrame(); }
 const std::string& PrefStore::path() const { return impl_->path; }
 
 const std::string& PrefStore::movedAsidePath() const { return impl_->movedAside; }
+
+bool PrefStore::refused() const { return impl_->refused; }
+
+const std::string& PrefStore::refusal() const { return impl_->refusal; }
+
+bool PrefStore::saving() const {
+    return !impl_->refused && !impl_->readOnly && !impl_->failureLogged && (impl_->db || impl_->path.empty());
+}
 
 uint64_t PrefStore::checkpointsDone() const {
     return impl_->checkpointer ? impl_->checkpointer->checkpointsDone() : 0;

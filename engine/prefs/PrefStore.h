@@ -12,8 +12,21 @@ namespace sp {
 /// Changes are buffered in memory and written by commitFrame(), which the frame loop calls at
 /// the end of every frame: all of one frame's changes land in one transaction, so a crash never
 /// splits a frame and never loses a frame that has ended. Reads see the buffered changes at once.
-/// A file that cannot be opened or fails its integrity check is moved aside (with its -wal and
-/// -shm files), an error line names both paths, and the store starts empty.
+/// Opening never touches what is not a save file and never resets progress that is only hard
+/// to reach:
+///  - only a regular file (or a symlink to one), or nothing, at the path is opened, moved or
+///    created; anything else (a directory, a device, a FIFO, a socket) is refused;
+///  - the store holds an exclusive lock on its file while it lives; when another copy of the
+///    game (or another program's lock) keeps it past kLockWaitSeconds, the path is refused;
+///  - a file that fails its integrity check is moved aside (with its -wal, -journal and -shm
+///    files), an error line names both paths, and the store starts empty; so is a -wal or
+///    -journal file whose main file is missing;
+///  - a healthy file that cannot be written (read-only file or folder) is loaded and played:
+///    one error line, saving() answers false, the changes stay pending and reopening for
+///    writing is tried every two seconds;
+///  - a file that cannot be read at all is refused.
+/// A refused store logs one error line (also in refusal()) and works in memory only; the game
+/// must not start on it.
 /// WAL checkpoints run on a background thread, never on the frame path.
 ///
 /// Durability: the file runs with synchronous=NORMAL. A commit is in the WAL (in the OS) when
@@ -54,6 +67,17 @@ public:
     const std::string& path() const;
     /// Where a damaged file was moved to at open ("" when nothing was moved).
     const std::string& movedAsidePath() const;
+
+    /// True when the path was refused (see above): nothing was opened, moved or written.
+    bool refused() const;
+    /// The error line of the refusal ("" when not refused).
+    const std::string& refusal() const;
+    /// False while changes are not reaching the file: read-only, refused, or the last commit
+    /// failed (disk full, locked). In-memory stores answer true.
+    bool saving() const;
+
+    /// How long opening waits for a lock held by another copy of the game or another program.
+    static constexpr double kLockWaitSeconds = 3.0;
 
     /// Number of background WAL checkpoints completed so far (diagnostics and tests).
     uint64_t checkpointsDone() const;

@@ -107,6 +107,10 @@ void RemoteConfigSdk::post(std::function<void()> fn) {
 }
 
 int RemoteConfigSdk::runMainThreadContinuations() {
+    // Worker continuations are short (log lines, switches, starting the defaults): waiting for them
+    // here puts what they hand to the main thread into the next frame every time, so a seeded run
+    // does not depend on how the threads were scheduled.
+    waitForWorkers();
     std::vector<std::function<void()>> queue;
     {
         std::lock_guard lock(mutex_);

@@ -23,7 +23,8 @@ class RestClient;
 ///
 /// Threads. The dependency check continues on a worker thread of its own. Every other asynchronous
 /// operation continues on the main thread: its continuation is queued and run by
-/// runMainThreadContinuations(), which the world calls at the start of every frame. The operations
+/// runMainThreadContinuations(), which the world calls at the start of every frame (after joining
+/// the worker continuations started before, so what they hand over lands in the next frame). The operations
 /// a worker continuation may call (log, defaultApp, the app's switches, setDefaults) are safe from
 /// any thread; the rest are main thread only.
 ///

@@ -14,6 +14,9 @@ class World;
 class MainCamera : public Component {
 public:
     float fieldOfViewY = 50.0f;  ///< degrees
+    /// The narrowest screen (width / height) that is shown with `fieldOfViewY`; a narrower one
+    /// (a tall phone) widens the vertical field so that the view stays as wide. 0 = off.
+    float minAspect = 0.0f;
     float nearPlane = 0.3f;
     float farPlane = 200.0f;
     glm::vec4 clearColor{0.59f, 0.84f, 0.47f, 1.0f};
@@ -21,6 +24,8 @@ public:
     /// The main camera of the world (null when there is none).
     static MainCamera* findMain(const World& world);
 
+    /// The vertical field of view used for the current viewport.
+    float effectiveFieldOfViewY() const;
     /// The camera maths for the object's current position and rotation.
     Camera camera() const;
     /// Screen position of a world point (pixels, origin bottom-left; z = distance ahead).

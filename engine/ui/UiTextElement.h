@@ -15,6 +15,7 @@ public:
     glm::vec4 color{1.f};
     Align align = Align::Center;
     bool bold = true;
+    bool outline = true;  ///< a dark outline around the glyphs
 };
 
 }  // namespace sp

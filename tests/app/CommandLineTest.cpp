@@ -54,7 +54,7 @@ TEST(CommandLine, HeadlessRunReportsItsStatisticsAsTheLastLine) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(CommandLine, AnUnreadableSettingsFileIsAnErrorLineAndTheGameRunsOnDefaults) {
+TEST(CommandLine, AnUnreadableSettingsFileStopsTheGameBeforeAnythingIsSaved) {
     auto dir = sp::test::makeTempDir();
     const std::string settings = (dir / "settings.json").string();
     {
@@ -65,10 +65,9 @@ TEST(CommandLine, AnUnreadableSettingsFileIsAnErrorLineAndTheGameRunsOnDefaults)
     }
     RunResult r = run("--headless --seconds 1 --seed 2 --settings " + settings + " --save " +
                       (dir / "x.db").string() + " --report");
-    ASSERT_EQ(r.status, 0);
-    auto report = nlohmann::json::parse(lastLine(r.out));
-    EXPECT_EQ(report["errors"], 1);
-    EXPECT_EQ(report["frames"], 60);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.db"));
     std::filesystem::remove_all(dir);
 }
 

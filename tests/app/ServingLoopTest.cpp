@@ -24,6 +24,7 @@
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
+#include "support/FingerSteering.h"
 #include "support/TestWorld.h"
 
 namespace sp {
@@ -31,65 +32,8 @@ namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-float flatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
-
-/// Steers the player with a held finger, like a person would: press once, then keep the finger
-/// off the press point in the wanted direction (screen right = world +x, screen up = world +z).
-/// Waypoints come from the walkable surface, so the player walks around tables and counters.
-class FingerSteering {
-public:
-    explicit FingerSteering(GameSession& game) : game_(game) {}
-
-    /// One frame towards target; true (and the finger lifted) once within reach.
-    bool toward(const glm::vec3& target, float reach) {
-        const glm::vec3 at = player();
-        if (flatDistance(at, target) <= reach) {
-            release();
-            game_.step(kFrame);
-            return true;
-        }
-        if (flatDistance(target, goal_) > 0.05f || --replanIn_ <= 0) {
-            path_ = game_.world().system<NavSystem>()->surface().findPath(at, target);
-            if (!path_.empty()) path_.erase(path_.begin());
-            goal_ = target;
-            replanIn_ = 20;
-        }
-        while (path_.size() > 1 && flatDistance(at, path_.front()) < 0.2f) path_.erase(path_.begin());
-        const glm::vec3 next = path_.size() > 1 ? path_.front() : target;
-        glm::vec2 dir(next.x - at.x, next.z - at.z);
-        const float len = glm::length(dir);
-        Input& input = game_.input();
-        if (!held_) {
-            press_ = {input.screenSize().x * 0.5f, input.screenSize().y * 0.25f};
-            input.pushPointerDown(press_);
-            held_ = true;
-        } else if (len > 1e-4f) {
-            input.pushPointerMove(press_ + dir / len * 40.f);
-        }
-        game_.step(kFrame);
-        return false;
-    }
-    /// Lifts the finger (if it is down) and lets one frame pass.
-    void idle() {
-        release();
-        game_.step(kFrame);
-    }
-
-private:
-    glm::vec3 player() { return game_.world().findFirst<PlayerManager>()->gameObject().position(); }
-    void release() {
-        if (held_) game_.input().pushPointerUp(press_);
-        held_ = false;
-        goal_ = glm::vec3(std::numeric_limits<float>::max());
-    }
-
-    GameSession& game_;
-    std::vector<glm::vec3> path_;
-    glm::vec3 goal_{std::numeric_limits<float>::max()};
-    int replanIn_ = 0;
-    bool held_ = false;
-    glm::vec2 press_{0.f};
-};
+using test::FingerSteering;
+using test::flatDistance;
 
 /// The seed decides which table is taken first and what is ordered.
 class ServingLoopTest : public ::testing::TestWithParam<uint64_t> {

@@ -74,6 +74,8 @@ public:
         });
         server_.start();
     }
+    /// Handlers stop before the record they write goes.
+    ~Services() { server_.stop(); }
 
     std::string base() const { return "https://127.0.0.1:" + std::to_string(server_.port()); }
     std::string caFile() const { return server_.caFile(); }
@@ -166,6 +168,14 @@ protected:
         return *services_;
     }
 
+    /// Log lines that start with prefix.
+    int linesStartingWith(const std::string& prefix) {
+        int n = 0;
+        for (const auto& line : log().texts())
+            if (line.rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
     bool adLayerStarted() const { return OV_AdPlay::instance && OV_AdPlay::instance->AdmobManager(); }
     sp::LogCapture& log() { return world->log(); }
 
@@ -177,6 +187,8 @@ protected:
 
 TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
     Services& services = makeServices();
+    EXPECT_THROW(ORVETH::OV::OV_GlobalRef::GDD_GAME(), std::out_of_range);
+    EXPECT_TRUE(ORVETH::OV::OV_GlobalRef::EditorRewardAdSucceeds());
     start(services.base(), services.caFile());
     EXPECT_FALSE(adLayerStarted());
     ASSERT_TRUE(play(10, [&] { return adLayerStarted() && services.seen().size() == 3 && rest->pending() == 0; }));
@@ -209,6 +221,12 @@ TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
         << *API_Manager::USER_IP();
     EXPECT_EQ(log().count("mapping admob event triggers to ima event triggers"), 1);
     EXPECT_EQ(log().errorCount(), 0);
+
+    // The ad layer's view of the document and of the client.
+    EXPECT_EQ(ORVETH::OV::OV_GlobalRef::GDD_GAME().name, "Sunpetal Diner");
+    EXPECT_EQ(ORVETH::OV::OV_GlobalRef::AD_TIMER(), 30);
+    API_Manager::instance->EditorRewardAdSucceeds = false;
+    EXPECT_FALSE(ORVETH::OV::OV_GlobalRef::EditorRewardAdSucceeds());
 }
 
 TEST_F(BackendClient, ASecondClientInALaterSceneRemovesItselfAndSendsNothing) {
@@ -293,13 +311,8 @@ TEST_F(BackendClient, ADocumentWithoutGamesIsStoredLoggedAndNotRetried) {
     ASSERT_TRUE(API_Manager::GameData());
     EXPECT_TRUE(API_Manager::GameData()->game.empty());
     EXPECT_TRUE(log().contains(R"(ggd: {"game":[],"score":[]})"));
-    bool guardLine = false, parsedLine = false;
-    for (const auto& line : log().texts()) {
-        guardLine = guardLine || line.rfind("error while fetching global game data: ", 0) == 0;
-        parsedLine = parsedLine || line.rfind("ggd parsed: ", 0) == 0;
-    }
-    EXPECT_TRUE(guardLine);
-    EXPECT_FALSE(parsedLine);
+    EXPECT_EQ(linesStartingWith("error while fetching global game data: "), 1);
+    EXPECT_EQ(linesStartingWith("ggd parsed: "), 0);
     EXPECT_FALSE(adLayerStarted());
 }
 
@@ -333,10 +346,8 @@ TEST_F(BackendClient, FailedDownloadsAreRetriedEveryThreeSecondsUntilOneSucceeds
         EXPECT_GE(times[i] - times[i - 1], 3.0 - 1e-6);
         EXPECT_LE(times[i] - times[i - 1], 3.5);
     }
-    int errorLines = 0;
-    for (const auto& line : log().texts())
-        if (line.rfind("qz: normal ad error on request: HTTP status 500\n, ", 0) == 0) ++errorLines;
-    EXPECT_GE(errorLines, static_cast<int>(times.size()) - 1);
+    EXPECT_GE(linesStartingWith("qz: normal ad error on request: HTTP status 500\n, "),
+              static_cast<int>(times.size()) - 1);
     EXPECT_FALSE(adLayerStarted());
 
     services.gameData = Services::GameData::Document;
@@ -370,9 +381,7 @@ TEST_F(BackendClient, BrokenServersAreRetriedAndNeverHang) {
         start(base, c.otherHostCertificate ? other.caFile() : services.caFile(), 0.5);
         int failures = 0;
         playReal(6, [&] {
-            failures = 0;
-            for (const auto& line : log().texts())
-                if (line.rfind("qz: normal ad error on request: ", 0) == 0) ++failures;
+            failures = linesStartingWith("qz: normal ad error on request: ");
             return failures >= 2;
         });
         EXPECT_GE(failures, 2);
@@ -389,14 +398,8 @@ TEST_F(BackendClient, BrokenServersAreRetriedAndNeverHang) {
 
 TEST_F(BackendClient, WithNoHostSetRequestsFailLikeAnUnreachableServer) {
     start("", "");
-    int failures = 0;
-    play(7, [&] {
-        failures = 0;
-        for (const auto& line : log().texts())
-            if (line.rfind("qz: normal ad error on request: request refused: ", 0) == 0) ++failures;
-        return false;
-    });
-    EXPECT_EQ(failures, 3);  // at 0, 3 and 6 s
+    play(7);
+    EXPECT_EQ(linesStartingWith("qz: normal ad error on request: request refused: "), 3);  // at 0, 3 and 6 s
     EXPECT_FALSE(adLayerStarted());
     EXPECT_FALSE(API_Manager::GameData());
 }

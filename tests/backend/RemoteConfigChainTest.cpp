@@ -304,6 +304,41 @@ TEST_F(RemoteConfigChain, TheIntervalAndTheAdLayerMayArriveInEitherOrder) {
     sp::JavaBridge::global().useDesktopProfile(sp::JavaBridge::kDefaultVersionName);
 }
 
+TEST(RemoteConfigSdkThreads, TheDependencyCheckContinuesOnAWorkerAndTheRestOnTheMainThread) {
+    RemoteConfigSdk sdk({Status::Available, "", std::map<std::string, std::string>{{"k", "v"}}}, nullptr);
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id checkThread, defaultsThread, fetchThread, activateThread;
+    bool activated = false;
+    sdk.checkDependencies([&](Status status) {
+        checkThread = std::this_thread::get_id();
+        EXPECT_EQ(status, Status::Available);
+        sdk.defaultApp()->setAnalyticsCollection(true);
+        sdk.setDefaults({{"k", "default"}, {"d", "only default"}}, [&] {
+            defaultsThread = std::this_thread::get_id();
+            sdk.fetch(std::chrono::minutes(15), [&] {
+                fetchThread = std::this_thread::get_id();
+                sdk.activate([&](bool changed) {
+                    activateThread = std::this_thread::get_id();
+                    activated = changed;
+                });
+            });
+        });
+    });
+    for (int i = 0; i < 5; ++i) sdk.runMainThreadContinuations();
+    EXPECT_NE(checkThread, std::thread::id());
+    EXPECT_NE(checkThread, mainThread);
+    EXPECT_EQ(defaultsThread, mainThread);
+    EXPECT_EQ(fetchThread, mainThread);
+    EXPECT_EQ(activateThread, mainThread);
+    EXPECT_TRUE(activated);
+    EXPECT_TRUE(sdk.defaultApp()->analyticsCollection());
+    EXPECT_EQ(sdk.valueText("k"), "v");
+    EXPECT_EQ(sdk.valueText("d"), "only default");
+    EXPECT_EQ(sdk.valueText("absent"), "");
+    EXPECT_EQ(sdk.fetchInfo().lastFetchStatus, RemoteConfigSdk::FetchStatus::Success);
+    EXPECT_NE(sdk.fetchInfo().fetchTime, RemoteConfigSdk::Clock::time_point{});
+}
+
 TEST(RemoteConfigDocument, ReadsAnObjectOfKeyToText) {
     const struct {
         const char* text;

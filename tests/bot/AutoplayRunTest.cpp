@@ -29,7 +29,7 @@ TEST(AutoplayRun, EverySeedBuysEverythingHiresAndServesWithoutErrorsAndSameSeedS
         ASSERT_EQ(results[i].exitCode, 0);
         reports.push_back(parseReport(results[i].out));
         const auto& r = reports.back();
-        ASSERT_EQ(r.size(), 21u);
+        ASSERT_EQ(r.size(), 25u);
         EXPECT_EQ(r.at("seed"), static_cast<double>(i < 5 ? i + 1 : 1));
         EXPECT_EQ(r.at("game_seconds"), 1800);
         EXPECT_EQ(r.at("frames"), 108000);

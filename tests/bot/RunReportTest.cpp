@@ -32,13 +32,18 @@ TEST(RunReport, JsonHasEveryFieldInOrderWithPlainNumbers) {
     r.rewardsPaid = 15;
     r.bannersLoaded = 16;
     r.errors = 11;
+    r.seatWalkMeanSeconds = 9.25;
+    r.seatWalkMaxSeconds = 31.5;
+    r.carriedMax = 5;
+    r.objects = 1234;
     EXPECT_EQ(r.toJson(),
               "{\"game_seconds\": 1800, \"frames\": 108000, \"wall_seconds\": 3.457, \"seed\": 18446744073709551615, "
               "\"money\": -3, \"customers_spawned\": 1, \"customers_served\": 2, \"dishes_served_player\": 3, "
               "\"dishes_served_waiters\": 4, \"bills_collected\": 5, \"purchases\": 6, \"buy_points_left\": 7, "
               "\"tables_active\": 8, \"waiters\": 9, \"ads_shown\": 10, \"interstitials_shown\": 12, "
               "\"rewarded_shown\": 13, \"app_open_shown\": 14, \"rewards_paid\": 15, \"banners_loaded\": 16, "
-              "\"errors\": 11}");
+              "\"errors\": 11, \"seat_walk_mean_seconds\": 9.25, \"seat_walk_max_seconds\": 31.5, \"carried_max\": 5, "
+              "\"objects\": 1234}");
 }
 
 TEST(RunReport, SecondsAreWrittenWithAtMostThreeDecimals) {

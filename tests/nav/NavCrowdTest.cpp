@@ -419,3 +419,73 @@ TEST(NavCrowd, RemovedAgentsAreGone) {
 
 }  // namespace
 }  // namespace sp
+
+namespace sp {
+namespace {
+
+// A block of standing agents (arrived at their own points, packed close) across the way of a
+// walker: the walker gets past without being held up for long, and the agents it brushes stand at
+// their points again once it has passed.
+TEST(NavCrowdGivingWay, AWalkerGetsPastABlockOfStandingAgentsThatThenStandAtTheirPointsAgain) {
+    Scene scene({{floor(24.0f)}, {}});
+    std::vector<NavAgentId> standing;
+    std::vector<glm::vec3> points;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column) {
+            const glm::vec3 p(-0.4f + 0.8f * static_cast<float>(row), 0.0f, -1.6f + 0.8f * static_cast<float>(column));
+            NavAgentParams params;
+            params.radius = 0.35f;
+            const NavAgentId id = scene.crowd.addAgent(p, params);
+            ASSERT_TRUE(scene.crowd.setDestination(id, p));
+            standing.push_back(id);
+            points.push_back(p);
+        }
+    scene.stepUntilArrived(standing, 300);
+    for (NavAgentId id : standing) ASSERT_EQ(scene.crowd.route(id), NavRoute::Arrived);
+
+    NavAgentParams walkerParams;
+    walkerParams.radius = 0.35f;
+    const NavAgentId walker = scene.crowd.addAgent(glm::vec3(-8.0f, 0.0f, 0.0f), walkerParams);
+    ASSERT_TRUE(scene.crowd.setDestination(walker, glm::vec3(8.0f, 0.0f, 0.0f)));
+    // 16 m at 3.5 m/s: under 5 s alone.
+    const int frames = scene.stepUntilArrived({walker}, 60 * 20);
+    EXPECT_LT(frames, 60 * 10) << "the walker got past the block";
+    EXPECT_EQ(scene.crowd.route(walker), NavRoute::Arrived);
+    scene.step(60 * 10);
+    for (size_t i = 0; i < standing.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(flatDistance(scene.crowd.position(standing[i]), points[i]), 0.5f) << "back at its point";
+        EXPECT_LT(glm::length(scene.crowd.velocity(standing[i])), 0.05f);
+    }
+}
+
+// Agents pushed off the point they came to rest at walk back to it; one that is merely moved by
+// hand (warp) stays where it was put.
+TEST(NavCrowdGivingWay, AnAgentPushedFarFromWhereItRestedWalksBackAWarpedOneStays) {
+    Scene scene({{floor(20.0f)}, {}});
+    const NavAgentId a = scene.crowd.addAgent(glm::vec3(0.0f));
+    ASSERT_TRUE(scene.crowd.setDestination(a, glm::vec3(2.0f, 0.0f, 0.0f)));
+    scene.stepUntilArrived({a}, 600);
+    scene.step(60);
+    ASSERT_EQ(scene.crowd.route(a), NavRoute::Arrived);
+    const glm::vec3 rest = scene.crowd.position(a);
+    scene.crowd.warp(a, glm::vec3(2.0f, 0.0f, 3.0f));
+    scene.step(120);
+    EXPECT_LT(flatDistance(scene.crowd.position(a), glm::vec3(2.0f, 0.0f, 3.0f)), 0.05f) << "a warp is no push";
+    EXPECT_EQ(scene.crowd.route(a), NavRoute::Arrived);
+
+    // A crowd of walkers crossing the resting agent's point shoves it; it goes back afterwards.
+    scene.crowd.warp(a, rest);
+    std::vector<NavAgentId> walkers;
+    for (int i = 0; i < 6; ++i) {
+        const NavAgentId w = scene.crowd.addAgent(glm::vec3(2.0f + 0.1f * static_cast<float>(i), 0.0f, -6.0f - 0.9f * static_cast<float>(i)));
+        ASSERT_TRUE(scene.crowd.setDestination(w, glm::vec3(2.0f, 0.0f, 6.0f)));
+        walkers.push_back(w);
+    }
+    scene.stepUntilArrived(walkers, 60 * 20);
+    scene.step(60 * 5);
+    EXPECT_LT(flatDistance(scene.crowd.position(a), rest), 0.5f);
+}
+
+}  // namespace
+}  // namespace sp

@@ -19,6 +19,13 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 
+// The same tests run on a desktop OpenGL 3.3 core context and on an OpenGL ES 3.0 context
+// (SUNPETAL_GL_API=gles), the phone's API.
+bool wantGles() {
+    const char* api = std::getenv("SUNPETAL_GL_API");
+    return api && std::string(api) == "gles";
+}
+
 class RenderGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -28,6 +35,7 @@ protected:
         o.height = kH;
         o.vsync = false;
         o.hidden = true;
+        o.gles = wantGles();
         std::string error;
         window_ = DesktopWindow::open(o, &error).release();
         if (!window_) {
@@ -89,6 +97,11 @@ protected:
 DesktopWindow* RenderGl::window_ = nullptr;
 GlRenderer* RenderGl::renderer_ = nullptr;
 std::string* RenderGl::skipReason_ = nullptr;
+
+TEST_F(RenderGl, TheContextIsTheKindAskedFor) {
+    EXPECT_EQ(window_->gles(), wantGles());
+    EXPECT_EQ(renderer_->gles(), wantGles()) << window_->glRenderer();
+}
 
 TEST_F(RenderGl, SampleFrameShowsEachPartInItsRegion) {
     const glm::ivec2 size = window_->drawableSize();

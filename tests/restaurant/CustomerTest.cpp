@@ -390,9 +390,13 @@ TEST_F(WalkingCustomerTest, OnItsWayOutItNeverSitsAgainAtATableAnotherCustomerCl
     c.GotoExit();
     Customer& next = spawn();
     ASSERT_EQ(next.table.get(), table) << "the freed table is claimed by the newcomer";
-    tw.advance(1.0);
-    EXPECT_NE(table->_Customer.get(), &c);
+    for (int i = 0; i < 120; ++i) {
+        tw.step();
+        ASSERT_NE(table->_Customer.get(), &c) << "the one leaving sat down again";
+    }
     EXPECT_TRUE(table->isFull);
+    // It stands on the chair's spot (its "exit" is there): take it away so the newcomer can sit.
+    tw.world().destroy(c.gameObject());
     for (int i = 0; i < 900 && !table->isCustomerSit; ++i) tw.step();
     EXPECT_TRUE(table->isCustomerSit);
     EXPECT_EQ(table->_Customer.get(), &next) << "the newcomer sits, not the one leaving";

@@ -100,7 +100,8 @@ TEST_F(FoodTest, EveryCounterStartsWithOneDishOfItsKind) {
     }
 }
 
-TEST_F(FoodTest, AnyNumberOfDishesStackOneStepApart) {
+TEST_F(FoodTest, AnyNumberOfDishesUpToTheLimitStackOneStepApart) {
+    pm().maxCarried = 7;  // scene data; the shipped cook's is 5
     const int order[] = {0, 1, 2, 0, 1, 2, 1};
     std::vector<Food*> taken;
     for (int k : order) {
@@ -177,16 +178,100 @@ TEST_F(FoodTest, TheCounterIsRefilledOnlyWhenTheDishLands) {
     EXPECT_EQ(waitingOn(2).size(), 1u);
 }
 
-TEST_F(FoodTest, StandingAtACounterTakesOneDishPerLanding) {
+TEST_F(FoodTest, ARefillAroundACookStandingAtTheCounterWaitsForItsNextWalkIn) {
     player().setPosition(Scene::atCounter(2));
-    tw.advance(1.0);  // about three jumps of 0.3 s, each refill taken at once
-    const size_t n = pm().collectedFood.size();
-    EXPECT_GE(n, 3u);
-    EXPECT_LE(n, 4u);
-    EXPECT_EQ(static_cast<size_t>(tw.log().count("Test1")), n - 1 + (waitingOn(2).empty() ? 0 : 1));
-    for (size_t i = 0; i + 1 < n; ++i)
-        EXPECT_NEAR(pm().collectedFood[i]->gameObject().localPosition().y, Scene::kBackHeight + kStep * static_cast<float>(i), 1e-4f);
+    tw.advance(60.0);  // a parked cook: the refill lands inside it every time
+    ASSERT_EQ(pm().collectedFood.size(), 1u) << "only the dish it walked into";
+    EXPECT_EQ(tw.log().count("Test1"), 1);
+    Food* refill = onCounter(2);
+    ASSERT_NE(refill, nullptr);
+    EXPECT_EQ(refill->playerBack.get(), nullptr) << "no pickup was even begun";
+    EXPECT_EQ(waitingOn(2).size(), 1u);
+    // Out and in again: that is a walk-in.
+    player().setPosition(Scene::aside());
+    tw.step(2);
+    player().setPosition(Scene::atCounter(2));
+    tw.step(2);
+    EXPECT_FALSE(refill->goToPlayerBack);
+    tw.advance(Scene::kPaySpeed + 0.1);
+    ASSERT_EQ(pm().collectedFood.size(), 2u);
+    EXPECT_EQ(pm().collectedFood[1].get(), refill);
+    EXPECT_NEAR(refill->gameObject().localPosition().y, Scene::kBackHeight + kStep, 1e-4f);
 }
+
+TEST_F(FoodTest, ARefillAroundAStandingCookGoesToTheNextCarrierThatWalksIn) {
+    player().setPosition(Scene::atCounter(0));
+    tw.advance(2.0);
+    ASSERT_EQ(pm().collectedFood.size(), 1u);
+    Food* refill = onCounter(0);
+    ASSERT_NE(refill, nullptr);
+    // A waiter whose table ordered the dish walks in next to the cook.
+    GameObject& wo = w().createObject("Waiter");
+    wo.setTag("Player");
+    w().createObject("Figure", &wo);
+    w().createObject("BackAnchor", &wo).setLocalPosition({0.f, 1.35f, -0.42f});
+    Waiter& waiter = wo.addComponent<Waiter>();
+    auto& body = wo.addComponent<CapsuleCollider>();
+    body.radius = 0.4f;
+    body.height = 1.9f;
+    body.center = {0.f, 0.95f, 0.f};
+    body.isTrigger = true;
+    wo.setPosition(Scene::aside() + glm::vec3(0, 0, 4));
+    tw.step();
+    table().isFull = table().isCustomerSit = true;
+    table().orderedFoodName = "Burger";
+    waiter._table = Ref<Table>(table());
+    wo.setPosition(Scene::atCounter(0) + glm::vec3(0.3f, 0.f, 0.f));
+    tw.step(2);
+    EXPECT_EQ(waiter.collectedFood.get(), refill);
+    EXPECT_EQ(pm().collectedFood.size(), 1u);
+}
+
+/// A cook with a limit of `limit` dishes takes that many, one more walk-in leaves the dish on
+/// its counter, the "MAX" label shows over the stack while it is full, and serving one dish makes
+/// room again.
+class CarryLimitTest : public FoodTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CarryLimitTest, AFullStackTakesNothingMoreAndShowsMaxOverTheStack) {
+    const int limit = GetParam();
+    pm().maxCarried = limit;
+    GameObject& label = w().createObject("MaxLabel", &player());
+    label.setActive(false);
+    pm().maxLabel = label.ref();
+    for (int i = 0; i < limit; ++i) {
+        SCOPED_TRACE(i);
+        tw.step();
+        EXPECT_FALSE(label.activeSelf()) << "not full yet";
+        takeAndLand(i % 3);
+    }
+    ASSERT_EQ(pm().collectedFood.size(), static_cast<size_t>(limit));
+    EXPECT_TRUE(pm().IsFull());
+    tw.step();
+    EXPECT_TRUE(label.activeSelf());
+    EXPECT_NEAR(label.position().y, back().position().y + pm().maxLabelLift, 1e-4f) << "over the top of the stack";
+    // Walking into a counter with a full stack: the dish stays for the next carrier.
+    Food* left = onCounter(limit % 3);
+    ASSERT_NE(left, nullptr);
+    player().setPosition(Scene::atCounter(limit % 3));
+    tw.advance(1.0);
+    player().setPosition(Scene::aside());
+    tw.step();
+    EXPECT_TRUE(left->goToPlayerBack);
+    EXPECT_EQ(left->gameObject().position(), Scene::counterSpot(limit % 3));
+    EXPECT_EQ(pm().collectedFood.size(), static_cast<size_t>(limit));
+    EXPECT_EQ(cueCount("FoodCollect"), limit);
+    // Serving one makes room: the label goes and the next walk-in takes a dish.
+    serve(pm().collectedFood.front()->foodName);
+    tw.step();
+    EXPECT_EQ(pm().collectedFood.size(), static_cast<size_t>(limit - 1));
+    EXPECT_FALSE(label.activeSelf());
+    EXPECT_EQ(takeAndLand(limit % 3), left);
+    EXPECT_EQ(pm().collectedFood.size(), static_cast<size_t>(limit));
+    tw.step();
+    EXPECT_TRUE(label.activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CarryLimitTest, ::testing::Values(1, 2, 5));
 
 /// A hired waiter's back and contact volume, as the waiter template has them.
 GameObject& makeWaiter(World& w, glm::vec3 at) {

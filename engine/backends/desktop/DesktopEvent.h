@@ -9,7 +9,9 @@ namespace sp {
 /// in drawable pixels with the origin at the bottom-left and y up. The mouse's left button and
 /// the first finger on a touch screen are both "the pointer".
 struct DesktopEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, Pause, Resume, Resized, Quit };
+    /// PointerCancel: the system took the touch away (the app went to the background while a
+    /// finger or the button was down); the pointer is up but nothing under it is clicked.
+    enum class Type { PointerDown, PointerMove, PointerUp, PointerCancel, KeyDown, Pause, Resume, Resized, Quit };
     Type type = Type::Quit;
     glm::vec2 position{0.0f};
     /// KeyDown: the key's lower-case name ("p", "r", "m", "s", "escape", "space", ...).

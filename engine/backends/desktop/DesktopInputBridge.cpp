@@ -1,7 +1,9 @@
 #include "engine/backends/desktop/DesktopInputBridge.h"
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/prefs/PrefStore.h"
 
 namespace sp {
 
@@ -18,6 +20,9 @@ bool DesktopInputBridge::forward(const std::vector<DesktopEvent>& events, Input&
             case DesktopEvent::Type::PointerUp:
                 input.pushPointerUp(e.position);
                 break;
+            case DesktopEvent::Type::PointerCancel:
+                input.pushPointerCancel(e.position);
+                break;
             case DesktopEvent::Type::KeyDown:
                 if (e.key == "escape") {
                     input.pushKey(Key::Escape);
@@ -28,10 +33,20 @@ bool DesktopInputBridge::forward(const std::vector<DesktopEvent>& events, Input&
                 }
                 break;
             case DesktopEvent::Type::Pause:
-                if (world) world->setPaused(true);
+                // To the background: game time stops (the loop steps no frame while paused), the
+                // sound stops, and what the last frames changed is in the store file, so a kill
+                // in the background loses nothing.
+                if (world) {
+                    world->setPaused(true);
+                    if (world->audio()) world->audio()->setPaused(true);
+                    if (world->hasPrefs()) world->prefs().commitFrame();
+                }
                 break;
             case DesktopEvent::Type::Resume:
-                if (world) world->setPaused(false);
+                if (world) {
+                    world->setPaused(false);
+                    if (world->audio()) world->audio()->setPaused(false);
+                }
                 break;
             case DesktopEvent::Type::Resized:
                 input.setScreenSize(glm::vec2(e.size));

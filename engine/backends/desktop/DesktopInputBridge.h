@@ -8,9 +8,9 @@ namespace sp {
 class Input;
 class World;
 
-/// Hands the window's events to the engine: pointer and keys to Input, focus loss and return
-/// to the world's pause state, size changes to Input's screen size. Returns false when the
-/// window asked to close.
+/// Hands the window's events to the engine: pointer and keys to Input; going to the background
+/// and coming back to the world's pause state, its sound and its store; size changes to Input's
+/// screen size. Returns false when the window asked to close.
 class DesktopInputBridge {
 public:
     static bool forward(const std::vector<DesktopEvent>& events, Input& input, World* world);

@@ -35,6 +35,13 @@ void keepGlDriverLoaded() {}
 }  // namespace
 
 
+void DesktopWindow::showError(const std::string& title, const std::string& message) {
+    // Without a display (a terminal session, a test) the line on stderr is all there is.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::string* error) {
     auto fail = [&](const std::string& what) -> std::unique_ptr<DesktopWindow> {
         if (error) *error = what + ": " + SDL_GetError();
@@ -45,9 +52,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video init failed");
 
+    // The phone's API (OpenGL ES 3.0) or the desktop's (OpenGL 3.3 core); the renderer speaks both.
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, options.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        options.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.samples > 0 ? 1 : 0);
@@ -72,13 +81,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const Options& options, std::
     if (!context) {
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return fail("OpenGL 3.3 core context could not be created");
+        return fail(options.gles ? "OpenGL ES 3.0 context could not be created"
+                                 : "OpenGL 3.3 core context could not be created");
     }
     keepGlDriverLoaded();
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     w->window_ = window;
     w->context_ = context;
     w->vsync_ = options.vsync;
+    w->gles_ = options.gles;
     // Not every driver can change the swap interval (Xvfb cannot): that is harmless.
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     return w;
@@ -95,6 +106,15 @@ glm::ivec2 DesktopWindow::drawableSize() const {
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return {w, h};
 }
+
+float DesktopWindow::displayDpi() const {
+    float ddpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) return 0.0f;
+    return ddpi;
+}
+
+void DesktopWindow::setSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
 
 std::string DesktopWindow::glRenderer() const {
     const auto* s = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -113,6 +133,15 @@ glm::vec2 DesktopWindow::toPixels(float windowX, float windowY) const {
 void DesktopWindow::addPause(std::vector<DesktopEvent>& out, bool pause) {
     if (pause == paused_) return;
     paused_ = pause;
+    if (pause && (mouseDown_ || primaryFinger_ >= 0)) {
+        // The system takes the touch away: the finger that steered is released, nothing clicked.
+        DesktopEvent cancel;
+        cancel.type = DesktopEvent::Type::PointerCancel;
+        cancel.position = lastPointer_;
+        out.push_back(cancel);
+        mouseDown_ = false;
+        primaryFinger_ = -1;
+    }
     DesktopEvent e;
     e.type = pause ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
     out.push_back(e);
@@ -132,26 +161,33 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+                if (ev.type == SDL_MOUSEBUTTONUP && !mouseDown_) break;  // already cancelled
                 mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
                 e.type = mouseDown_ ? DesktopEvent::Type::PointerDown : DesktopEvent::Type::PointerUp;
                 e.position = toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
+                lastPointer_ = e.position;
                 out.push_back(e);
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
                 e.type = DesktopEvent::Type::PointerMove;
                 e.position = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                lastPointer_ = e.position;
                 out.push_back(e);
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
+                // The first finger down is the pointer until it lifts; other fingers meanwhile
+                // (and their later moves and lifts) are ignored, so they cannot take the joystick.
+                if (paused_) break;
                 if (ev.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = ev.tfinger.fingerId;
                 if (ev.tfinger.fingerId != primaryFinger_) break;
                 e.type = ev.type == SDL_FINGERDOWN   ? DesktopEvent::Type::PointerDown
                          : ev.type == SDL_FINGERUP ? DesktopEvent::Type::PointerUp
                                                    : DesktopEvent::Type::PointerMove;
                 e.position = {ev.tfinger.x * d.x, (1.0f - ev.tfinger.y) * d.y};
+                lastPointer_ = e.position;
                 if (ev.type == SDL_FINGERUP) primaryFinger_ = -1;
                 out.push_back(e);
                 break;
@@ -199,6 +235,8 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
     }
     return out;
 }
+
+void DesktopWindow::waitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
 
 void DesktopWindow::present() { SDL_GL_SwapWindow(window_); }
 

@@ -18,8 +18,7 @@ namespace {
 // Lighting is worked out per vertex: software GL pays per pixel for every interpolated value
 // and every operation, and the shapes are either flat-faced (where per-vertex lighting is exact
 // for the diffuse part) or small on screen. The pixel shader only applies it to the texture.
-const char* const kMeshVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 iM0;
@@ -63,8 +62,7 @@ void main() {
 }
 )";
 
-const char* const kMeshFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kMeshFs = R"(in vec2 vUv;
 in vec4 vTint;
 in vec3 vAdd;
 uniform sampler2D uTex;
@@ -77,8 +75,7 @@ void main() {
 }
 )";
 
-const char* const kSpriteVs = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* const kSpriteVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aShape;
@@ -94,8 +91,7 @@ void main() {
 }
 )";
 
-const char* const kSpriteFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kSpriteFs = R"(in vec2 vUv;
 in vec4 vColor;
 in float vShape;
 uniform sampler2D uTex;
@@ -113,8 +109,7 @@ void main() {
 }
 )";
 
-const char* const kUiVs = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* const kUiVs = R"(layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
@@ -136,8 +131,7 @@ void main() {
 }
 )";
 
-const char* const kUiFs = R"(#version 330 core
-in vec2 vUv;
+const char* const kUiFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
 in vec2 vHalf;
@@ -157,9 +151,16 @@ void main() {
 }
 )";
 
+// One shader source for both APIs: the version line (and, for GLSL ES, the default precision)
+// is chosen when the renderer starts, from the context it finds.
+const char* versionLine(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+}
+
 unsigned compile(GLenum kind, const char* src, std::string* error) {
     const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[] = {versionLine(!epoxy_is_desktop_gl()), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -295,6 +296,7 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::init(std::string* error) {
+    gles_ = !epoxy_is_desktop_gl();
     meshProgram_ = link(kMeshVs, kMeshFs, error);
     spriteProgram_ = link(kSpriteVs, kSpriteFs, error);
     uiProgram_ = link(kUiVs, kUiFs, error);
@@ -701,7 +703,14 @@ void GlRenderer::useUiTexture(unsigned texture) {
     uiTexture_ = texture;
 }
 
-bool GlRenderer::uiText(const UiText& t) {
+float GlRenderer::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
+    const TextRasterizer::Line* line = text_.line(text, pixelSize, bold, outline);
+    if (!line) return 0.0f;
+    const auto& tex = outline && line->outline ? line->outline : line->fill;
+    return static_cast<float>(tex->width());
+}
+
+bool GlRenderer::uiText(const UiText& t, ScreenRect* drawn) {
     const bool outline = t.outlineColor.a > 0.0f;
     const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
     if (!line) return true;
@@ -728,8 +737,12 @@ bool GlRenderer::uiText(const UiText& t) {
         uiQuad(uiVerts_, {left, bottom, tw, th}, color, 0.0f, 0.0f, uv);
         return true;
     };
+    if (drawn) *drawn = {x, y, w, h};
     if (outline && line->outline) {
         const float o = static_cast<float>(line->outlinePixels);
+        if (drawn)
+            *drawn = {x - o, y - o, static_cast<float>(line->outline->width()),
+                      static_cast<float>(line->outline->height())};
         if (!draw(line->outline, x - o, y - o, t.outlineColor)) return false;
     }
     return draw(line->fill, x, y, t.color);
@@ -738,6 +751,7 @@ bool GlRenderer::uiText(const UiText& t) {
 void GlRenderer::prepareUi(const RenderList& list) {
     uiVerts_.clear();
     uiBatches_.clear();
+    textBoxes_.clear();
     if (list.labels.empty() && list.ui.empty()) return;
     if (!atlasTexture_) {
         glGenTextures(1, &atlasTexture_);
@@ -766,6 +780,7 @@ bool GlRenderer::gatherUi(const RenderList& list) {
     bool fits = true;
     const unsigned white = textureFor(white_);
     uiTexture_ = white;
+    textBoxes_.clear();
     for (const WorldLabel& l : list.labels) {
         const glm::vec3 s = list.camera.worldToScreen(l.position);
         if (s.z <= 0.0f) continue;
@@ -785,7 +800,9 @@ bool GlRenderer::gatherUi(const RenderList& list) {
             useUiTexture(textureFor(im->texture));
             uiQuad(uiVerts_, im->rect, im->tint, 0.0f, 0.0f);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
-            fits = uiText(*tx) && fits;
+            ScreenRect box{};
+            fits = uiText(*tx, &box) && fits;
+            if (!tx->text.empty()) textBoxes_.push_back({tx->text, box});
         }
     }
     useUiTexture(0);  // closes the last run
@@ -856,8 +873,8 @@ std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {
     return px;
 }
 
-bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size) const {
-    return PngWriter::write(path, size.x, size.y, readPixels(size));
+bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error) const {
+    return PngWriter::write(path, size.x, size.y, readPixels(size), error);
 }
 
 }  // namespace sp

@@ -13,7 +13,8 @@
 
 namespace sp {
 
-/// Draws a RenderList with OpenGL 3.3 core: lit meshes (one directional light plus ambient,
+/// Draws a RenderList with OpenGL 3.3 core or OpenGL ES 3.0 (the same calls and shader sources
+/// on both; only GLSL's version line differs): lit meshes (one directional light plus ambient,
 /// instanced per mesh and texture), blob shadows, particles and billboards, world labels and the
 /// screen UI. Needs a current GL context (DesktopWindow) for its whole life.
 class GlRenderer {
@@ -44,9 +45,20 @@ public:
     /// The back buffer's pixels, rows from the top down, RGBA8.
     std::vector<std::uint8_t> readPixels(glm::ivec2 size) const;
     /// Writes the back buffer as PNG (call after draw, before present).
-    bool saveScreenshot(const std::string& path, glm::ivec2 size) const;
+    bool saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error = nullptr) const;
 
     const Stats& stats() const { return stats_; }
+    /// Width in pixels of a UI text line as this renderer draws it (outline included); the
+    /// rendered line is kept for drawing.
+    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
+    /// Where the last frame drew each screen UI text (outline included): tests check the layout.
+    struct TextBox {
+        std::string text;
+        ScreenRect rect;
+    };
+    const std::vector<TextBox>& uiTextBoxes() const { return textBoxes_; }
+    /// True when init found an OpenGL ES context.
+    bool gles() const { return gles_; }
 
 private:
     struct GpuMesh;
@@ -70,7 +82,7 @@ private:
     /// Starts a new UI draw range when the texture changes.
     void useUiTexture(unsigned texture);
     /// False when the atlas has no room left for the text.
-    bool uiText(const UiText& text);
+    bool uiText(const UiText& text, ScreenRect* drawn = nullptr);
     void sweepCaches();
 
     unsigned meshProgram_ = 0;
@@ -99,12 +111,14 @@ private:
     bool atlasFresh_ = false;  ///< the atlas was emptied for this frame: overflow gets own textures
     float maxAnisotropy_ = 1.0f;
     long frame_ = 0;
+    bool gles_ = false;
     Stats stats_;
     std::vector<float> instanceData_;
     std::vector<float> sortDepth_;
     std::vector<SpriteVertex> spriteVerts_;
     std::vector<UiVertex> uiVerts_;
     std::vector<UiBatch> uiBatches_;
+    std::vector<TextBox> textBoxes_;
     unsigned uiTexture_ = 0;
 };
 

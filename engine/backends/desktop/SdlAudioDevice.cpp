@@ -61,4 +61,10 @@ void SdlAudioDevice::update(const AudioChannel& channel) {
 
 void SdlAudioDevice::release(const AudioChannel& channel) { mixer_.release(key(channel)); }
 
+void SdlAudioDevice::setPaused(bool paused) {
+    paused_ = paused;
+    // A paused device stops calling the mixer, so the music resumes where it stopped.
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 }  // namespace sp

@@ -19,6 +19,8 @@ public:
     void stop(const AudioChannel& channel) override;
     void update(const AudioChannel& channel) override;
     void release(const AudioChannel& channel) override;
+    void setPaused(bool paused) override;
+    bool paused() const { return paused_; }
 
     /// True when sound really goes to a device.
     bool open() const { return device_ != 0; }
@@ -30,6 +32,7 @@ private:
 
     AudioMixer mixer_;
     unsigned device_ = 0;
+    bool paused_ = false;
 };
 
 }  // namespace sp

@@ -3,24 +3,59 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
-#include <filesystem>
+
+#include "engine/core/Log.h"
 
 namespace sp {
 namespace {
-const char* const kFontDirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/"};
+
+// The file of the installed font that fontconfig picks for family and weight ("" when none).
+std::string findFont(FcConfig* config, const char* family, int weight) {
+    std::string path;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return path;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
 }
 
+}  // namespace
+
 TextRasterizer::TextRasterizer() {
-    for (const char* dir : kFontDirs) {
-        const std::string r = std::string(dir) + "DejaVuSans.ttf", b = std::string(dir) + "DejaVuSans-Bold.ttf";
-        if (std::filesystem::exists(r) && std::filesystem::exists(b)) {
-            regularPath_ = r;
-            boldPath_ = b;
-            break;
-        }
+    // The HUD's look is made for DejaVu Sans; fontconfig falls back to the closest sans-serif
+    // font installed when it is missing.
+    // A configuration of our own, released with the rasterizer (the library's global one lives
+    // until the process ends).
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) {
+        Log::error("fontconfig cannot start; texts are not drawn");
+        return;
     }
-    if (regularPath_.empty()) return;
+    regularPath_ = findFont(config, "DejaVu Sans", FC_WEIGHT_REGULAR);
+    boldPath_ = findFont(config, "DejaVu Sans", FC_WEIGHT_BOLD);
+    FcConfigDestroy(config);
+    // The HUD and the labels draw bold only: the regular face is opened only for a text that asks
+    // for it, and either face stands in for a missing other (a phone package carries one font).
+    if (boldPath_.empty()) boldPath_ = regularPath_;
+    if (regularPath_.empty()) regularPath_ = boldPath_;
+    if (regularPath_.empty()) {
+        Log::error("fontconfig found no font for the HUD texts (install fonts-dejavu-core); texts are not drawn");
+        return;
+    }
     if (!TTF_WasInit() && TTF_Init() != 0) return;
     ready_ = true;
 }

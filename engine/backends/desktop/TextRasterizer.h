@@ -30,6 +30,8 @@ public:
 
     /// False when SDL_ttf or the fonts are missing (texts are then skipped).
     bool ready() const { return ready_; }
+    /// The font file fontconfig chose ("" without fonts).
+    const std::string& fontFile(bool bold) const { return bold ? boldPath_ : regularPath_; }
     /// The rendered line (cached), or null for an empty text or without fonts.
     const Line* line(const std::string& text, int pixelSize, bool bold, bool withOutline);
     /// Drops lines not used for `frames` frames; call once per frame.

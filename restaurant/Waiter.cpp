@@ -99,11 +99,18 @@ void Waiter::FindAvailableTable() {
 }
 
 bool Waiter::GoWait() {
+    const bool waiting = errand_ == Errand::Wait;
     errand_ = Errand::None;
     fetchIndex_ = -1;
     GameObject* spot = waitingSpot.get();
     if (!spot) return false;
     errand_ = Errand::Wait;
+    // Already standing at the spot (a retry found nothing again): stay as it is.
+    NavAgent* a = agent.get();
+    if (waiting && a && a->route() == NavRoute::Arrived && glm::distance(a->destination(), spot->position()) < 1e-3f) {
+        setWalking(false);
+        return true;
+    }
     setWalking(true);
     Go(spot->position());
     return true;

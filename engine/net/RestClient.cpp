@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -108,6 +110,7 @@ struct RestClient::Impl {
 
     // Shared with the worker.
     std::mutex mutex;
+    std::condition_variable finished;  // signalled when done gains an entry
     std::deque<std::unique_ptr<Transfer>> incoming;
     std::vector<Completion> done;
     bool stopping = false;
@@ -122,8 +125,11 @@ struct RestClient::Impl {
         c.id = id;
         c.error.message = std::move(message);
         c.error.stackTrace = std::move(trace);
-        std::lock_guard lock(mutex);
-        done.push_back(std::move(c));
+        {
+            std::lock_guard lock(mutex);
+            done.push_back(std::move(c));
+        }
+        finished.notify_all();
     }
 
     bool setUp(Transfer& t) {
@@ -233,8 +239,11 @@ struct RestClient::Impl {
                 curl_multi_remove_handle(multi, easy);
                 Completion c = finish(*it->second, result);
                 active.erase(it);
-                std::lock_guard lock(mutex);
-                done.push_back(std::move(c));
+                {
+                    std::lock_guard lock(mutex);
+                    done.push_back(std::move(c));
+                }
+                finished.notify_all();
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -362,5 +371,11 @@ int RestClient::dispatchCompletions() {
 }
 
 std::size_t RestClient::pending() const { return impl_->callbacks.size(); }
+
+bool RestClient::waitForFinished(double seconds) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [this] { return !impl_->done.empty(); });
+}
 
 }  // namespace sp

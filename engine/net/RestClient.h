@@ -55,6 +55,9 @@ public:
 
     /// Requests sent whose callbacks have not run yet.
     std::size_t pending() const;
+    /// Blocks up to seconds until some request has finished and waits for dispatchCompletions()
+    /// (true), for tests that keep game time from running on while the network answers.
+    bool waitForFinished(double seconds);
 
     /// Ends the worker and the transfers in flight; later sends fail at the next dispatch.
     void shutdown();

@@ -19,6 +19,7 @@
 #include "net/TlsTestServer.h"
 #include "engine/core/Log.h"
 #include "engine/device/JavaBridge.h"
+#include "engine/net/RestClient.h"
 #include "restaurant/RunStats.h"
 #include "services/SelfSignedCertificate.h"
 #include "services/ServicesServer.h"
@@ -84,7 +85,8 @@ TEST_F(OnlineStartUp, TheBackendStartsTheAdLayerAndRemoteConfigPacesItInABotRun)
     };
     for (int i = 0; i < 3000 && !started(); ++i) {
         session.step(1.f / 60.f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (session.rest().pending() > 0) session.rest().waitForFinished(5.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_TRUE(started());
 

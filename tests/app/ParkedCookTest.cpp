@@ -124,8 +124,11 @@ TEST_P(ParkedCook, StaysWithinTheLimitDishesDoNotPileUpAndTheWaitersServeAsWhenT
         if (waiters == 0) {
             EXPECT_EQ(o.served, 0) << "nobody serves";
         } else {
-            // Within 5% of the customers served with the cook out of the way (one seed).
-            EXPECT_GE(o.served * 100, away.served * 95) << o.served << " against " << away.served;
+            // A parked cook takes nothing from the waiters: within 5% of the customers served with
+            // the cook out of the way (one seed). A pacing one takes its five dishes first, which
+            // shows over a few minutes (within 20%; 544 against 547 over half an hour).
+            const int64_t share = c.cook == Cook::Parked ? 95 : 80;
+            EXPECT_GE(o.served * 100, away.served * share) << o.served << " against " << away.served;
         }
         std::printf("[ parked ] %.0f min, %d waiters, %s at counter %d: served %lld (cook away %lld), stack at most %zu, "
                     "dishes in the scene at most %zu; frame %.3f ms in minute 2, %.3f ms in the last (cook away %.3f, %.3f)\n",

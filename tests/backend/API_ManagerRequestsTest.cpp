@@ -139,14 +139,15 @@ protected:
         });
     }
 
-    /// Frames of 1/60 s, each after a short real pause so transfers can finish, until done() or
-    /// gameSeconds of game time.
+    /// Frames of 1/60 s until done() or gameSeconds of game time. While a request is on the
+    /// network, game time waits for its answer (up to 5 s of real time), so what a test sees in
+    /// game time does not depend on how busy the machine is.
     bool play(double gameSeconds, const std::function<bool()>& done = [] { return false; }) {
         const double end = world->world().time().time + gameSeconds;
         while (world->world().time().time < end) {
             world->step();
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (rest->pending() > 0) rest->waitForFinished(5.0);
         }
         return false;
     }
@@ -331,20 +332,23 @@ TEST_F(BackendClient, FailedDownloadsAreRetriedEveryThreeSecondsUntilOneSucceeds
     Services& services = makeServices();
     services.gameData = Services::GameData::Error500;
     start(services.base(), services.caFile());
+    // Game time stands still while a request is on the network, so each answer is handed over in
+    // the frame after its request was sent and the gaps show the retry delay alone.
     std::vector<double> times;
     int seenCount = 0;
-    play(14, [&] {
+    while (world->world().time().time < 14.0) {
+        world->step();
+        if (rest->pending() > 0) rest->waitForFinished(5.0);
         if (services.gameDataRequests > seenCount) {
             seenCount = services.gameDataRequests;
             times.push_back(world->world().time().time);
         }
-        return false;
-    });
+    }
     ASSERT_GE(times.size(), 4u);
     for (size_t i = 1; i < times.size(); ++i) {
-        // 3 s of game time after the failure was reported, which takes a few frames.
+        // 3 s of game time after the failure was handed over, one frame after the request went.
         EXPECT_GE(times[i] - times[i - 1], 3.0 - 1e-6);
-        EXPECT_LE(times[i] - times[i - 1], 3.5);
+        EXPECT_LE(times[i] - times[i - 1], 3.0 + 2.5 / 60.0);
     }
     EXPECT_GE(linesStartingWith("qz: normal ad error on request: HTTP status 500\n, "),
               static_cast<int>(times.size()) - 1);

@@ -72,13 +72,15 @@ protected:
         world->load(std::move(scene));
     }
 
-    /// Frames with a short real pause, the worker joined after each, until done() or the limit.
-    bool play(int frames, const std::function<bool()>& done = [] { return false; }) {
+    /// Frames, the worker joined after each, until done() or the limit.
+    bool play(int frames, const std::function<bool()>& done = [] { return false; }, bool holdForNetwork = true) {
         for (int i = 0; i < frames; ++i) {
             world->step();
             sdk->waitForWorkers();
             if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A fetch on the network holds game time until it is answered (or 2 s have passed).
+            if (holdForNetwork && rest->pending() > 0) rest->waitForFinished(2.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(holdForNetwork ? 200 : 1000));
         }
         return false;
     }
@@ -290,7 +292,7 @@ TEST_F(RemoteConfigChain, TheIntervalAndTheAdLayerMayArriveInEitherOrder) {
                 intervalSeenFirst = interval && !layer;
             }
             return interval && layer;
-        }));
+        }, /*holdForNetwork=*/false));  // the answers' real delays decide the order
         EXPECT_EQ(intervalSeenFirst, intervalFirst);
         EXPECT_EQ(OV_GlobalRef::current_interval_index, 2);
         EXPECT_EQ(world->log().count("mapping admob event triggers to ima event triggers"), 1);

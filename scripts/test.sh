@@ -20,12 +20,13 @@ bash "$root/scripts/build-sanitized.sh"
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt"
-  # The longest scenario runs (an hour of uncollected cash, the half-hour bot games with ads, a
-  # parked cook for half an hour, a 1800 s bot game and its restart) run in the normal pass only:
+  # The longest scenario runs (an hour of uncollected cash, the bot games with ads, a parked cook
+  # for half an hour, a 1800 s bot game and its restart, the 5400 s bot game that buys the whole
+  # restaurant) run in the normal pass only:
   # under the sanitizers they would take most of the time budget, and the code they run is the
   # code of the shorter scenario tests, the five half-hour bot games and the kill tests, which
   # do run here.
-  long='CashStack\.|AdsBotRun\.|AutoplayRun\.WithTheAdLayer|KillRestart\.AShortRun|ParkedCook\.'
+  long='CashStack\.|AdsBotRun\.|AutoplayRun\.WithTheAdLayer|AutoplayRun\.AFullRestaurant|KillRestart\.AShortRun|ParkedCook\.'
   ctest --output-on-failure -j"$jobs" --timeout 1200 -E "$long"
 )
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"

@@ -66,11 +66,6 @@ TEST(AutoplayRun, EverySeedBuysTheFirstTwoRoomsHiresAndServesWithoutErrorsAndSam
 // The whole restaurant is bought after 45 to 90 minutes of play (here about 67), and the bot
 // plays on without errors.
 TEST(AutoplayRun, AFullRestaurantAfterAnHourOrSo) {
-#ifdef SUNPETAL_SANITIZED
-    // Ninety minutes of play take several minutes with the sanitizers; the half-hour runs above
-    // cover the same code there.
-    GTEST_SKIP() << "the normal build's check";
-#endif
     TempFolder folder;
     const ProcessResult result = runGame(autoplayArgs(3, folder.file("full.db").string(), "5400"));
     SCOPED_TRACE(result.out);

@@ -21,26 +21,44 @@ targets=(
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
   -DSUNPETAL_FUZZ=ON -DSUNPETAL_BENCH=OFF -DSUNPETAL_DESKTOP=OFF >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 names=()
 for t in "${targets[@]}"; do names+=("${t%%:*}"); done
 cmake --build "$build" --target "${names[@]}" -j"$(nproc)"
 
-failed=0
-for t in "${targets[@]}"; do
-  name="${t%%:*}"
-  seeds="${t#*:}"
-  work="$build/fuzz-corpus/$name"
-  artifacts="$build/fuzz-artifacts/$name/"
-  log="$build/fuzz-$name.log"
+# One fuzzer per processor at a time; each writes its own log and its result.
+run_one() {
+  local name="$1" seeds="$2"
+  local work="$build/fuzz-corpus/$name" artifacts="$build/fuzz-artifacts/$name/" log="$build/fuzz-$name.log"
   mkdir -p "$work" "$artifacts"
-  corpora=("$work")
+  local corpora=("$work")
   [ -n "$seeds" ] && corpora+=("$root/tests/fuzz/$seeds")
-  status=0
+  local status=0
   "$build/tests/fuzz/$name" "${corpora[@]}" \
     -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts" -print_final_stats=1 >"$log" 2>&1 || status=$?
+  echo "$status" >"$log.status"
+}
+parallel="$(nproc 2>/dev/null || echo 1)"
+running=0
+for t in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "${t%%:*}" "${t#*:}" &
+  running=$((running + 1))
+done
+wait || true
+
+failed=0
+for t in "${targets[@]}"; do
+  name="${t%%:*}"
+  log="$build/fuzz-$name.log"
+  artifacts="$build/fuzz-artifacts/$name/"
+  status="$(cat "$log.status" 2>/dev/null || echo 1)"
   execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
   if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$log"; then
     tail -n 40 "$log"

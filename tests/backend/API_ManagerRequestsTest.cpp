@@ -347,8 +347,10 @@ TEST_F(BackendClient, FailedDownloadsAreRetriedEveryThreeSecondsUntilOneSucceeds
     ASSERT_GE(times.size(), 4u);
     for (size_t i = 1; i < times.size(); ++i) {
         // 3 s of game time after the failure was handed over, one frame after the request went.
+        // The server's count of requests is read by this thread a frame or more later on a slow
+        // machine (a sanitizer build on two cores): a few frames of slack, never a second.
         EXPECT_GE(times[i] - times[i - 1], 3.0 - 1e-6);
-        EXPECT_LE(times[i] - times[i - 1], 3.0 + 2.5 / 60.0);
+        EXPECT_LE(times[i] - times[i - 1], 3.0 + 6.5 / 60.0);
     }
     EXPECT_GE(linesStartingWith("qz: normal ad error on request: HTTP status 500\n, "),
               static_cast<int>(times.size()) - 1);

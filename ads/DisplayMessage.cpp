@@ -1,6 +1,6 @@
 #include "ads/DisplayMessage.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace ORVETH::OV {
 
@@ -9,6 +9,6 @@ void DisplayMessage::onEnabled() {
     invoke("Hide", showSeconds);
 }
 
-void DisplayMessage::Hide() { gameObject().setActive(false); }
+void DisplayMessage::Hide() { object().setActive(false); }
 
 }  // namespace ORVETH::OV

@@ -1,6 +1,6 @@
 #include "ads/MyAdManager.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/TweenSystem.h"
@@ -8,9 +8,9 @@
 namespace ORVETH::OV {
 
 void MyAdManager::onTriggerEnter(sp::Collider& other) {
-    if (other.gameObject().tag() != "Finish") return;
-    if (sp::TweenSystem* tweens = world().system<sp::TweenSystem>()) tweens->move(gameObject(), glm::vec3(0.f), 1.f);
-    world().destroy(other.gameObject());
+    if (other.object().tag() != "Finish") return;
+    if (sp::TweenSystem* tweens = world().system<sp::TweenSystem>()) tweens->move(object(), glm::vec3(0.f), 1.f);
+    world().destroy(other.object());
 }
 
 }  // namespace ORVETH::OV

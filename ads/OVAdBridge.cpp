@@ -17,11 +17,11 @@ OVAdBridge* OVAdBridge::instance = nullptr;
 
 void OVAdBridge::onCreated() {
     if (instance != nullptr && instance != this) {
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
+    world().keepAcrossReload(object());
 }
 
 void OVAdBridge::onEnabled() {
@@ -45,7 +45,7 @@ void OVAdBridge::onDestroyed() {
 
 void OVAdBridge::LoadAdNormal(float delay) {
     if (!OV_GlobalRef::AD_INTERVAL_COMPLETE()) {
-        sp::Log::info("[ADMOB]:[" + gameObject().name() + " (ORVETH.OV.OVAdBridge)]: ad_interval cooldown");
+        sp::Log::info("[ADMOB]:[" + object().name() + " (ORVETH.OV.OVAdBridge)]: ad_interval cooldown");
         return;
     }
     if (delay > 0.f) {
@@ -100,7 +100,7 @@ void OVAdBridge::OnRewardedAdFail() {
     if (rewardFailAction) {
         Action fail = rewardFailAction;
         fail();
-    } else if (sp::GameObject* message = displaymessage.get()) {
+    } else if (sp::SceneObject* message = displaymessage.get()) {
         message->setActive(true);
     }
 }

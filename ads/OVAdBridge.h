@@ -3,7 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/ComponentType.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
 
 namespace ORVETH::OV {
@@ -19,7 +19,7 @@ public:
     static OVAdBridge* instance;
 
     /// Shown when a rewarded request fails and the caller gave no failure callback.
-    sp::Ref<sp::GameObject> displaymessage;
+    sp::Ref<sp::SceneObject> displaymessage;
     Action rewardCompleteAction;
     Action rewardFailAction;
     bool loadingrewardad = false;

@@ -5,7 +5,7 @@
 #include "ads/OVAdBridge.h"
 #include "ads/OV_GlobalRef.h"
 #include "engine/ads_sdk/AdNetwork.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"

@@ -1,7 +1,7 @@
 #include "ads/OV_AdPlay.h"
 
 #include "ads/OVAdmobManager.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -18,12 +18,12 @@ void OV_AdPlay::AdmobManager(OVAdmobManager* manager) { admobManager_ = sp::Ref<
 
 void OV_AdPlay::onCreated() {
     if (instance != nullptr && instance != this) {
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
-    sp::Log::info("ov_adplay in " + gameObject().name());
+    world().keepAcrossReload(object());
+    sp::Log::info("ov_adplay in " + object().name());
 }
 
 void OV_AdPlay::onEnabled() {
@@ -42,7 +42,7 @@ void OV_AdPlay::onDestroyed() {
 void OV_AdPlay::LoadAdmobManager() {
     if (AdmobManager() != nullptr) return;
     sp::Log::info("mapping admob event triggers to ima event triggers");
-    OVAdmobManager& manager = gameObject().addComponent<OVAdmobManager>();
+    OVAdmobManager& manager = object().addComponent<OVAdmobManager>();
     AdmobManager(&manager);
     manager.OnAdOpeningEvent.Add([] { OnAdStart.Raise(); });
     manager.OnAdFailedToLoadEvent.Add([] { OnAdFailedToLoad.Raise(); });

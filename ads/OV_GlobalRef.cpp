@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ads/OV_AdPlay.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -119,7 +119,7 @@ void OV_GlobalRef::FirstMergeComplete(bool value) {
 void OV_GlobalRef::OnMergeComplete() {
     if (!FirstMergeComplete()) {
         if (sp::World* world = sp::World::current()) {
-            if (sp::GameObject* guide = world->findObject("FirstMergeGuideMessage")) guide->setActive(false);
+            if (sp::SceneObject* guide = world->findObject("FirstMergeGuideMessage")) guide->setActive(false);
         }
     }
     FirstMergeComplete(true);

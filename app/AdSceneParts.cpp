@@ -17,7 +17,7 @@ void buildAdLayer(World& w, Hud& hud) {
     w.createObject("OV_AdPlay").addComponent<OV_AdPlay>();
     auto& bridge = w.createObject("OVAdBridge").addComponent<OVAdBridge>();
 
-    GameObject& canvas = *hud.canvas;
+    SceneObject& canvas = *hud.canvas;
     Ref<CanvasUiManager> ui(hud.manager);
 
     // Top left, clear of the money pill, the sound button and the banner strip at the bottom.
@@ -33,10 +33,10 @@ void buildAdLayer(World& w, Hud& hud) {
     reward.onClick = [ui] {
         if (auto* m = ui.get()) m->GetRewardCash();
     };
-    auto& mark = hudElement<UiImageElement>(w, reward.gameObject(), "VideoMark", {0.f, 1.f}, {45.f, -140.f}, {44.f, 44.f});
+    auto& mark = hudElement<UiImageElement>(w, reward.object(), "VideoMark", {0.f, 1.f}, {45.f, -140.f}, {44.f, 44.f});
     mark.picture = "VideoMark";
     mark.order = 1;
-    auto& amount = hudElement<UiTextElement>(w, reward.gameObject(), "Amount", {0.f, 1.f}, {110.f, -140.f}, {80.f, 50.f});
+    auto& amount = hudElement<UiTextElement>(w, reward.object(), "Amount", {0.f, 1.f}, {110.f, -140.f}, {80.f, 50.f});
     amount.text = "+300";
     amount.fontSize = 32.f;
     amount.order = 1;
@@ -46,15 +46,15 @@ void buildAdLayer(World& w, Hud& hud) {
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 10;
-    auto& text = hudElement<UiTextElement>(w, panel.gameObject(), "Text", {0.5f, 0.45f}, {0.f, 0.f}, {440.f, 60.f});
+    auto& text = hudElement<UiTextElement>(w, panel.object(), "Text", {0.5f, 0.45f}, {0.f, 0.f}, {440.f, 60.f});
     text.text = "No video available right now";
     text.fontSize = 30.f;
-    panel.gameObject().addComponent<DisplayMessage>();
-    panel.gameObject().setActive(false);
+    panel.object().addComponent<DisplayMessage>();
+    panel.object().setActive(false);
 
     // The bridge that survives a reload keeps pointing at the message panel of the scene on screen.
-    bridge.displaymessage = panel.gameObject().ref();
-    if (OVAdBridge::instance != nullptr) OVAdBridge::instance->displaymessage = panel.gameObject().ref();
+    bridge.displaymessage = panel.object().ref();
+    if (OVAdBridge::instance != nullptr) OVAdBridge::instance->displaymessage = panel.object().ref();
 }
 
 }  // namespace sp

@@ -3,7 +3,7 @@
 #include "app/SceneBuilder.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/anim/ProceduralAnimator.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/BuiltinMeshes.h"
 
 namespace sp {
@@ -43,17 +43,17 @@ CharacterLook CharacterLook::customer(int variant) {
     return l;
 }
 
-void buildCharacter(SceneBuilder& b, GameObject& root, const CharacterLook& look) {
-    GameObject& figure = b.node("Figure", &root);
+void buildCharacter(SceneBuilder& b, SceneObject& root, const CharacterLook& look) {
+    SceneObject& figure = b.node("Figure", &root);
     const Material shirt = SceneBuilder::color("Shirt", look.shirt);
     const Material pants = SceneBuilder::color("Pants", look.pants);
     const Material skin = SceneBuilder::color("Skin", look.skin);
     const Material hair = SceneBuilder::color("Hair", look.hair);
 
     // Legs hang from hip pivots so they can swing.
-    GameObject& hipL = b.node("LeftLeg", &figure, {-0.14f, 0.72f, 0.f});
+    SceneObject& hipL = b.node("LeftLeg", &figure, {-0.14f, 0.72f, 0.f});
     b.cube("Leg", &hipL, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
-    GameObject& hipR = b.node("RightLeg", &figure, {0.14f, 0.72f, 0.f});
+    SceneObject& hipR = b.node("RightLeg", &figure, {0.14f, 0.72f, 0.f});
     b.cube("Leg", &hipR, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
     // Torso and head.
     b.shape("Torso", &figure, BuiltinMeshes::capsule(), shirt, {0.f, 1.12f, 0.f}, {0.5f, 0.32f, 0.36f});
@@ -73,10 +73,10 @@ void buildCharacter(SceneBuilder& b, GameObject& root, const CharacterLook& look
         b.cylinder("Cap", &figure, red, {0.f, 1.92f, -0.02f}, {0.4f, 0.1f, 0.4f});
     }
     // Arms hang from shoulder pivots.
-    GameObject& shoulderL = b.node("LeftArm", &figure, {-0.32f, 1.38f, 0.f});
+    SceneObject& shoulderL = b.node("LeftArm", &figure, {-0.32f, 1.38f, 0.f});
     b.cube("Arm", &shoulderL, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
     b.sphere("Hand", &shoulderL, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
-    GameObject& shoulderR = b.node("RightArm", &figure, {0.32f, 1.38f, 0.f});
+    SceneObject& shoulderR = b.node("RightArm", &figure, {0.32f, 1.38f, 0.f});
     b.cube("Arm", &shoulderR, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
     b.sphere("Hand", &shoulderR, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
 

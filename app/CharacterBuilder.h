@@ -3,7 +3,7 @@
 
 namespace sp {
 
-class GameObject;
+class SceneObject;
 class SceneBuilder;
 
 /// Colours and extras of a figure built from shapes.
@@ -24,6 +24,6 @@ struct CharacterLook {
 
 /// Builds the figure as the first child of root (child index 0), with a ProceduralAnimator on
 /// root driven by root's AnimationParams.
-void buildCharacter(SceneBuilder& b, GameObject& root, const CharacterLook& look);
+void buildCharacter(SceneBuilder& b, SceneObject& root, const CharacterLook& look);
 
 }  // namespace sp

@@ -24,7 +24,7 @@ const glm::vec3& pick(Random& r, const glm::vec3 (&list)[N]) {
 void CustomerOutfit::onCreated() {
     Random& r = world().random();
     const glm::vec3 shirt = pick(r, kShirts), pants = pick(r, kPants), hair = pick(r, kHair), skin = pick(r, kSkin);
-    for (MeshRenderer* m : gameObject().getComponentsInChildren<MeshRenderer>(true)) {
+    for (MeshRenderer* m : object().getComponentsInChildren<MeshRenderer>(true)) {
         const std::string& part = m->material.name;
         if (part == "Shirt") m->material.color = glm::vec4(shirt, 1.f);
         else if (part == "Pants") m->material.color = glm::vec4(pants, 1.f);

@@ -38,7 +38,7 @@ constexpr double kProgressSeconds = 6.0;
 PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     Target best;
     float bestDistance = std::numeric_limits<float>::max();
-    auto consider = [&](Goal goal, const glm::vec3& at, float reach, GameObject& object, float bias = 0.f) {
+    auto consider = [&](Goal goal, const glm::vec3& at, float reach, SceneObject& object, float bias = 0.f) {
         if (isGivenUp(world, object)) return;
         // Stick with the current target unless another is clearly nearer: two bills at about the
         // same distance would otherwise win in turns and the player would only turn on the spot.
@@ -57,13 +57,13 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
 
     // 1. Bills lying on the floor (collectable: their collider is on).
     for (BoxCollider* box : world.findAll<BoxCollider>()) {
-        GameObject& o = box->gameObject();
+        SceneObject& o = box->object();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
     }
     //    Bills put away in a stack come back when the player walks into it.
     for (CashStack* stack : world.findAll<CashStack>())
         if (stack->putAwayCount() > 0)
-            consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->gameObject());
+            consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->object());
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.
@@ -75,7 +75,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         if (bp->purchaseAmount > gm->collectedMoney) continue;
         if (bp->purchaseAmount < cheapest) {
             cheapest = bp->purchaseAmount;
-            best = Target{Goal::Buy, bp->gameObject().position(), 0.3f, bp->gameObject().ref()};
+            best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
         }
     }
     if (best.goal != Goal::Idle) return best;
@@ -85,7 +85,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     const int wantedWaiters = left > 0 ? 2 : 5;
     for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
         if (gm->collectedMoney >= ws->buyAmount && ws->waitersCount < wantedWaiters)
-            consider(Goal::Hire, ws->gameObject().position(), 0.3f, ws->gameObject());
+            consider(Goal::Hire, ws->object().position(), 0.3f, ws->object());
     }
     if (best.goal != Goal::Idle) return best;
 
@@ -96,7 +96,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         for (Table* t : tables) {
             if (t->isFull && t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName) {
                 // Stand at the table's front edge, inside its trigger volume.
-                consider(Goal::Serve, t->gameObject().position() + glm::vec3(0.f, 0.f, -1.05f), 0.25f, t->gameObject());
+                consider(Goal::Serve, t->object().position() + glm::vec3(0.f, 0.f, -1.05f), 0.25f, t->object());
             }
         }
     }
@@ -128,18 +128,18 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
                 // The dish sits on a counter: walk up to the counter's front (towards the
                 // counter's taking point). A dish that appeared around the cook is taken only
                 // when the cook walks in again: step back out of it first.
-                const glm::vec3 at = dish->gameObject().position();
+                const glm::vec3 at = dish->object().position();
                 glm::vec3 out(0.f, 0.f, -1.f);
                 if (FoodSpawner* station = dish->_FoodSpawner.get()) {
                     const auto index = static_cast<size_t>(dish->foodIndex);
                     if (index < station->foodTakingPoint.size())
-                        if (GameObject* taking = station->foodTakingPoint[index].get()) {
+                        if (SceneObject* taking = station->foodTakingPoint[index].get()) {
                             const glm::vec3 d(taking->position().x - at.x, 0.f, taking->position().z - at.z);
                             if (glm::dot(d, d) > 1e-6f) out = glm::normalize(d);
                         }
                 }
-                const float backOff = dish->WasThereFirst(pm->gameObject()) ? 1.75f : 0.45f;
-                consider(Goal::Fetch, glm::vec3(at.x, 0.f, at.z) + out * backOff, 0.25f, dish->gameObject());
+                const float backOff = dish->WasThereFirst(pm->object()) ? 1.75f : 0.45f;
+                consider(Goal::Fetch, glm::vec3(at.x, 0.f, at.z) + out * backOff, 0.25f, dish->object());
             }
             if (best.goal != Goal::Idle) return best;
         }
@@ -148,7 +148,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     return best;
 }
 
-bool PlayerBot::isGivenUp(World& world, GameObject& object) {
+bool PlayerBot::isGivenUp(World& world, SceneObject& object) {
     const double now = world.time().time;
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
                                   [now](const GivenUp& g) { return g.until <= now || !g.object.alive(); }),
@@ -195,7 +195,7 @@ void PlayerBot::steerTowards(World& world, const glm::vec3& player, const glm::v
 
 bool PlayerBot::tapHireButton(World& world) {
     for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
-        GameObject* menu = ws->buyWaiterMenu.get();
+        SceneObject* menu = ws->buyWaiterMenu.get();
         UiButtonElement* button = ws->buyButton.get();
         UiCanvas* canvas = world.findFirst<UiCanvas>();
         if (!menu || !menu->activeInHierarchy() || !button || !button->interactable || !canvas) continue;
@@ -229,7 +229,7 @@ bool PlayerBot::handleAds(World& world) {
     }
     if (rewardPressSeconds_ > 0.0 && world.time().time >= nextRewardPress_ && tapCooldown_ == 0) {
         nextRewardPress_ = world.time().time + rewardPressSeconds_;
-        GameObject* o = world.findObject("RewardCashButton");
+        SceneObject* o = world.findObject("RewardCashButton");
         UiButtonElement* button = o ? o->getComponent<UiButtonElement>() : nullptr;
         UiCanvas* canvas = world.findFirst<UiCanvas>();
         if (button && button->interactable && canvas) {
@@ -246,7 +246,7 @@ bool PlayerBot::handleAds(World& world) {
 void PlayerBot::beginFrame(World& world) {
     PlayerManager* pm = world.findFirst<PlayerManager>();
     if (!pm) return;
-    const glm::vec3 player = pm->gameObject().position();
+    const glm::vec3 player = pm->object().position();
 
     // A tap in progress: down this frame, up the next.
     if (tapPhase_ == 1) {
@@ -279,7 +279,7 @@ void PlayerBot::beginFrame(World& world) {
         progressUntil_ = now + kProgressSeconds;
     } else if (now > progressUntil_) {
         givenUp_.push_back({target_.object, now + 30.0});
-        progressObject_ = Ref<GameObject>();
+        progressObject_ = Ref<SceneObject>();
         release();
         path_.clear();
         return;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -40,12 +40,12 @@ private:
         Goal goal = Goal::Idle;
         glm::vec3 position{0.f};
         float reach = 0.3f;      ///< close enough at this distance
-        Ref<GameObject> object;  ///< what the target belongs to (re-planned when it is gone)
+        Ref<SceneObject> object;  ///< what the target belongs to (re-planned when it is gone)
     };
     Target choose(World& world, const glm::vec3& player);
     void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
     void release();
-    bool isGivenUp(World& world, GameObject& object);
+    bool isGivenUp(World& world, SceneObject& object);
     bool tapHireButton(World& world);
     bool handleAds(World& world);
     void tap(glm::vec2 at);
@@ -64,12 +64,12 @@ private:
     glm::vec3 lastPosition_{0.f};
     int stuckFrames_ = 0;
     int stuckRounds_ = 0;
-    Ref<GameObject> progressObject_;  ///< the target whose approach is being watched
+    Ref<SceneObject> progressObject_;  ///< the target whose approach is being watched
     glm::vec3 progressPosition_{0.f};
     float bestDistance_ = 0.f;
     double progressUntil_ = 0.0;
     struct GivenUp {
-        Ref<GameObject> object;
+        Ref<SceneObject> object;
         double until;
     };
     std::vector<GivenUp> givenUp_;

@@ -111,9 +111,9 @@ struct Palette {
 
 // ---------------------------------------------------------------- templates
 
-GameObject& dishTemplate(SceneBuilder& b, const Palette& p, int index) {
+SceneObject& dishTemplate(SceneBuilder& b, const Palette& p, int index) {
     const DishKind& kind = kDishes[index];
-    GameObject& t = b.world().createTemplate(kind.name);
+    SceneObject& t = b.world().createTemplate(kind.name);
     t.setTag("Food");
     auto& food = t.addComponent<Food>();
     food.foodName = kind.name;
@@ -142,8 +142,8 @@ GameObject& dishTemplate(SceneBuilder& b, const Palette& p, int index) {
     return t;
 }
 
-GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
-    GameObject& t = b.world().createTemplate("CashPile");
+SceneObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
+    SceneObject& t = b.world().createTemplate("CashPile");
     t.setLocalPosition({0.f, 0.5f, 0.f});
     auto& pile = t.addComponent<CashBatch>();
     pile.val = 0.3f;
@@ -153,7 +153,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
     pile.stackAfter = 15.f;  // bills nobody comes for are put away in their spot's stack
     const glm::vec2 corners[4] = {{-0.18f, 0.16f}, {0.18f, 0.16f}, {-0.18f, -0.16f}, {0.18f, -0.16f}};
     for (int i = 0; i < 4; ++i) {
-        GameObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});
+        SceneObject& billObject = b.node("Bill" + std::to_string(i), &t, {corners[i].x, 0.1f * static_cast<float>(i), corners[i].y});
         billObject.setTag("Money");
         auto& box = billObject.addComponent<BoxCollider>();
         box.size = {0.8f, 1.2f, 0.8f};
@@ -167,7 +167,7 @@ GameObject& cashPileTemplate(SceneBuilder& b, const Palette& p) {
 }
 
 /// A character that walks the navigation surface and meets trigger volumes with its body.
-void makeWalker(GameObject& t, ContactKind kind, float speed, float stoppingDistance, float bodyRadius, float bodyHeight) {
+void makeWalker(SceneObject& t, ContactKind kind, float speed, float stoppingDistance, float bodyRadius, float bodyHeight) {
     auto& agent = t.addComponent<NavAgent>();
     agent.speed = speed;
     agent.radius = 0.35f;
@@ -182,8 +182,8 @@ void makeWalker(GameObject& t, ContactKind kind, float speed, float stoppingDist
     t.addComponent<ShadowBlob>().radius = 0.45f;
 }
 
-GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant) {
-    GameObject& t = b.world().createTemplate("Customer");
+SceneObject& customerTemplate(SceneBuilder& b, SceneObject& cashPile, int variant) {
+    SceneObject& t = b.world().createTemplate("Customer");
     auto& anim = t.addComponent<AnimationParams>();
     auto& customer = t.addComponent<Customer>();
     customer.eatingTime = 3.f;
@@ -192,7 +192,7 @@ GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant)
     makeWalker(t, ContactKind::Guest, 3.2f, 0.05f, 0.35f, 1.8f);
     buildCharacter(b, t, CharacterLook::customer(variant));  // child 0: the figure
     t.addComponent<CustomerOutfit>();                        // every guest dressed differently
-    GameObject& bubble = b.node("OrderBubble", &t, {0.f, 2.55f, 0.f});
+    SceneObject& bubble = b.node("OrderBubble", &t, {0.f, 2.55f, 0.f});
     auto& picture = bubble.addComponent<WorldPicture>();
     picture.size = {0.95f, 0.95f};
     bubble.setActive(false);  // shown once the customer has ordered
@@ -201,8 +201,8 @@ GameObject& customerTemplate(SceneBuilder& b, GameObject& cashPile, int variant)
     return t;
 }
 
-GameObject& waiterTemplate(SceneBuilder& b) {
-    GameObject& t = b.world().createTemplate("Waiter");
+SceneObject& waiterTemplate(SceneBuilder& b) {
+    SceneObject& t = b.world().createTemplate("Waiter");
     t.setTag("Player");
     auto& anim = t.addComponent<AnimationParams>();
     buildCharacter(b, t, CharacterLook::waiter());  // child 0: the figure
@@ -213,8 +213,8 @@ GameObject& waiterTemplate(SceneBuilder& b) {
     return t;
 }
 
-GameObject& moneySpriteTemplate(World& w) {
-    GameObject& t = w.createTemplate("MoneySprite");
+SceneObject& moneySpriteTemplate(World& w) {
+    SceneObject& t = w.createTemplate("MoneySprite");
     auto& img = t.addComponent<UiImageElement>();
     img.picture = "MoneyBill";
     img.size = {54.f, 54.f};
@@ -227,7 +227,7 @@ GameObject& moneySpriteTemplate(World& w) {
 
 /// The burst played when a purchase appears: deep blue and magenta sparks, which stand out on
 /// the peach floor and the wooden planks alike.
-void unlockEffect(SceneBuilder& b, GameObject& parent, glm::vec3 at) {
+void unlockEffect(SceneBuilder& b, SceneObject& parent, glm::vec3 at) {
     auto& fx = b.node("ParticleSpot", &parent, at).addComponent<ParticleEffect>();
     fx.color = {0.55f, 0.2f, 0.95f, 1.f};
     fx.size = 0.3f;
@@ -235,11 +235,11 @@ void unlockEffect(SceneBuilder& b, GameObject& parent, glm::vec3 at) {
     fx.count = 40;
 }
 
-void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
+void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {
     // Inside floor of the three rooms and the street in front; the floors are walkable surfaces and
     // solid ground for the player.
     auto floor = [&](const char* name, const Material& m, glm::vec3 center, glm::vec3 size) {
-        GameObject& f = b.tiledCube(name, &root, m, center, size);
+        SceneObject& f = b.tiledCube(name, &root, m, center, size);
         b.solid(f);
         f.addComponent<NavFloor>();
         return &f;
@@ -251,7 +251,7 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
 
     // Walls: back, left, right and the dividers between the rooms (each with a wide doorway).
     auto wall = [&](const char* name, glm::vec3 center, glm::vec3 size) {
-        GameObject& w = b.tiledCube(name, &root, p.wall, center, size);
+        SceneObject& w = b.tiledCube(name, &root, p.wall, center, size);
         b.solid(w);
     };
     wall("BackWall", {0.f, 1.25f, 7.25f}, {38.5f, 2.5f, 0.5f});
@@ -262,7 +262,7 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
 
     // A hedge along the street's outer edge and at both of its ends: nobody walks off the ground.
     auto hedge = [&](glm::vec3 center, glm::vec3 size) {
-        GameObject& h = b.cube("Hedge", &root, p.leaves, center, size);
+        SceneObject& h = b.cube("Hedge", &root, p.leaves, center, size);
         b.solid(h);
     };
     hedge({1.f, 0.4f, -12.25f}, {46.5f, 0.8f, 0.5f});
@@ -271,7 +271,7 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
 
     // Decoration: plants by the walls, a striped awning along the front.
     auto plant = [&](glm::vec3 at) {
-        GameObject& potObject = b.cylinder("Pot", &root, p.pot, at + glm::vec3(0.f, 0.3f, 0.f), {0.6f, 0.6f, 0.6f});
+        SceneObject& potObject = b.cylinder("Pot", &root, p.pot, at + glm::vec3(0.f, 0.3f, 0.f), {0.6f, 0.6f, 0.6f});
         b.solid(potObject);
         b.sphere("Leaves", &potObject, p.leaves, {0.f, 1.1f, 0.f}, {1.6f, 1.5f, 1.6f});
     };
@@ -285,12 +285,12 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, GameObject& root) {
     }
 }
 
-FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& root, GameObject* templates[kDishCount]) {
-    GameObject& stationObject = b.node("FoodStation", &root, {0.f, 0.f, 0.f});
+FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, SceneObject& root, SceneObject* templates[kDishCount]) {
+    SceneObject& stationObject = b.node("FoodStation", &root, {0.f, 0.f, 0.f});
     auto& station = stationObject.addComponent<FoodSpawner>();
     for (int i = 0; i < kDishCount; ++i) {
         const float x = -4.5f + 3.f * static_cast<float>(i);
-        GameObject& counter = b.tiledCube("Counter", &root, p.counter, {x, 0.5f, 5.8f}, {2.4f, 1.f, 1.4f});
+        SceneObject& counter = b.tiledCube("Counter", &root, p.counter, {x, 0.5f, 5.8f}, {2.4f, 1.f, 1.4f});
         b.solid(counter);
         b.cube("CounterFront", &counter, p.counterFront, {0.f, -0.05f, -0.51f}, {0.98f, 0.8f, 0.02f});
         // A sign with the dish's colour above each counter.
@@ -299,8 +299,8 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& roo
         auto& icon = b.node(std::string("SignIcon ") + kDishes[i].name, &root, {x, 2.25f, 6.6f}).addComponent<WorldPicture>();
         icon.picture = kDishes[i].name;
         icon.size = {0.95f, 0.95f};
-        GameObject& spot = b.node(std::string("Spawn ") + kDishes[i].name, &root, {x, 1.05f, 5.2f});
-        GameObject& taking = b.node(std::string("Take ") + kDishes[i].name, &root, {x, 0.f, 4.7f});
+        SceneObject& spot = b.node(std::string("Spawn ") + kDishes[i].name, &root, {x, 1.05f, 5.2f});
+        SceneObject& taking = b.node(std::string("Take ") + kDishes[i].name, &root, {x, 0.f, 4.7f});
         station.food.emplace_back(templates[i]->getComponent<Food>());
         station.foodSpawnPoint.push_back(spot.ref());
         station.foodTakingPoint.push_back(taking.ref());
@@ -309,9 +309,9 @@ FoodSpawner& buildFoodStation(SceneBuilder& b, const Palette& p, GameObject& roo
 }
 
 /// A round pad on the floor with its price above it.
-BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, const BuyPointData& data, int srNo,
-                        GameObject& unlocks) {
-    GameObject& o = b.node(std::string("BuyPoint ") + data.name, &parent, data.position);
+BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, SceneObject& parent, const BuyPointData& data, int srNo,
+                        SceneObject& unlocks) {
+    SceneObject& o = b.node(std::string("BuyPoint ") + data.name, &parent, data.position);
     o.setTag("BuyPoint");
     setContactKind(b.trigger(o, {1.6f, 1.f, 1.6f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
     auto& bp = o.addComponent<BuyPoint>();
@@ -321,7 +321,7 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     b.cylinder("Pad", &o, p.padBase, {0.f, 0.03f, 0.f}, {1.7f, 0.06f, 1.7f});
     b.cylinder("PadInner", &o, SceneBuilder::color("PadInner", {1.f, 0.97f, 0.8f}), {0.f, 0.05f, 0.f}, {1.3f, 0.05f, 1.3f});
     // The fill: a green disc that grows over the pad as the price is paid off.
-    GameObject& fill = b.cylinder("PadFill", &o, SceneBuilder::color("PadFill", {0.3f, 0.85f, 0.35f}), {0.f, 0.07f, 0.f},
+    SceneObject& fill = b.cylinder("PadFill", &o, SceneBuilder::color("PadFill", {0.3f, 0.85f, 0.35f}), {0.f, 0.07f, 0.f},
                                   {0.01f, 0.05f, 0.01f});
     fill.setActive(false);
     auto& padFill = o.addComponent<BuyPadFill>();
@@ -329,11 +329,11 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     padFill.fill = fill.ref();
     padFill.fullSize = 1.6f;
     // The price floats above head height, clear of the cook standing on the pad.
-    GameObject& labelObject = b.node("Price", &o, {0.f, 2.9f, 0.f});
+    SceneObject& labelObject = b.node("Price", &o, {0.f, 2.9f, 0.f});
     auto& label = labelObject.addComponent<WorldText>();
     label.height = 0.8f;
     label.color = {1.f, 1.f, 1.f, 1.f};
-    GameObject& caption = b.node("Caption", &o, {0.f, 0.2f, -0.9f});
+    SceneObject& caption = b.node("Caption", &o, {0.f, 0.2f, -0.9f});
     auto& captionText = caption.addComponent<WorldText>();
     captionText.text = data.name;
     captionText.height = 0.35f;
@@ -341,9 +341,9 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, GameObject& parent, c
     return bp;
 }
 
-CustomerSpawner& buildSpawner(SceneBuilder& b, GameObject& area, GameObject& customerTemplate,
-                              GameObject& spawnAt, GameObject& exitAt) {
-    GameObject& o = b.node("CustomerSpawner", &area);
+CustomerSpawner& buildSpawner(SceneBuilder& b, SceneObject& area, SceneObject& customerTemplate,
+                              SceneObject& spawnAt, SceneObject& exitAt) {
+    SceneObject& o = b.node("CustomerSpawner", &area);
     auto& spawner = o.addComponent<CustomerSpawner>();
     spawner.customerPrefab = customerTemplate.ref();
     spawner.spawnPos = spawnAt.ref();
@@ -367,40 +367,40 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildAdLayer(w, hud);
 
         // Camera and light.
-        GameObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));
+        SceneObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));
         camObject.setLocalEulerAngles({kCamera.pitch, 0.f, 0.f});
         auto& mainCamera = camObject.addComponent<MainCamera>();
         mainCamera.fieldOfViewY = kCamera.fieldOfViewY;
         mainCamera.minAspect = kCamera.minAspect;  // taller phones see as wide as a 9:16 one
-        GameObject& sun = b.node("Sun", nullptr);
+        SceneObject& sun = b.node("Sun", nullptr);
         sun.setLocalEulerAngles({55.f, -35.f, 0.f});
         sun.addComponent<SceneLight>();
 
         // Templates.
-        GameObject& pile = cashPileTemplate(b, p);
-        GameObject* dishes[kDishCount];
+        SceneObject& pile = cashPileTemplate(b, p);
+        SceneObject* dishes[kDishCount];
         for (int i = 0; i < kDishCount; ++i) dishes[i] = &dishTemplate(b, p, i);
-        GameObject& customer = customerTemplate(b, pile, 0);
-        GameObject& waiter = waiterTemplate(b);
-        GameObject& moneySprite = moneySpriteTemplate(w);
+        SceneObject& customer = customerTemplate(b, pile, 0);
+        SceneObject& waiter = waiterTemplate(b);
+        SceneObject& moneySprite = moneySpriteTemplate(w);
         if (config.stressTables >= 0) {  // a generated restaurant for benchmarks, with the same templates
             buildStressRestaurant(b, config, hud, {{dishes, dishes + kDishCount}, &customer, &waiter, &moneySprite, &camObject});
             return;
         }
 
-        GameObject& root = b.node("Restaurant", nullptr);
+        SceneObject& root = b.node("Restaurant", nullptr);
         buildEnvironment(b, p, root);
         FoodSpawner& station = buildFoodStation(b, p, root, dishes);
 
         // Where customers come from and go to; the exit trigger lies on the way out.
-        GameObject& spawnAt = b.node("CustomerSpawn", &root, kSpawnPoint, 90.f);
-        GameObject& exitAt = b.node("CustomerExit", &root, kExitPoint);
-        GameObject& exitTrigger = b.node("ExitTrigger", &root, kExitPoint - glm::vec3(3.f, 0.f, 0.f));
+        SceneObject& spawnAt = b.node("CustomerSpawn", &root, kSpawnPoint, 90.f);
+        SceneObject& exitAt = b.node("CustomerExit", &root, kExitPoint);
+        SceneObject& exitTrigger = b.node("ExitTrigger", &root, kExitPoint - glm::vec3(3.f, 0.f, 0.f));
         exitTrigger.setTag("ExitPoint");
         setContactKind(b.trigger(exitTrigger, {1.f, 2.f, 5.f}, {0.f, 1.f, 0.f}), ContactKind::Exit);
 
         // The first room: two tables from the start, two more to buy.
-        GameObject& area1 = b.node("DiningRoom", &root);
+        SceneObject& area1 = b.node("DiningRoom", &root);
         buildSpawner(b, area1, customer, spawnAt, exitAt);
         buildTable(b, p.table, area1, "Table 1", {-4.f, 0.f, 0.5f});
         buildTable(b, p.table, area1, "Table 2", {0.5f, 0.f, 0.5f});
@@ -408,11 +408,11 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Table& table4 = buildTable(b, p.table, area1, "Table 4", kTable4.position);
 
         // The waiter station with its hire menu.
-        GameObject& stationObject = b.node("WaiterStation", &root, kStation.position);
+        SceneObject& stationObject = b.node("WaiterStation", &root, kStation.position);
         stationObject.setTag("WaiterSpawner");
         setContactKind(b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
         b.cylinder("Podium", &stationObject, p.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
-        GameObject& desk = b.cube("Desk", &stationObject, p.wood, {0.f, 0.55f, 1.f}, {1.6f, 1.1f, 0.5f});
+        SceneObject& desk = b.cube("Desk", &stationObject, p.wood, {0.f, 0.55f, 1.f}, {1.6f, 1.1f, 0.5f});
         b.solid(desk);
         unlockEffect(b, stationObject, {0.f, 1.f, 0.f});
         auto& stationSign = b.node("StationSign", &stationObject, {0.f, 1.75f, 1.f}).addComponent<WorldText>();
@@ -437,12 +437,12 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         std::stable_sort(spots.begin(), spots.end(), [&](const glm::vec3& a, const glm::vec3& c) {
             return glm::distance(a, spawnSpot) < glm::distance(c, spawnSpot);
         });
-        GameObject& waitingArea = b.node("WaitingArea", &root);
+        SceneObject& waitingArea = b.node("WaitingArea", &root);
         for (const glm::vec3& at : spots) ws.waitingSpots.push_back(b.node("WaitingSpot", &waitingArea, at).ref());
         buildHireMenu(w, hud, ws);
 
         // The garden room, bought as a whole: its own spawner and three tables, and one more table to buy.
-        GameObject& area2 = b.node("GardenRoom", &root);
+        SceneObject& area2 = b.node("GardenRoom", &root);
         buildSpawner(b, area2, customer, spawnAt, exitAt);
         buildTable(b, p.table, area2, "Table 5", {10.5f, 0.f, 3.f});
         buildTable(b, p.table, area2, "Table 6", {15.f, 0.f, 3.f});
@@ -450,7 +450,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Table& table8 = buildTable(b, p.table, area2, "Table 8", kTable8.position);
 
         // The sun terrace, the third room: its own spawner and three tables, and two more to buy.
-        GameObject& area3 = b.node("SunTerrace", &root);
+        SceneObject& area3 = b.node("SunTerrace", &root);
         buildSpawner(b, area3, customer, spawnAt, exitAt);
         buildTable(b, p.table, area3, "Table 9", {-10.5f, 0.f, 3.f});
         buildTable(b, p.table, area3, "Table 10", {-15.f, 0.f, 3.f});
@@ -459,38 +459,38 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Table& table13 = buildTable(b, p.table, area3, "Table 13", kTable13.position);
 
         for (Table* t : {&table3, &table4, &table8, &table12, &table13})
-            unlockEffect(b, t->gameObject(), {0.f, 1.f, 0.f});
+            unlockEffect(b, t->object(), {0.f, 1.f, 0.f});
         unlockEffect(b, area2, {13.f, 1.f, 0.f});
         unlockEffect(b, area3, {-13.f, 1.f, 0.f});
 
         // What can be bought is hidden until it is (the start pass shows it once for the surfaces).
-        for (GameObject* o : {&table3.gameObject(), &table4.gameObject(), &table8.gameObject(), &stationObject, &area2,
-                              &table12.gameObject(), &table13.gameObject(), &area3})
+        for (SceneObject* o : {&table3.object(), &table4.object(), &table8.object(), &stationObject, &area2,
+                              &table12.object(), &table13.object(), &area3})
             o->setActive(false);
 
         // Buy points, numbered in this order by the start pass.
         auto& bake = root.addComponent<NavMeshBakeEditor>();
-        BuyPoint& bp1 = buildBuyPoint(b, p, area1, kTable3, 1, table3.gameObject());
+        BuyPoint& bp1 = buildBuyPoint(b, p, area1, kTable3, 1, table3.object());
         bp1.tableBuyPoint = true;
-        BuyPoint& bp2 = buildBuyPoint(b, p, area1, kTable4, 2, table4.gameObject());
+        BuyPoint& bp2 = buildBuyPoint(b, p, area1, kTable4, 2, table4.object());
         bp2.tableBuyPoint = true;
         BuyPoint& bp3 = buildBuyPoint(b, p, root, kStation, 3, stationObject);
         bp3.waiterSpawnerBuyPoint = true;
         BuyPoint& bp4 = buildBuyPoint(b, p, root, kArea2, 4, area2);
         bp4.areaBuyPoint = true;
-        BuyPoint& bp5 = buildBuyPoint(b, p, area2, kTable8, 5, table8.gameObject());
+        BuyPoint& bp5 = buildBuyPoint(b, p, area2, kTable8, 5, table8.object());
         bp5.tableBuyPoint = true;
         // Added later, so numbered after the first five: saved games keep their numbers.
         BuyPoint& bp6 = buildBuyPoint(b, p, root, kArea3, 6, area3);
         bp6.areaBuyPoint = true;
-        BuyPoint& bp7 = buildBuyPoint(b, p, area3, kTable12, 7, table12.gameObject());
+        BuyPoint& bp7 = buildBuyPoint(b, p, area3, kTable12, 7, table12.object());
         bp7.tableBuyPoint = true;
-        BuyPoint& bp8 = buildBuyPoint(b, p, area3, kTable13, 8, table13.gameObject());
+        BuyPoint& bp8 = buildBuyPoint(b, p, area3, kTable13, 8, table13.object());
         bp8.tableBuyPoint = true;
         for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5, &bp6, &bp7, &bp8}) bake.buyPoints.emplace_back(bp);
 
         // The player and the camera that follows it.
-        GameObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
+        SceneObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
         if (auto* follow = camObject.getComponent<CameraFollow>()) {
             follow->height = kCamera.height;
             follow->distance = kCamera.distance;
@@ -506,7 +506,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         // The guide to the next goal: a trail of glowing dots on the floor, a ring on the goal
         // and a marker at the screen edge while the goal is off screen.
-        GameObject& guideObject = b.node("Guide", nullptr);
+        SceneObject& guideObject = b.node("Guide", nullptr);
         auto& guide = guideObject.addComponent<NextGoalGuide>();
         guide.player = Ref<PlayerManager>(player.getComponent<PlayerManager>());
         guide.money = Ref<GameManager>(w.findFirst<GameManager>());
@@ -514,13 +514,13 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Material trail = SceneBuilder::color("GuideTrail", {0.2f, 0.95f, 1.f});
         trail.emissive = 1.f;
         for (int i = 0; i < 14; ++i) {
-            GameObject& dot = b.cylinder("GuideDot", nullptr, trail, {0.f, 0.06f, 0.f}, {0.3f, 0.03f, 0.3f});
+            SceneObject& dot = b.cylinder("GuideDot", nullptr, trail, {0.f, 0.06f, 0.f}, {0.3f, 0.03f, 0.3f});
             dot.setActive(false);
             guide.dots.push_back(dot.ref());
         }
         Material ringMaterial = SceneBuilder::color("GuideRing", {0.2f, 0.95f, 1.f});
         ringMaterial.emissive = 0.8f;
-        GameObject& ring = b.cylinder("GuideRing", nullptr, ringMaterial, {0.f, 0.07f, 0.f}, {1.3f, 0.03f, 1.3f});
+        SceneObject& ring = b.cylinder("GuideRing", nullptr, ringMaterial, {0.f, 0.07f, 0.f}, {1.3f, 0.03f, 1.3f});
         ring.setActive(false);
         guide.goalRing = ring.ref();
         const EdgeMarker edge = buildEdgeMarker(w, hud);

@@ -8,51 +8,51 @@
 
 namespace sp {
 
-GameObject& SceneBuilder::node(const std::string& name, GameObject* parent, glm::vec3 local, float yaw) {
-    GameObject& o = w_.createObject(name, parent);
+SceneObject& SceneBuilder::node(const std::string& name, SceneObject* parent, glm::vec3 local, float yaw) {
+    SceneObject& o = w_.createObject(name, parent);
     o.setLocalPosition(local);
     if (yaw != 0.f) o.setLocalEulerAngles({0.f, yaw, 0.f});
     return o;
 }
 
-GameObject& SceneBuilder::shape(const std::string& name, GameObject* parent, std::shared_ptr<const Mesh> mesh,
+SceneObject& SceneBuilder::shape(const std::string& name, SceneObject* parent, std::shared_ptr<const Mesh> mesh,
                                 const Material& material, glm::vec3 local, glm::vec3 scale, float yaw) {
-    GameObject& o = node(name, parent, local, yaw);
+    SceneObject& o = node(name, parent, local, yaw);
     o.setLocalScale(scale);
     o.addComponent<MeshRenderer>(std::move(mesh), material);
     return o;
 }
 
-GameObject& SceneBuilder::cube(const std::string& name, GameObject* parent, const Material& m, glm::vec3 local,
+SceneObject& SceneBuilder::cube(const std::string& name, SceneObject* parent, const Material& m, glm::vec3 local,
                                glm::vec3 scale, float yaw) {
     return shape(name, parent, BuiltinMeshes::cube(), m, local, scale, yaw);
 }
 
-GameObject& SceneBuilder::tiledCube(const std::string& name, GameObject* parent, const Material& m, glm::vec3 local,
+SceneObject& SceneBuilder::tiledCube(const std::string& name, SceneObject* parent, const Material& m, glm::vec3 local,
                                     glm::vec3 scale, float yaw) {
-    GameObject& o = cube(name, parent, m, local, scale, yaw);
+    SceneObject& o = cube(name, parent, m, local, scale, yaw);
     o.addComponent<TextureManager>();
     return o;
 }
 
-GameObject& SceneBuilder::cylinder(const std::string& name, GameObject* parent, const Material& m, glm::vec3 local,
+SceneObject& SceneBuilder::cylinder(const std::string& name, SceneObject* parent, const Material& m, glm::vec3 local,
                                    glm::vec3 scale) {
     return shape(name, parent, BuiltinMeshes::cylinder(), m, local, scale);
 }
 
-GameObject& SceneBuilder::sphere(const std::string& name, GameObject* parent, const Material& m, glm::vec3 local,
+SceneObject& SceneBuilder::sphere(const std::string& name, SceneObject* parent, const Material& m, glm::vec3 local,
                                  glm::vec3 scale) {
     return shape(name, parent, BuiltinMeshes::sphere(), m, local, scale);
 }
 
-void SceneBuilder::solid(GameObject& object, glm::vec3 size, glm::vec3 center) {
+void SceneBuilder::solid(SceneObject& object, glm::vec3 size, glm::vec3 center) {
     auto& c = object.addComponent<BoxCollider>();
     c.size = size;
     c.center = center;
     c.isTrigger = false;
 }
 
-BoxCollider& SceneBuilder::trigger(GameObject& object, glm::vec3 size, glm::vec3 center) {
+BoxCollider& SceneBuilder::trigger(SceneObject& object, glm::vec3 size, glm::vec3 center) {
     auto& c = object.addComponent<BoxCollider>();
     c.size = size;
     c.center = center;

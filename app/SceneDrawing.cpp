@@ -87,7 +87,7 @@ void addSceneExtras(World& world, RenderList& out) {
     const float labelScale = hud ? hud->scale() : 1.f;
     for (WorldText* label : world.findAll<WorldText>()) {
         WorldLabel l;
-        l.position = label->gameObject().position();
+        l.position = label->object().position();
         l.text = label->text;
         l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
@@ -96,7 +96,7 @@ void addSceneExtras(World& world, RenderList& out) {
     }
     for (WorldPicture* pic : world.findAll<WorldPicture>()) {
         Billboard bb;
-        bb.position = pic->gameObject().position();
+        bb.position = pic->object().position();
         bb.size = pic->size;
         bb.texture = PictureLibrary::get(pic->picture);
         bb.color = pic->color;
@@ -105,7 +105,7 @@ void addSceneExtras(World& world, RenderList& out) {
     for (ParticleEffect* fx : world.findAll<ParticleEffect>()) {
         if (!fx->isPlaying()) continue;
         ParticleBurst p;
-        p.position = fx->gameObject().position();
+        p.position = fx->object().position();
         p.color = fx->color;
         p.age = fx->age();
         p.duration = fx->duration;

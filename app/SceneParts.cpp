@@ -40,7 +40,7 @@
 namespace sp {
 Hud buildHud(World& w) {
     Hud hud;
-    GameObject& canvas = w.createObject("HUD");
+    SceneObject& canvas = w.createObject("HUD");
     canvas.addComponent<UiCanvas>();
     hud.canvas = &canvas;
     hud.manager = &canvas.addComponent<CanvasUiManager>();
@@ -53,7 +53,7 @@ Hud buildHud(World& w) {
     icon.picture = "Coin";
     icon.order = 1;
     icon.layout = false;  // placed by the pill
-    hud.moneyIcon = &icon.gameObject();
+    hud.moneyIcon = &icon.object();
     auto& money = hudElement<UiTextElement>(w, canvas, "MoneyText", {0.5f, 1.f}, {20.f, -60.f}, {150.f, 56.f});
     money.text = "$0";
     money.fontSize = 40.f;
@@ -62,7 +62,7 @@ Hud buildHud(World& w) {
     hud.manager->collectedMoney = Ref<UiTextElement>(money);
     // Every amount from -2147483648 to 2147483647 fits: the pill grows with the text between the
     // screen's edges and the buttons of its row, and the text shrinks only beyond that.
-    auto& fit = pill.gameObject().addComponent<UiPillLayout>();
+    auto& fit = pill.object().addComponent<UiPillLayout>();
     fit.icon = Ref<UiElement>(icon);
     fit.text = Ref<UiTextElement>(money);
     fit.fontSize = 40.f;
@@ -74,12 +74,12 @@ Hud buildHud(World& w) {
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = hudElement<UiImageElement>(w, hint.gameObject(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = hudElement<UiImageElement>(w, hint.object(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
     hand.picture = "HintHand";
-    auto& hintText = hudElement<UiTextElement>(w, hint.gameObject(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = hudElement<UiTextElement>(w, hint.object(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
     hintText.text = "Drag to move";
     hintText.fontSize = 34.f;
-    hud.manager->dragToMoveWindow = hint.gameObject().ref();
+    hud.manager->dragToMoveWindow = hint.object().ref();
 
     // Sound switch, top right.
     auto& sound = hudElement<UiButtonElement>(w, canvas, "SoundButton", {1.f, 1.f}, {-50.f, -60.f}, {64.f, 64.f});
@@ -90,11 +90,11 @@ Hud buildHud(World& w) {
 
 void buildServices(World& w, const SceneConfig& config, Hud& hud) {
     buildBackendObjects(w);
-    GameObject& gmObject = w.createObject("GameManager");
+    SceneObject& gmObject = w.createObject("GameManager");
     gmObject.addComponent<GameManager>().developerKeys = config.developerKeys;
     gmObject.addComponent<GameEvents>();
 
-    GameObject& audioObject = w.createObject("AudioManager");
+    SceneObject& audioObject = w.createObject("AudioManager");
     auto& cues = w.createObject("Cues", &audioObject).addComponent<AudioChannel>();
     auto& music = w.createObject("Music", &audioObject).addComponent<AudioChannel>();
     music.loop = true;
@@ -126,7 +126,7 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     // The package's music and effects manager with its own two channels. Nothing in the game plays
     // through it; it is there for the package's own entry points. A reloaded scene makes a second
     // one, which removes itself.
-    GameObject& audioObject = w.createObject("OVAudioManager");
+    SceneObject& audioObject = w.createObject("OVAudioManager");
     auto& music = w.createObject("Music", &audioObject).addComponent<AudioChannel>();
     music.loop = true;
     auto& effects = w.createObject("Effects", &audioObject).addComponent<AudioChannel>();
@@ -136,7 +136,7 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
 
     // The developer log on its own canvas (it survives reloads, the HUD does not). Its panel and
     // the button that shows and hides it exist only with the developer keys on.
-    GameObject& logObject = w.createObject("Devlogger");
+    SceneObject& logObject = w.createObject("Devlogger");
     auto& logger = logObject.addComponent<Devlogger>();
     if (!config.developerKeys) return;
     logObject.addComponent<UiCanvas>();
@@ -144,7 +144,7 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     auto& text = hudElement<UiTextElement>(w, logObject, "LogText", {0.5f, 0.5f}, {0.f, 120.f}, {480.f, 280.f});
     text.fontSize = 20.f;
     text.order = 21;
-    auto& backdrop = hudElement<UiImageElement>(w, text.gameObject(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
+    auto& backdrop = hudElement<UiImageElement>(w, text.object(), "LogPanel", {0.5f, 0.5f}, {0.f, 120.f}, {500.f, 300.f});
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
@@ -152,7 +152,7 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = hudElement<UiTextElement>(w, toggle.gameObject(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;
@@ -162,52 +162,52 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     toggle.onClick = [ref] {
         if (auto* l = ref.get()) l->ToggleLogger();
     };
-    text.gameObject().setActive(false);
+    text.object().setActive(false);
 }
 
 void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     // A sheet along the bottom of the screen, above the banner strip: the cook and the station
     // stay in view while it is open.
-    GameObject& canvas = *hud.canvas;
+    SceneObject& canvas = *hud.canvas;
     const glm::vec2 bottom{0.5f, 0.f};
     const float y = 185.f;  // the sheet's centre above the bottom edge
     auto& panel = hudElement<UiImageElement>(w, canvas, "HireMenu", bottom, {0.f, y}, {520.f, 230.f});
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 3;
-    auto& title = hudElement<UiTextElement>(w, panel.gameObject(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
+    auto& title = hudElement<UiTextElement>(w, panel.object(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;
-    auto& count = hudElement<UiTextElement>(w, panel.gameObject(), "WaiterCount", bottom, {-120.f, y + 30.f}, {220.f, 34.f});
+    auto& count = hudElement<UiTextElement>(w, panel.object(), "WaiterCount", bottom, {-120.f, y + 30.f}, {220.f, 34.f});
     count.text = "0 waiters";
     count.fontSize = 26.f;
     count.color = {0.85f, 0.85f, 0.95f, 1.f};
-    auto& coin = hudElement<UiImageElement>(w, panel.gameObject(), "Coin", bottom, {-175.f, y - 22.f}, {44.f, 44.f});
+    auto& coin = hudElement<UiImageElement>(w, panel.object(), "Coin", bottom, {-175.f, y - 22.f}, {44.f, 44.f});
     coin.picture = "Coin";
-    auto& price = hudElement<UiTextElement>(w, panel.gameObject(), "Price", bottom, {-100.f, y - 22.f}, {120.f, 44.f});
+    auto& price = hudElement<UiTextElement>(w, panel.object(), "Price", bottom, {-100.f, y - 22.f}, {120.f, 44.f});
     price.fontSize = 36.f;
     price.text = "50";
-    auto& button = hudElement<UiButtonElement>(w, panel.gameObject(), "HireButton", bottom, {125.f, y - 5.f}, {200.f, 72.f});
+    auto& button = hudElement<UiButtonElement>(w, panel.object(), "HireButton", bottom, {125.f, y - 5.f}, {200.f, 72.f});
     button.picture = "";
     button.color = {0.35f, 0.75f, 0.4f, 1.f};
-    auto& label = hudElement<UiTextElement>(w, button.gameObject(), "Label", bottom, {125.f, y - 5.f}, {180.f, 50.f});
+    auto& label = hudElement<UiTextElement>(w, button.object(), "Label", bottom, {125.f, y - 5.f}, {180.f, 50.f});
     label.text = "HIRE";
     label.fontSize = 32.f;
-    auto& note = hudElement<UiTextElement>(w, panel.gameObject(), "Shortfall", bottom, {0.f, y - 85.f}, {480.f, 34.f});
+    auto& note = hudElement<UiTextElement>(w, panel.object(), "Shortfall", bottom, {0.f, y - 85.f}, {480.f, 34.f});
     note.fontSize = 26.f;
     note.color = {1.f, 0.62f, 0.55f, 1.f};
-    station.buyWaiterMenu = panel.gameObject().ref();
+    station.buyWaiterMenu = panel.object().ref();
     station.buyWaiterAmount = Ref<UiTextElement>(price);
     station.buyButton = Ref<UiButtonElement>(button);
     Ref<WaiterSpawner> ref(station);
     button.onClick = [ref] {
         if (auto* s = ref.get()) s->SpawnWaiter();
     };
-    auto& sheet = panel.gameObject().addComponent<HireSheet>();
+    auto& sheet = panel.object().addComponent<HireSheet>();
     sheet.station = ref;
     sheet.waiterCount = Ref<UiTextElement>(count);
     sheet.shortfall = Ref<UiTextElement>(note);
-    panel.gameObject().setActive(false);
+    panel.object().setActive(false);
 }
 
 UiTextElement& buildAreaLabel(World& w, Hud& hud) {
@@ -224,16 +224,16 @@ EdgeMarker buildEdgeMarker(World& w, Hud& hud) {
     marker.color = {1.f, 0.55f, 0.15f, 1.f};
     marker.layout = false;
     marker.order = 4;
-    auto& icon = hudElement<UiImageElement>(w, marker.gameObject(), "GoalIcon", {0.5f, 0.5f}, {0.f, 0.f}, {60.f, 60.f});
+    auto& icon = hudElement<UiImageElement>(w, marker.object(), "GoalIcon", {0.5f, 0.5f}, {0.f, 0.f}, {60.f, 60.f});
     icon.picture = "Coin";
     icon.layout = false;
     icon.order = 1;
-    marker.gameObject().setActive(false);
+    marker.object().setActive(false);
     return {&marker, &icon};
 }
 
 Joystick& buildJoystick(World& w, Hud& hud) {
-    GameObject& canvas = *hud.canvas;
+    SceneObject& canvas = *hud.canvas;
     auto& base = hudElement<UiImageElement>(w, canvas, "JoystickBase", {0.5f, 0.25f}, {0.f, 0.f}, {170.f, 170.f});
     base.picture = "JoystickRing";
     base.layout = false;
@@ -242,7 +242,7 @@ Joystick& buildJoystick(World& w, Hud& hud) {
     knob.picture = "JoystickKnob";
     knob.layout = false;
     knob.order = 6;
-    GameObject& holder = w.createObject("Joystick", &canvas);
+    SceneObject& holder = w.createObject("Joystick", &canvas);
     auto& joystick = holder.addComponent<Joystick>();
     joystick.center = Ref<UiElement>(base);
     joystick.knob = Ref<UiElement>(knob);
@@ -251,28 +251,28 @@ Joystick& buildJoystick(World& w, Hud& hud) {
     return joystick;
 }
 
-Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, const std::string& name, glm::vec3 at) {
-    GameObject& t = b.node(name, &parent, at);
+Table& buildTable(SceneBuilder& b, const TableLook& look, SceneObject& parent, const std::string& name, glm::vec3 at) {
+    SceneObject& t = b.node(name, &parent, at);
     t.setTag("Table");
     auto& table = t.addComponent<Table>();
     setContactKind(b.trigger(t, {2.7f, 1.f, 2.7f}, {0.f, 0.5f, 0.f}), ContactKind::Table);
-    GameObject& body = b.node("Body", &t);
+    SceneObject& body = b.node("Body", &t);
     b.solid(body, {1.7f, 0.9f, 1.2f}, {0.f, 0.45f, 0.f});
     b.cube("Top", &body, look.cloth, {0.f, 0.82f, 0.f}, {1.7f, 0.08f, 1.2f});
     b.cylinder("Leg", &body, look.wood, {0.f, 0.4f, 0.f}, {0.25f, 0.8f, 0.25f});
     b.cylinder("Foot", &body, look.wood, {0.f, 0.03f, 0.f}, {0.9f, 0.06f, 0.9f});
-    GameObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f}, 0.f);
+    SceneObject& chair = b.node("Chair", &t, {0.f, 0.f, 1.05f}, 0.f);
     b.cube("Seat", &chair, look.chair, {0.f, 0.45f, 0.1f}, {0.7f, 0.1f, 0.6f});
     b.cube("Back", &chair, look.chair, {0.f, 0.85f, 0.38f}, {0.7f, 0.7f, 0.08f});
-    GameObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
+    SceneObject& top = b.node("TableTop", &t, {0.f, 0.9f, -0.1f});
     table.chairTransform = chair.ref();
     table.tableTopTramsform = top.ref();
     t.addComponent<ShadowBlob>().radius = 1.f;
     return table;
 }
 
-GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, GameObject* camera, glm::vec3 at) {
-    GameObject& player = b.node("Player", nullptr, at);
+SceneObject& buildPlayer(SceneBuilder& b, Hud& hud, SceneObject* moneySprite, SceneObject* camera, glm::vec3 at) {
+    SceneObject& player = b.node("Player", nullptr, at);
     player.setTag("Player");
     auto& anim = player.addComponent<AnimationParams>();
     buildCharacter(b, player, CharacterLook::player());  // child 0: the figure
@@ -290,7 +290,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     controller.joystick = Ref<Joystick>(buildJoystick(b.world(), hud));
     auto& pm = player.addComponent<PlayerManager>();
     pm.maxCarried = 5;
-    GameObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
+    SceneObject& full = b.node("MaxLabel", &player, {0.f, 2.5f, -0.42f});  // placed over the stack while shown
     auto& fullText = full.addComponent<WorldText>();
     fullText.text = "MAX";
     fullText.height = 0.55f;
@@ -299,7 +299,7 @@ GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, Game
     pm.maxLabel = full.ref();
     if (moneySprite) pm.moneySprite = moneySprite->ref();
     // "+$2" rising over each collected bill.
-    GameObject& gain = b.world().createTemplate("GainLabel");
+    SceneObject& gain = b.world().createTemplate("GainLabel");
     auto& gainText = gain.addComponent<WorldText>();
     gainText.text = "+$2";
     gainText.height = 0.55f;

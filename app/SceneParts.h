@@ -1,6 +1,6 @@
 #pragma once
 #include "app/RestaurantScene.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
 
 namespace sp {
@@ -22,9 +22,9 @@ inline const glm::vec3 kCarryAnchor{0.f, 2.3f, -0.15f};
 
 /// The HUD canvas and the elements other parts of the scene refer to.
 struct Hud {
-    GameObject* canvas = nullptr;
+    SceneObject* canvas = nullptr;
     CanvasUiManager* manager = nullptr;
-    GameObject* moneyIcon = nullptr;
+    SceneObject* moneyIcon = nullptr;
     UiButtonElement* soundButton = nullptr;
 };
 
@@ -53,10 +53,10 @@ struct TableLook {
 };
 /// A table with its chair on the +z side (yaw 0: the guest faces the camera), its top anchor and
 /// the trigger volume in which dishes land and carriers serve.
-Table& buildTable(SceneBuilder& b, const TableLook& look, GameObject& parent, const std::string& name, glm::vec3 at);
+Table& buildTable(SceneBuilder& b, const TableLook& look, SceneObject& parent, const std::string& name, glm::vec3 at);
 /// The player at `at`: the cook's figure (child 0), the back anchor (child 1), the character
 /// capsule, movement, carrying and serving, steered by a new joystick; the camera (when given)
 /// follows it.
-GameObject& buildPlayer(SceneBuilder& b, Hud& hud, GameObject* moneySprite, GameObject* camera, glm::vec3 at);
+SceneObject& buildPlayer(SceneBuilder& b, Hud& hud, SceneObject* moneySprite, SceneObject* camera, glm::vec3 at);
 
 }  // namespace sp

@@ -53,17 +53,17 @@ struct Look {
 };
 
 /// One counter per dish kind along z = 0, their fronts facing the tables (+z).
-FoodSpawner& buildFoodStation(SceneBuilder& b, const Look& look, GameObject& root, const StressTemplates& t,
+FoodSpawner& buildFoodStation(SceneBuilder& b, const Look& look, SceneObject& root, const StressTemplates& t,
                               float middleX) {
-    GameObject& stationObject = b.node("FoodStation", &root);
+    SceneObject& stationObject = b.node("FoodStation", &root);
     auto& station = stationObject.addComponent<FoodSpawner>();
     const int kinds = static_cast<int>(t.dishes.size());
     for (int i = 0; i < kinds; ++i) {
         const float x = middleX + 3.f * (static_cast<float>(i) - 0.5f * static_cast<float>(kinds - 1));
-        GameObject& counter = b.cube("Counter", &root, look.counter, {x, 0.5f, 0.f}, {2.4f, 1.f, 1.4f});
+        SceneObject& counter = b.cube("Counter", &root, look.counter, {x, 0.5f, 0.f}, {2.4f, 1.f, 1.4f});
         b.solid(counter);
-        GameObject& spot = b.node("Spawn " + std::to_string(i), &root, {x, 1.05f, 0.6f});
-        GameObject& taking = b.node("Take " + std::to_string(i), &root, {x, 0.f, 1.1f});
+        SceneObject& spot = b.node("Spawn " + std::to_string(i), &root, {x, 1.05f, 0.6f});
+        SceneObject& taking = b.node("Take " + std::to_string(i), &root, {x, 0.f, 1.1f});
         station.food.emplace_back(t.dishes[static_cast<size_t>(i)]->getComponent<Food>());
         station.foodSpawnPoint.push_back(spot.ref());
         station.foodTakingPoint.push_back(taking.ref());
@@ -90,39 +90,39 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
     // Guests here leave no cash: nobody collects it, and piles that only grow (each with four
     // spinning bills) would make every frame dearer than the one before.
     if (t.customer)
-        if (auto* guest = t.customer->getComponent<Customer>()) guest->moneyPrefab = Ref<GameObject>();
+        if (auto* guest = t.customer->getComponent<Customer>()) guest->moneyPrefab = Ref<SceneObject>();
 
-    GameObject& root = b.node("StressRestaurant", nullptr);
+    SceneObject& root = b.node("StressRestaurant", nullptr);
     // The walkable floor first: the surface build below runs in the first start moment.
     // Behind the counters, a yard where idle waiters wait (kYardRows rows of spots from z = -1.5).
     const float minX = spawnX - 2.f, maxX = std::max(exitX + 3.f, middleX + 8.f + 0.5f * kLaneStep * static_cast<float>(kYardColumns / 2) + 2.f);
     // (The yard adds a whole number of metres, so the cells of the walkable surface over the
     // dining floor stay where they were without it.)
     const float minZ = -3.f - std::ceil(kSpotStep * static_cast<float>(kYardRows)), maxZ = lastRowZ + 4.f;
-    GameObject& floor = b.cube("StressFloor", &root, look.floor, {0.5f * (minX + maxX), -0.25f, 0.5f * (minZ + maxZ)},
+    SceneObject& floor = b.cube("StressFloor", &root, look.floor, {0.5f * (minX + maxX), -0.25f, 0.5f * (minZ + maxZ)},
                                {maxX - minX, 0.5f, maxZ - minZ});
     b.solid(floor);
     floor.addComponent<NavFloor>();
     root.addComponent<NavMeshBakeEditor>();  // no buy points: it only builds the surface
 
-    GameObject& exitTrigger = b.node("ExitTrigger", &root, {exitX, 0.f, 0.5f * (minZ + maxZ)});
+    SceneObject& exitTrigger = b.node("ExitTrigger", &root, {exitX, 0.f, 0.5f * (minZ + maxZ)});
     exitTrigger.setTag("ExitPoint");
     setContactKind(b.trigger(exitTrigger, {1.f, 2.f, maxZ - minZ}, {0.f, 1.f, 0.f}), ContactKind::Exit);
 
     FoodSpawner& station = buildFoodStation(b, look, root, t, middleX);
 
     for (int r = 0; r < rows; ++r) {
-        GameObject& block = b.node("Row " + std::to_string(r + 1), &root);
+        SceneObject& block = b.node("Row " + std::to_string(r + 1), &root);
         const float rowZ = kFirstRowZ + kRowStep * static_cast<float>(r);
         const float aisleZ = rowZ - 0.5f * kRowStep;
-        GameObject& spawnAt = b.node("CustomerSpawn", &block, {spawnX, 0.f, aisleZ}, 90.f);
-        GameObject& exitAt = b.node("CustomerExit", &block, {exitX + 1.5f, 0.f, aisleZ});
-        GameObject& spawnerObject = b.node("CustomerSpawner", &block);
+        SceneObject& spawnAt = b.node("CustomerSpawn", &block, {spawnX, 0.f, aisleZ}, 90.f);
+        SceneObject& exitAt = b.node("CustomerExit", &block, {exitX + 1.5f, 0.f, aisleZ});
+        SceneObject& spawnerObject = b.node("CustomerSpawner", &block);
         auto& spawner = spawnerObject.addComponent<CustomerSpawner>();
         if (t.customer) spawner.customerPrefab = t.customer->ref();
         spawner.spawnPos = spawnAt.ref();
         spawner.exitTransform = exitAt.ref();
-        for (GameObject* dish : t.dishes)
+        for (SceneObject* dish : t.dishes)
             if (Food* f = dish->getComponent<Food>()) {
                 spawner.foodNames.push_back(f->foodName);
                 spawner.orderedFoodSprites.push_back("Order " + f->foodName);
@@ -134,19 +134,19 @@ void buildStressRestaurant(SceneBuilder& b, const SceneConfig& config, Hud& hud,
 
     // The waiter station, already bought, beside the counters; its waiters work every row.
     const glm::vec3 stationAt{middleX + 8.f, 0.f, 0.f};
-    GameObject& stationObject = b.node("WaiterStation", &root, stationAt);
+    SceneObject& stationObject = b.node("WaiterStation", &root, stationAt);
     stationObject.setTag("WaiterSpawner");
     setContactKind(b.trigger(stationObject, {2.f, 1.f, 2.f}, {0.f, 0.5f, 0.f}), ContactKind::Pad);
     b.cylinder("Podium", &stationObject, look.station, {0.f, 0.05f, 0.f}, {1.8f, 0.1f, 1.8f});
     auto& ws = stationObject.addComponent<WaiterSpawner>();
     if (t.waiter) ws.waiterPrefab = t.waiter->ref();
-    GameObject& waiterSpawn = b.node("WaiterSpawn", &root, stationAt + glm::vec3(0.f, 0.f, 2.f));
+    SceneObject& waiterSpawn = b.node("WaiterSpawn", &root, stationAt + glm::vec3(0.f, 0.f, 2.f));
     ws.spawnPos = waiterSpawn.ref();
     ws._FoodSpawner = Ref<FoodSpawner>(station);
     ws.srNo = kStationNumber;
     ws.developerKeys = config.developerKeys;
     buildHireMenu(w, hud, ws);
-    GameObject& yard = b.node("WaitingYard", &root);
+    SceneObject& yard = b.node("WaitingYard", &root);
     std::vector<glm::vec3> spots;
     // Files of spots in pairs, each pair either side of a free lane by which waiters come and go.
     for (int row = 0; row < kYardRows; ++row)

@@ -5,17 +5,17 @@
 
 namespace sp {
 
-class GameObject;
+class SceneObject;
 class SceneBuilder;
 struct Hud;
 
 /// The templates of the shipped restaurant that a generated one reuses.
 struct StressTemplates {
-    std::vector<GameObject*> dishes;  ///< dish templates, index = dish kind
-    GameObject* customer = nullptr;
-    GameObject* waiter = nullptr;
-    GameObject* moneySprite = nullptr;
-    GameObject* camera = nullptr;  ///< the main camera's object; it follows the player
+    std::vector<SceneObject*> dishes;  ///< dish templates, index = dish kind
+    SceneObject* customer = nullptr;
+    SceneObject* waiter = nullptr;
+    SceneObject* moneySprite = nullptr;
+    SceneObject* camera = nullptr;  ///< the main camera's object; it follows the player
 };
 
 /// A generated restaurant for benchmarks: config.stressTables active tables in a grid on one big

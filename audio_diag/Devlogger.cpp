@@ -2,18 +2,18 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 Devlogger* Devlogger::instance = nullptr;
 
 void Devlogger::onCreated() {
     if (instance != nullptr) {
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
+    world().keepAcrossReload(object());
 }
 
 void Devlogger::onDestroyed() {
@@ -36,7 +36,7 @@ void Devlogger::ToggleLogger() {
     if (instance == nullptr) return;
     sp::UiTextElement* panel = instance->msg.get();
     if (!panel) return;
-    sp::GameObject& panelObject = panel->gameObject();
+    sp::SceneObject& panelObject = panel->object();
     panelObject.setActive(!panelObject.activeInHierarchy());
     if (sp::UiTextElement* caption = instance->buttonText.get())
         caption->text = panelObject.activeInHierarchy() ? "Close Log" : "Open Log";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 
@@ -14,12 +14,12 @@ OVAudioManager* OVAudioManager::instance = nullptr;
 void OVAudioManager::onCreated() {
     if (instance != nullptr) {
         // A copy from a reloaded scene: the surviving manager stays in charge.
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
-    sp::Log::info("ov_adplay in " + gameObject().name());
+    world().keepAcrossReload(object());
+    sp::Log::info("ov_adplay in " + object().name());
 }
 
 void OVAudioManager::onStart() {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "ads/OV_GlobalRef.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
@@ -108,11 +108,11 @@ std::shared_ptr<GlobalGameData> API_Manager::gameData;
 
 void API_Manager::onCreated() {
     if (instance != nullptr) {
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
+    world().keepAcrossReload(object());
     InitialLoad();
 }
 

@@ -1,6 +1,6 @@
 #include "backend/FirebaseInit.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/remote_config/RemoteConfigSdk.h"
@@ -9,11 +9,11 @@ FirebaseInit* FirebaseInit::instance = nullptr;
 
 void FirebaseInit::onCreated() {
     if (instance != nullptr) {
-        world().destroyImmediate(gameObject());
+        world().destroyImmediate(object());
         return;
     }
     instance = this;
-    world().keepAcrossReload(gameObject());
+    world().keepAcrossReload(object());
 }
 
 void FirebaseInit::onDestroyed() {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "ads/OV_GlobalRef.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
 namespace ORVETH::OV {

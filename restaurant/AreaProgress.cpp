@@ -18,7 +18,7 @@ std::pair<int, int> AreaProgress::progress(int area) const {
     const auto& points = areas[static_cast<size_t>(area)].buyPoints;
     for (const Ref<BuyPoint>& ref : points) {
         const BuyPoint* bp = ref.get();
-        if (!bp || bp->completed() || bp->gameObject().isDestroyed()) ++bought;
+        if (!bp || bp->completed() || bp->object().isDestroyed()) ++bought;
     }
     return {bought, static_cast<int>(points.size())};
 }
@@ -33,7 +33,7 @@ std::string AreaProgress::textFor(int area) const {
 
 void AreaProgress::onUpdate() {
     UiTextElement* text = label.get();
-    const GameObject* p = player.get();
+    const SceneObject* p = player.get();
     if (!text || !p) return;
     text->text = textFor(areaAt(p->position()));
 }

@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UiTextElement.h"
 
 namespace sp {
@@ -25,7 +25,7 @@ public:
         std::vector<Ref<BuyPoint>> buyPoints;
     };
     std::vector<Area> areas;
-    Ref<GameObject> player;
+    Ref<SceneObject> player;
     Ref<UiTextElement> label;
 
     /// The room whose rectangle holds `at`, or -1.

@@ -14,7 +14,7 @@ float BuyPadFill::fraction() const {
 }
 
 void BuyPadFill::onUpdate() {
-    GameObject* disc = fill.get();
+    SceneObject* disc = fill.get();
     if (!disc) return;
     const float f = fraction();
     const bool shown = f > 0.f;

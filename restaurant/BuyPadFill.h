@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -11,7 +11,7 @@ class BuyPoint;
 class BuyPadFill : public Component {
 public:
     Ref<BuyPoint> buyPoint;
-    Ref<GameObject> fill;  ///< the disc; its x and z scale are set, its y scale is kept
+    Ref<SceneObject> fill;  ///< the disc; its x and z scale are set, its y scale is kept
     float fullSize = 1.6f;  ///< the disc's diameter at the end
 
     /// 0 (nothing paid) .. 1 (all paid).

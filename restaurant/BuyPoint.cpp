@@ -19,7 +19,7 @@
 
 namespace sp {
 namespace {
-void setTableCollider(GameObject* object, bool on) {
+void setTableCollider(SceneObject* object, bool on) {
     if (!object || !object->getComponent<Table>()) return;
     if (auto* box = object->getComponent<BoxCollider>()) box->setEnabled(on);
 }
@@ -46,7 +46,7 @@ void BuyPoint::onCreated() {
         setTableCollider(objectToUnlock.get(), true);
         UnlockObject();
     }
-    auto labels = gameObject().getComponentsInChildren<WorldText>();
+    auto labels = object().getComponentsInChildren<WorldText>();
     moneyAmountText = labels.empty() ? Ref<WorldText>() : Ref<WorldText>(labels.front());
     ShowPurchaseAmount();
 }
@@ -83,7 +83,7 @@ void BuyPoint::Spend() {
         punchObject(true);
         UnlockObject();
         CustomerSpawner* spawner = nullptr;
-        if (GameObject* parent = gameObject().parent()) {
+        if (SceneObject* parent = object().parent()) {
             spawner = parent->getComponentInChildren<CustomerSpawner>();
             if (!spawner && parent->parent()) spawner = parent->parent()->getComponentInChildren<CustomerSpawner>();
         }
@@ -97,7 +97,7 @@ void BuyPoint::Spend() {
         UnlockObject();
     }
     PlayCue(world(), "Unlock");
-    if (GameObject* target = objectToUnlock.get()) {
+    if (SceneObject* target = objectToUnlock.get()) {
         if (auto* fx = target->getComponentInChildren<ParticleEffect>()) fx->play();
     }
 }
@@ -109,14 +109,14 @@ void BuyPoint::recordPurchaseTimes() {
     if (stats.firstPurchaseSeconds < 0) stats.firstPurchaseSeconds = now;
     // Only at a purchase: the buy points still open, hidden ones (inside an area not yet bought)
     // included.
-    for (GameObject* root : world().roots())
+    for (SceneObject* root : world().roots())
         for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true))
-            if (!bp->completed() && !bp->gameObject().isDestroyed()) return;
+            if (!bp->completed() && !bp->object().isDestroyed()) return;
     if (stats.allBoughtSeconds < 0) stats.allBoughtSeconds = now;
 }
 
 void BuyPoint::punchObject(bool colliderOnAtEnd) {
-    GameObject* target = objectToUnlock.get();
+    SceneObject* target = objectToUnlock.get();
     if (!target) return;
     TweenSystem* tw = world().system<TweenSystem>();
     if (!tw) {
@@ -125,15 +125,15 @@ void BuyPoint::punchObject(bool colliderOnAtEnd) {
     }
     auto tween = tw->punchScale(*target, {0.1f, 1.f, 0.1f}, animDuration, 7, 1.f);
     if (colliderOnAtEnd) {
-        Ref<GameObject> ref = target->ref();
+        Ref<SceneObject> ref = target->ref();
         tween.onComplete([ref] { setTableCollider(ref.get(), true); });
     }
 }
 
 void BuyPoint::UnlockObject() {
-    if (GameObject* target = objectToUnlock.get()) target->setActive(true);
-    if (TweenSystem* tw = world().system<TweenSystem>()) tw->killTarget(gameObject());
-    world().destroy(gameObject());
+    if (SceneObject* target = objectToUnlock.get()) target->setActive(true);
+    if (TweenSystem* tw = world().system<TweenSystem>()) tw->killTarget(object());
+    world().destroy(object());
 }
 
 void BuyPoint::ShowPurchaseAmount() {

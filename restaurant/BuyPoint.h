@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/WorldText.h"
 
 namespace sp {
@@ -22,7 +22,7 @@ public:
     float countAnimSpeed = 0.1f;
     float animDuration = 0.5f;
     Ref<WorldText> moneyAmountText;
-    Ref<GameObject> objectToUnlock;
+    Ref<SceneObject> objectToUnlock;
     Ref<PlayerController> _PlayerController;
     bool areaBuyPoint = false;
     bool tableBuyPoint = false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/GameTime.h"
 
 namespace sp {
@@ -25,11 +25,11 @@ glm::vec3 CameraFollow::smoothDamp(const glm::vec3& current, const glm::vec3& ta
 }
 
 void CameraFollow::onLateUpdate() {
-    const GameObject* target = camTarget.get();
+    const SceneObject* target = camTarget.get();
     if (!target) return;
     const glm::vec3 t = target->position();
     const glm::vec3 goal(t.x, t.y + height, t.z - distance);
-    GameObject& self = gameObject();
+    SceneObject& self = object();
     self.setPosition(smoothDamp(self.position(), goal, velocity, smoothness, time().deltaTime));
 }
 

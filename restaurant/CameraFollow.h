@@ -13,7 +13,7 @@ class CameraFollow : public Component {
     float distance = 10.f;
     float height = 10.f;
     float smoothness = 0.3f;  ///< seconds: roughly the time the camera takes to catch up
-    Ref<GameObject> camTarget;
+    Ref<SceneObject> camTarget;
     glm::vec3 velocity{0.f};  ///< the spring's velocity, kept from frame to frame
 
     /// One spring step from current towards target over dt (updates velocity).

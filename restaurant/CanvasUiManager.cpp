@@ -41,7 +41,7 @@ void CanvasUiManager::onStart() {
 
 void CanvasUiManager::onUpdate() {
     if (!world().input().pointerHeld()) return;
-    GameObject* hint = dragToMoveWindow.get();
+    SceneObject* hint = dragToMoveWindow.get();
     if (!hint || hint->isDestroyed()) return;
     world().prefs().setString("DragWindow", "");
     world().destroyImmediate(*hint);

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UiTextElement.h"
 
 namespace sp {
@@ -13,7 +13,7 @@ namespace sp {
 class CanvasUiManager : public Component {
 public:
     Ref<UiTextElement> collectedMoney;  ///< the money counter on screen
-    Ref<GameObject> dragToMoveWindow;   ///< the hint panel
+    Ref<SceneObject> dragToMoveWindow;   ///< the hint panel
 
     /// "$" followed by the amount in plain decimal digits ("$-2" for -2).
     void SetMoneyText(int32_t amount);

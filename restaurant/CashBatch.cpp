@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -12,15 +12,15 @@
 namespace sp {
 
 namespace {
-void makeCollectable(GameObject& bill) {
+void makeCollectable(SceneObject& bill) {
     if (auto* box = bill.getComponent<BoxCollider>()) box->setEnabled(true);
 }
 }  // namespace
 
-void CashBatch::landed(GameObject& bill, const glm::vec3& spin) {
+void CashBatch::landed(SceneObject& bill, const glm::vec3& spin) {
     makeCollectable(bill);
-    if (stackAfter >= 0.f && bill.parent() == &gameObject())
-        CashStack::of(world(), gameObject().position(), *this).add(bill, spin);
+    if (stackAfter >= 0.f && bill.parent() == &object())
+        CashStack::of(world(), object().position(), *this).add(bill, spin);
 }
 
 void CashBatch::onStart() {
@@ -29,7 +29,7 @@ void CashBatch::onStart() {
     static const glm::vec3 spin[4] = {
         {360.f, 360.f, 0.f}, {0.f, 360.f, 360.f}, {360.f, 0.f, 360.f}, {360.f, 360.f, 360.f}};
     for (int32_t i = 0; i < 4 && i < static_cast<int32_t>(money.size()); ++i) {
-        const GameObject* bill = money[static_cast<size_t>(i)].get();
+        const SceneObject* bill = money[static_cast<size_t>(i)].get();
         if (!bill) continue;
         const glm::vec3 p = bill->localPosition();
         JumpAndRotate(i, {p.x + outward[i].x * val, kLandingHeight, p.z + outward[i].y * val}, spin[i]);
@@ -41,17 +41,17 @@ void CashBatch::JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec) {
         Log::error("CashBatch: no bill at index " + std::to_string(index));
         return;
     }
-    GameObject& bill = *money[static_cast<size_t>(index)];
+    SceneObject& bill = *money[static_cast<size_t>(index)];
     auto* tweens = world().system<TweenSystem>();
     if (!tweens) {  // no tweening in this world: the bill lands at once
         bill.setLocalPosition(vec);
         landed(bill, rotVec);
         return;
     }
-    Ref<GameObject> billRef(bill);
+    Ref<SceneObject> billRef(bill);
     Ref<CashBatch> self(this);
     tweens->jump(bill, vec, jumpPower, 1, duration, TweenSpace::Local).onComplete([billRef, self, rotVec] {
-        GameObject* b = billRef.get();
+        SceneObject* b = billRef.get();
         if (!b) return;
         if (CashBatch* pile = self.get())
             pile->landed(*b, rotVec);
@@ -62,7 +62,7 @@ void CashBatch::JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec) {
 }
 
 void CashBatch::onUpdate() {
-    if (gameObject().childCount() == 0) world().destroy(gameObject());
+    if (object().childCount() == 0) world().destroy(object());
 }
 
 }  // namespace sp

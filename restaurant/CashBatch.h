@@ -14,7 +14,7 @@ namespace sp {
 /// it too).
 class CashBatch : public Component {
   public:
-    std::vector<Ref<GameObject>> money;  ///< the four bills
+    std::vector<Ref<SceneObject>> money;  ///< the four bills
     float val = 0.f;                     ///< outward move along x and z, local units
     float jumpPower = 0.f;               ///< jump height
     float duration = 0.f;                ///< jump duration, seconds
@@ -35,7 +35,7 @@ class CashBatch : public Component {
   protected:
     void onStart() override;
     /// A bill's jump has ended: it becomes collectable (and joins its spot's stack).
-    void landed(GameObject& bill, const glm::vec3& spin);
+    void landed(SceneObject& bill, const glm::vec3& spin);
     void onUpdate() override;
 };
 

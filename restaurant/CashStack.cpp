@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ColliderShape.h"
@@ -29,14 +29,14 @@ glm::vec3 placeOf(const glm::vec3& p) {
 CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatch& pile) {
     // Stacks are roots; one made earlier in this very frame (its components not yet switched on)
     // counts too, so the four bills of a pile landing together share one.
-    for (GameObject* root : world.roots()) {
+    for (SceneObject* root : world.roots()) {
         if (root->isDestroyed() || root->name() != kObjectName) continue;
         auto* s = root->getComponent<CashStack>();
         if (!s) continue;
         const glm::vec3 d = root->position() - position;
         if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) return *s;
     }
-    GameObject& o = world.createObject(kObjectName);
+    SceneObject& o = world.createObject(kObjectName);
     o.setPosition(position);
     auto& stack = o.addComponent<CashStack>();
     stack.putAwayAfter = pile.stackAfter;
@@ -53,9 +53,9 @@ CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatc
     return stack;
 }
 
-void CashStack::add(GameObject& bill, const glm::vec3& spin) {
+void CashStack::add(SceneObject& bill, const glm::vec3& spin) {
     if (auto* zone = getComponent<BoxCollider>()) {
-        const glm::vec3 at = glm::vec3(gameObject().worldToLocal() * glm::vec4(bill.position(), 1.f));
+        const glm::vec3 at = glm::vec3(object().worldToLocal() * glm::vec4(bill.position(), 1.f));
         const float reach = 2.f * (std::max(std::abs(at.x), std::abs(at.z)) + kZoneMargin);
         if (reach > zone->size.x) zone->size = {reach, zone->size.y, reach};
     }
@@ -63,14 +63,14 @@ void CashStack::add(GameObject& bill, const glm::vec3& spin) {
     quietSince_ = world().time().time;
 }
 
-bool CashStack::isLying(const GameObject& bill) const {
+bool CashStack::isLying(const SceneObject& bill) const {
     return !bill.isDestroyed() && bill.activeSelf() && bill.compareTag("Money");
 }
 
 size_t CashStack::lyingCount() const {
     size_t n = 0;
     for (const Lying& l : lying_)
-        if (const GameObject* b = l.bill.get(); b && isLying(*b)) ++n;
+        if (const SceneObject* b = l.bill.get(); b && isLying(*b)) ++n;
     return n;
 }
 
@@ -83,7 +83,7 @@ size_t CashStack::putAwayCount() const {
 glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     glm::vec3 best = from;
     float bestD = -1.f;
-    const glm::mat4 world = gameObject().localToWorld();
+    const glm::mat4 world = object().localToWorld();
     for (const Heap& h : heaps_)
         for (const PutAway& p : h.bills) {
             const glm::vec3 at(world * glm::vec4(p.position, 1.f));
@@ -96,7 +96,7 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     return best;
 }
 
-void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
+void CashStack::startSpin(SceneObject& bill, const glm::vec3& spin) const {
     if (auto* tweens = world().system<TweenSystem>())
         tweens->rotate(bill, spin, spinDuration, TweenSpace::World).ease(Ease::Linear).loops(-1);
 }
@@ -104,9 +104,9 @@ void CashStack::startSpin(GameObject& bill, const glm::vec3& spin) const {
 void CashStack::putAway() {
     auto* tweens = world().system<TweenSystem>();
     for (Lying& l : lying_) {
-        GameObject* bill = l.bill.get();
+        SceneObject* bill = l.bill.get();
         if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
-        const glm::vec3 at(gameObject().worldToLocal() * glm::vec4(bill->position(), 1.f));
+        const glm::vec3 at(object().worldToLocal() * glm::vec4(bill->position(), 1.f));
         const glm::vec3 place = placeOf(at);
         Heap* heap = nullptr;
         for (Heap& h : heaps_)
@@ -119,7 +119,7 @@ void CashStack::putAway() {
         if (!pattern_) {
             // The first bill put away is kept, inactive, as the make of every bill that comes back.
             if (tweens) tweens->killTarget(*bill);
-            bill->setParent(&gameObject());
+            bill->setParent(&object());
             bill->setActive(false);
             pattern_ = bill->ref();
         } else {
@@ -132,14 +132,14 @@ void CashStack::putAway() {
 }
 
 int CashStack::wakeTouched(const Collider& other) {
-    GameObject* pattern = pattern_.get();
+    SceneObject* pattern = pattern_.get();
     const auto* box = pattern ? pattern->getComponent<BoxCollider>() : nullptr;
     if (!box || heaps_.empty()) return 0;
     const WorldShape who = other.worldShape();
     if (testedToucher_ && who == lastToucher_) return 0;  // nothing moved since the last test
     lastToucher_ = who;
     testedToucher_ = true;
-    const glm::mat4 world = gameObject().localToWorld();
+    const glm::mat4 world = object().localToWorld();
     int woken = 0;
     for (Heap& h : heaps_) {
         // Every bill of a heap lies within half a place of it.
@@ -149,7 +149,7 @@ int CashStack::wakeTouched(const Collider& other) {
         for (size_t i = h.bills.size(); i-- > 0;) {
             const PutAway p = h.bills[i];
             if (!shapesOverlap(box->shapeFromMatrix(glm::translate(world, p.position)), who)) continue;
-            GameObject& bill = this->world().instantiate(*pattern, &gameObject());
+            SceneObject& bill = this->world().instantiate(*pattern, &object());
             bill.setLocalPosition(p.position);
             bill.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
             bill.setActive(true);
@@ -171,26 +171,26 @@ int CashStack::wakeTouched(const Collider& other) {
 // Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
 // on one child object: the stack is one draw however many bills it holds.
 void CashStack::redraw() {
-    const GameObject* pattern = pattern_.get();
-    GameObject* object = batch_.get();
+    const SceneObject* pattern = pattern_.get();
+    SceneObject* heapObject = batch_.get();
     if (heaps_.empty() || !pattern) {
-        if (object) world().destroy(*object);
+        if (heapObject) world().destroy(*heapObject);
         batch_ = {};
         return;
     }
-    if (!object) {
-        object = &world().createObject("BillHeaps", &gameObject());
-        batch_ = object->ref();
+    if (!heapObject) {
+        heapObject = &world().createObject("BillHeaps", &object());
+        batch_ = heapObject->ref();
     }
-    auto* renderer = object->getComponent<MeshRenderer>();
-    if (!renderer) renderer = &object->addComponent<MeshRenderer>();
+    auto* renderer = heapObject->getComponent<MeshRenderer>();
+    if (!renderer) renderer = &heapObject->addComponent<MeshRenderer>();
     Mesh merged;
     const glm::mat4 toPattern = pattern->worldToLocal();
     for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
         const auto mesh = part->drawnMesh();
         if (!mesh) continue;
         renderer->material = part->material;
-        const glm::mat4 local = toPattern * part->gameObject().localToWorld();
+        const glm::mat4 local = toPattern * part->object().localToWorld();
         for (const Heap& h : heaps_)
             for (int i = 0; i < std::min(static_cast<int>(h.bills.size()), kMaxDrawnPerPlace); ++i) {
                 const glm::mat4 layer = glm::rotate(
@@ -213,11 +213,11 @@ void CashStack::onUpdate() {
     // Empty once no bill lies here and no collected one is still on its way (a child until it
     // arrives): only the kept pattern and the heaps are left.
     const int own = (pattern_ ? 1 : 0) + (batch_ ? 1 : 0);
-    if (gameObject().childCount() <= own && lyingCount() == 0) world().destroy(gameObject());
+    if (object().childCount() <= own && lyingCount() == 0) world().destroy(object());
 }
 
 void CashStack::onTriggerStay(Collider& other) {
-    if (heaps_.empty() || !other.gameObject().getComponent<PlayerManager>()) return;
+    if (heaps_.empty() || !other.object().getComponent<PlayerManager>()) return;
     wakeTouched(other);
 }
 

@@ -38,7 +38,7 @@ class CashStack : public Component {
     static CashStack& of(World& world, const glm::vec3& position, const CashBatch& pile);
     /// A bill that has landed joins the stack (it stays in its pile, lying and spinning towards
     /// `spin`, until it is collected or put away).
-    void add(GameObject& bill, const glm::vec3& spin);
+    void add(SceneObject& bill, const glm::vec3& spin);
 
     /// Lying bills are put away now.
     void putAway();
@@ -49,7 +49,7 @@ class CashStack : public Component {
     size_t putAwayCount() const;
     size_t billCount() const { return lyingCount() + putAwayCount(); }
     int drawnHeaps() const { return static_cast<int>(heaps_.size()); }  ///< places drawn (one mesh)
-    GameObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
+    SceneObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
     /// The world position of the put-away bill nearest to `from` (x, z); `from` when there is none.
     glm::vec3 nearestPutAway(const glm::vec3& from) const;
 
@@ -60,7 +60,7 @@ class CashStack : public Component {
 
   private:
     struct Lying {
-        Ref<GameObject> bill;
+        Ref<SceneObject> bill;
         glm::vec3 spin;
     };
     struct PutAway {
@@ -72,14 +72,14 @@ class CashStack : public Component {
         glm::vec3 position;
         std::vector<PutAway> bills;
     };
-    bool isLying(const GameObject& bill) const;
+    bool isLying(const SceneObject& bill) const;
     void redraw();
-    void startSpin(GameObject& bill, const glm::vec3& spin) const;
+    void startSpin(SceneObject& bill, const glm::vec3& spin) const;
 
     std::vector<Lying> lying_;
     std::vector<Heap> heaps_;
-    Ref<GameObject> batch_;    ///< draws every put-away bill, one mesh
-    Ref<GameObject> pattern_;  ///< an inactive bill: what comes back when a put-away bill is touched
+    Ref<SceneObject> batch_;    ///< draws every put-away bill, one mesh
+    Ref<SceneObject> pattern_;  ///< an inactive bill: what comes back when a put-away bill is touched
     double quietSince_ = 0.0;
     WorldShape lastToucher_;   ///< the shape last tested by wakeTouched (a still player is not tested again)
     bool testedToucher_ = false;

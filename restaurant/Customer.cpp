@@ -29,7 +29,7 @@ glm::quat rotateTowards(const glm::quat& from, const glm::quat& to, float maxDeg
 }  // namespace
 
 void Customer::onStart() {
-    GameObject* area = gameObject().parent();
+    SceneObject* area = object().parent();
     if (area) {
         auto spawners = area->getComponentsInChildren<CustomerSpawner>();
         if (!spawners.empty()) _CustomerSpawner = Ref<CustomerSpawner>(spawners.front());
@@ -53,7 +53,7 @@ void Customer::FindFreeTable() {
         return;
     }
     tables.clear();
-    if (GameObject* area = gameObject().parent())
+    if (SceneObject* area = object().parent())
         for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
     if (Table* t = CheckTableAvalable()) {
         cancelInvoke("FindFreeTable");
@@ -65,7 +65,7 @@ void Customer::claim(Table& t) {
     table = Ref<Table>(t);
     walkStartedAt_ = time().time;
     if (auto* a = agent.get()) {
-        if (GameObject* chair = t.chairTransform.get()) a->setDestination(chair->position());
+        if (SceneObject* chair = t.chairTransform.get()) a->setDestination(chair->position());
     }
     t.isFull = true;
 }
@@ -99,11 +99,11 @@ void Customer::onUpdate() {
     // Once on its way out a customer never sits again: by then its table may be someone else's.
     if (t && !headingOut_ && ReachedDestinationOrGaveUp() && !t->isCustomerSit) Sit();
     if (WorldPicture* bubble = orderedFoodSprite.get()) {
-        if (auto* cam = MainCamera::findMain(world())) bubble->gameObject().setRotation(cam->gameObject().rotation());
+        if (auto* cam = MainCamera::findMain(world())) bubble->object().setRotation(cam->object().rotation());
     }
     if (rotationSpeed != 0.f) {
         const glm::quat target = quatFromEuler({0.f, static_cast<float>(yRotationPos), 0.f});
-        gameObject().setRotation(rotateTowards(gameObject().rotation(), target, rotationSpeed * time().deltaTime));
+        object().setRotation(rotateTowards(object().rotation(), target, rotationSpeed * time().deltaTime));
     }
 }
 
@@ -123,7 +123,7 @@ void Customer::Sit() {
     if (auto* a = anim.get()) a->setBool("isWalking", false);
     if (auto* a = agent.get()) a->setStopped(true);
     t->_Customer = Ref<Customer>(this);
-    if (GameObject* chair = t->chairTransform.get()) {
+    if (SceneObject* chair = t->chairTransform.get()) {
         const float yaw = chair->eulerAngles().y;
         if (yaw == 270.f) yRotationPos = 90;
         else if (yaw == 0.f) yRotationPos = 180;
@@ -137,19 +137,19 @@ void Customer::Sit() {
         if (WorldPicture* bubble = orderedFoodSprite.get()) {
             if (static_cast<size_t>(k) < spawner->orderedFoodSprites.size())
                 bubble->picture = spawner->orderedFoodSprites[static_cast<size_t>(k)];
-            bubble->gameObject().setActive(true);
+            bubble->object().setActive(true);
         }
     }
 }
 
 void Customer::Eat() {
-    if (WorldPicture* bubble = orderedFoodSprite.get()) world().destroy(bubble->gameObject());
+    if (WorldPicture* bubble = orderedFoodSprite.get()) world().destroy(bubble->object());
     if (auto* a = anim.get()) a->setBool("isEating", true);
     invoke("EatingTime", eatingTime);
 }
 
 void Customer::EatingTime() {
-    if (GameObject* dish = food.get()) world().destroy(*dish);
+    if (SceneObject* dish = food.get()) world().destroy(*dish);
     if (auto* a = anim.get()) {
         a->setBool("isVictory", true);
         a->setBool("isWalking", true);
@@ -158,15 +158,15 @@ void Customer::EatingTime() {
 }
 
 void Customer::GotoExit() {
-    if (GameObject* pile = moneyPrefab.get()) {
-        const glm::vec3 p = gameObject().position();
-        world().instantiate(*pile, {p.x, pile->localPosition().y, p.z}, gameObject().rotation());
+    if (SceneObject* pile = moneyPrefab.get()) {
+        const glm::vec3 p = object().position();
+        world().instantiate(*pile, {p.x, pile->localPosition().y, p.z}, object().rotation());
     }
     if (!tableFreed_) ++RunStats::get().customersServed;  // a second meal is the same customer
     headingOut_ = true;
     rotationSpeed = 0.f;
     if (auto* a = agent.get()) {
-        if (GameObject* exit = exitTransform.get()) a->setDestination(exit->position());
+        if (SceneObject* exit = exitTransform.get()) a->setDestination(exit->position());
         a->setStopped(false);
         a->updateRotation = true;
     }
@@ -188,12 +188,12 @@ void Customer::releaseTable() {
 }
 
 void Customer::onTriggerEnter(Collider& other) {
-    if (leaving_ || !other.gameObject().compareTag("ExitPoint")) return;
+    if (leaving_ || !other.object().compareTag("ExitPoint")) return;
     leaving_ = true;
     // One that reaches the exit before its meal (on the way to its chair) gives its table back.
     releaseTable();
     if (auto* spawner = _CustomerSpawner.get()) spawner->SpawnCustomer();
-    world().destroy(gameObject());
+    world().destroy(object());
 }
 
 }  // namespace sp

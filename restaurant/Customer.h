@@ -4,7 +4,7 @@
 
 #include "engine/anim/AnimationParams.h"
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/WorldPicture.h"
 
 namespace sp {
@@ -22,14 +22,14 @@ public:
     Ref<AnimationParams> anim;
     float eatingTime = 3.f;
     Ref<NavAgent> agent;
-    Ref<GameObject> exitTransform;
-    Ref<GameObject> food;
+    Ref<SceneObject> exitTransform;
+    Ref<SceneObject> food;
     Ref<Table> table;
     int32_t yRotationPos = 0;
     float rotationSpeed = 0.f;
     Ref<WorldPicture> orderedFoodSprite;
     Ref<CustomerSpawner> _CustomerSpawner;
-    Ref<GameObject> moneyPrefab;
+    Ref<SceneObject> moneyPrefab;
 
     /// Called by a dish that landed on this customer's table (it set food first).
     void Eat();

@@ -11,7 +11,7 @@
 namespace sp {
 
 void CustomerSpawner::onStart() {
-    GameObject* area = gameObject().parent() ? gameObject().parent() : &gameObject();
+    SceneObject* area = object().parent() ? object().parent() : &object();
     tablesCount = static_cast<int32_t>(area->getComponentsInChildren<Table>().size());
     Log::info(std::to_string(tablesCount) + "tableCount");
     // With no table the wave would never end; customers then come only with bought tables.
@@ -19,15 +19,15 @@ void CustomerSpawner::onStart() {
 }
 
 void CustomerSpawner::SpawnCustomer() {
-    GameObject* prefab = customerPrefab.get();
-    GameObject* at = spawnPos.get();
+    SceneObject* prefab = customerPrefab.get();
+    SceneObject* at = spawnPos.get();
     if (!prefab) {
         Log::error("customer spawner has no customer template");
         return;
     }
-    GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
+    SceneObject& copy = world().instantiate(*prefab, at ? at->position() : object().position(),
                                            at ? at->rotation() : glm::quat(1, 0, 0, 0));
-    if (GameObject* area = gameObject().parent()) copy.setParent(area, true);
+    if (SceneObject* area = object().parent()) copy.setParent(area, true);
     if (auto* customer = copy.getComponent<Customer>()) customer->exitTransform = exitTransform;
     ++RunStats::get().customersSpawned;
     tablesCount = tablesCount == INT32_MIN ? tablesCount : tablesCount - 1;

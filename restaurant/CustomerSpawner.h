@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "restaurant/StartOrder.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -16,9 +16,9 @@ class CustomerSpawner : public Component {
 public:
     static constexpr int startOrder = kStartCustomers;
     int32_t tablesCount = 0;
-    Ref<GameObject> customerPrefab;
-    Ref<GameObject> spawnPos;
-    Ref<GameObject> exitTransform;
+    Ref<SceneObject> customerPrefab;
+    Ref<SceneObject> spawnPos;
+    Ref<SceneObject> exitTransform;
     std::vector<std::string> orderedFoodSprites;  ///< order pictures, index-parallel to foodNames
     std::vector<std::string> foodNames;
 

@@ -10,7 +10,7 @@ namespace sp {
 void FloatingGain::onUpdate() {
     const float dt = world().time().deltaTime;
     age_ += dt;
-    GameObject& o = gameObject();
+    SceneObject& o = object();
     o.setPosition(o.position() + glm::vec3(0.f, riseSpeed * dt, 0.f));
     const float left = lifetime > 0.f ? std::clamp(1.f - age_ / lifetime, 0.f, 1.f) : 0.f;
     if (auto* text = o.getComponent<WorldText>()) text->color.a = left;

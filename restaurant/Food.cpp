@@ -28,7 +28,7 @@ void Food::onStart() {
 
 namespace {
 /// Whether any enabled collider of object overlaps shape.
-bool overlapsAny(const GameObject& object, const WorldShape& shape) {
+bool overlapsAny(const SceneObject& object, const WorldShape& shape) {
     for (const auto& c : object.components()) {
         const auto* collider = dynamic_cast<const Collider*>(c.get());
         if (collider && collider->isActiveAndEnabled() && shapesOverlap(collider->worldShape(), shape)) return true;
@@ -42,16 +42,16 @@ void Food::NoteCarriersAlreadyInside() {
     const Collider* own = getComponent<Collider>();
     if (!own) return;
     const WorldShape shape = own->worldShape();
-    auto note = [&](GameObject& carrier) {
+    auto note = [&](SceneObject& carrier) {
         if (carrier.compareTag("Player") && overlapsAny(carrier, shape)) carriersInsideAtSpawn.push_back(carrier.ref());
     };
-    for (PlayerManager* pm : world().findAll<PlayerManager>()) note(pm->gameObject());
-    for (Waiter* w : world().findAll<Waiter>()) note(w->gameObject());
+    for (PlayerManager* pm : world().findAll<PlayerManager>()) note(pm->object());
+    for (Waiter* w : world().findAll<Waiter>()) note(w->object());
 }
 
-bool Food::WasThereFirst(const GameObject& carrier) {
+bool Food::WasThereFirst(const SceneObject& carrier) {
     auto it = std::find_if(carriersInsideAtSpawn.begin(), carriersInsideAtSpawn.end(),
-                           [&carrier](const Ref<GameObject>& r) { return r.get() == &carrier; });
+                           [&carrier](const Ref<SceneObject>& r) { return r.get() == &carrier; });
     if (it == carriersInsideAtSpawn.end()) return false;
     // Out of the volume by now, even if no contact report said so (the two volumes only touched
     // at the edge): the carrier's next contact is a walk-in.
@@ -64,12 +64,12 @@ bool Food::WasThereFirst(const GameObject& carrier) {
 }
 
 void Food::onTriggerExit(Collider& other) {
-    GameObject* carrier = &other.gameObject();
-    std::erase_if(carriersInsideAtSpawn, [carrier](const Ref<GameObject>& r) { return !r.alive() || r.get() == carrier; });
+    SceneObject* carrier = &other.object();
+    std::erase_if(carriersInsideAtSpawn, [carrier](const Ref<SceneObject>& r) { return !r.alive() || r.get() == carrier; });
 }
 
 void Food::onTriggerEnter(Collider& other) {
-    GameObject& carrier = other.gameObject();
+    SceneObject& carrier = other.object();
     // A carrier the dish appeared around (a cook standing at the counter) has not walked into
     // it: the dish waits for that carrier's next visit, or for someone else.
     if (carrier.compareTag("Player") && goToPlayerBack && !WasThereFirst(carrier)) takenBy(carrier);
@@ -77,7 +77,7 @@ void Food::onTriggerEnter(Collider& other) {
         table = Ref<Table>(carrier.getComponent<Table>());
         if (Table* t = table.get()) {
             if (Customer* c = t->_Customer.get()) {
-                c->food = gameObject().ref();
+                c->food = object().ref();
                 c->Eat();
             }
         }
@@ -85,9 +85,9 @@ void Food::onTriggerEnter(Collider& other) {
     }
 }
 
-void Food::takenBy(GameObject& carrier) {
-    GameObject* back = carrier.child(1);
-    playerBack = back ? back->ref() : Ref<GameObject>();
+void Food::takenBy(SceneObject& carrier) {
+    SceneObject* back = carrier.child(1);
+    playerBack = back ? back->ref() : Ref<SceneObject>();
     targetPose = playerBack;
     Waiter* waiter = carrier.getComponent<Waiter>();
     if (waiter) {
@@ -106,12 +106,12 @@ void Food::takenBy(GameObject& carrier) {
     if (player) {
         Vibration::vibrate(30);
         PlayCue(world(), "FoodCollect");
-        gameObject().setParent(&player->gameObject(), true);
+        object().setParent(&player->object(), true);
         if (PlayerManager* pm = _PlayerManager.get()) pm->collectedFood.emplace_back(this);
         else player->collectedFood.emplace_back(this);
     } else {
         _Waiter = Ref<Waiter>(waiter);
-        gameObject().setParent(&waiter->gameObject(), true);
+        object().setParent(&waiter->object(), true);
         waiter->collectedFood = Ref<Food>(this);
         waiter->GotoTable();
     }
@@ -122,31 +122,31 @@ void Food::takenBy(GameObject& carrier) {
         return;
     }
     Ref<Food> self(this);
-    tw->jump(gameObject(), back->localPosition(), jumpPower, 1, paySpeed, TweenSpace::Local).onComplete([self] {
+    tw->jump(object(), back->localPosition(), jumpPower, 1, paySpeed, TweenSpace::Local).onComplete([self] {
         if (Food* f = self.get()) f->landedOnBack();
     });
 }
 
 void Food::landedOnBack() {
-    GameObject* back = playerBack.get();
+    SceneObject* back = playerBack.get();
     if (back) {
-        gameObject().setLocalPosition(back->localPosition());
-        gameObject().setLocalRotation(glm::quat(1, 0, 0, 0));
+        object().setLocalPosition(back->localPosition());
+        object().setLocalRotation(glm::quat(1, 0, 0, 0));
         back->setPosition(back->position() + glm::vec3(0.f, cashYvalue, 0.f));
     }
     Log::info("Test1");
     if (FoodSpawner* s = _FoodSpawner.get()) s->SpawnFood(foodIndex);
 }
 
-void Food::PayCash(GameObject& targetPos) {
-    if (gameObject().parent()) gameObject().setParent(nullptr, true);
+void Food::PayCash(SceneObject& targetPos) {
+    if (object().parent()) object().setParent(nullptr, true);
     targetPose = targetPos.ref();
-    if (TweenSystem* tw = tweenSystem(world())) tw->jump(gameObject(), targetPos.position(), 4.f, 1, 0.4f, TweenSpace::World);
-    else gameObject().setPosition(targetPos.position());
-    if (GameObject* back = playerBack.get()) back->setPosition(back->position() - glm::vec3(0.f, cashYvalue, 0.f));
+    if (TweenSystem* tw = tweenSystem(world())) tw->jump(object(), targetPos.position(), 4.f, 1, 0.4f, TweenSpace::World);
+    else object().setPosition(targetPos.position());
+    if (SceneObject* back = playerBack.get()) back->setPosition(back->position() - glm::vec3(0.f, cashYvalue, 0.f));
 }
 
-void Food::DownYPose() { gameObject().setPosition(gameObject().position() - glm::vec3(0.f, cashYvalue, 0.f)); }
+void Food::DownYPose() { object().setPosition(object().position() - glm::vec3(0.f, cashYvalue, 0.f)); }
 
 Routine Food::DestroyIfNoCustomer() {
     co_await WaitSeconds{3.f};
@@ -156,7 +156,7 @@ Routine Food::DestroyIfNoCustomer() {
         if (!t) co_return;
         if (!t->_Customer) {
             Log::info("handling food destroy bug");
-            world().destroy(gameObject());
+            world().destroy(object());
             co_return;
         }
     }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -18,23 +18,23 @@ class Table;
 /// is cleared away by the routine "DestroyIfNoCustomer".
 class Food : public Component {
 public:
-    Ref<GameObject> playerBack;
+    Ref<SceneObject> playerBack;
     float cashYvalue = 0.6f;
     bool goToPlayerBack = true;
     Ref<PlayerManager> _PlayerManager;
     Ref<Waiter> _Waiter;
     float paySpeed = 0.3f;
     float jumpPower = 1.5f;
-    Ref<GameObject> targetPose;
+    Ref<SceneObject> targetPose;
     std::string foodName;
     Ref<FoodSpawner> _FoodSpawner;
     int32_t foodIndex = 0;
     Ref<Table> table;
     /// Carriers that stood in the trigger volume when the dish appeared (until they leave it).
-    std::vector<Ref<GameObject>> carriersInsideAtSpawn;
+    std::vector<Ref<SceneObject>> carriersInsideAtSpawn;
 
     /// Hands the dish over to a table: it jumps onto targetPos (the table-top anchor).
-    void PayCash(GameObject& targetPos);
+    void PayCash(SceneObject& targetPos);
     /// Lowers the dish by one stack step.
     void DownYPose();
     /// Remembers the carriers whose volumes already overlap the dish's trigger volume: a dish
@@ -42,7 +42,7 @@ public:
     void NoteCarriersAlreadyInside();
     /// True while carrier stood in the dish's trigger volume when the dish appeared and has not
     /// left it since.
-    bool WasThereFirst(const GameObject& carrier);
+    bool WasThereFirst(const SceneObject& carrier);
     Routine DestroyIfNoCustomer();
 
     void visitRefs(RefVisitor& v) override {
@@ -61,7 +61,7 @@ protected:
     void onTriggerExit(Collider& other) override;
 
 private:
-    void takenBy(GameObject& carrier);
+    void takenBy(SceneObject& carrier);
     void landedOnBack();
 };
 

@@ -21,12 +21,12 @@ void FoodSpawner::SpawnFood(int32_t foodIndex) {
         return;
     }
     Food* tmpl = food[static_cast<size_t>(foodIndex)].get();
-    GameObject* at = foodSpawnPoint[static_cast<size_t>(foodIndex)].get();
+    SceneObject* at = foodSpawnPoint[static_cast<size_t>(foodIndex)].get();
     if (!tmpl || !at) {
         Log::error("food station counter " + std::to_string(foodIndex) + " is missing its dish or spot");
         return;
     }
-    GameObject& copy = world().instantiate(tmpl->gameObject(), at->position(), gameObject().rotation(), &gameObject());
+    SceneObject& copy = world().instantiate(tmpl->object(), at->position(), object().rotation(), &object());
     auto* dish = copy.getComponent<Food>();
     if (!dish) return;
     dish->foodIndex = foodIndex;

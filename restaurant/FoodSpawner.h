@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "restaurant/StartOrder.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -16,8 +16,8 @@ class FoodSpawner : public Component {
 public:
     static constexpr int startOrder = kStartFoodStations;
     std::vector<Ref<Food>> food;                  ///< dish templates, index = dish kind
-    std::vector<Ref<GameObject>> foodSpawnPoint;  ///< where each kind's dish is placed
-    std::vector<Ref<GameObject>> foodTakingPoint; ///< where a waiter fetches each kind
+    std::vector<Ref<SceneObject>> foodSpawnPoint;  ///< where each kind's dish is placed
+    std::vector<Ref<SceneObject>> foodTakingPoint; ///< where a waiter fetches each kind
 
     /// Puts a new dish of kind foodIndex on its counter.
     void SpawnFood(int32_t foodIndex);

@@ -18,7 +18,7 @@ std::string HireSheet::shortfallText(int price, int held) {
 void HireSheet::onUpdate() {
     const WaiterSpawner* ws = station.get();
     if (!ws) return;
-    const GameObject* menu = ws->buyWaiterMenu.get();
+    const SceneObject* menu = ws->buyWaiterMenu.get();
     if (!menu || !menu->activeInHierarchy()) return;  // nothing to refresh while it is closed
     if (!money) money = Ref<GameManager>(world().findFirst<GameManager>());
     if (UiTextElement* count = waiterCount.get())

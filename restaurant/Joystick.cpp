@@ -1,6 +1,6 @@
 #include "restaurant/Joystick.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 
@@ -11,12 +11,12 @@ constexpr float kSamePointSq = 1e-10f;   // positions closer than this (squared)
 constexpr float kUnitMinLength = 1e-5f;  // shorter vectors have no direction
 
 glm::vec2 screenOf(const UiElement& e) { return e.screenPosition(); }
-void place(UiElement& e, glm::vec2 p) { e.gameObject().setPosition({p.x, p.y, 0.f}); }
+void place(UiElement& e, glm::vec2 p) { e.object().setPosition({p.x, p.y, 0.f}); }
 }  // namespace
 
 void Joystick::ShowHide(bool state) {
-    if (auto* c = center.get()) c->gameObject().setActive(state);
-    if (auto* k = knob.get()) k->gameObject().setActive(state);
+    if (auto* c = center.get()) c->object().setActive(state);
+    if (auto* k = knob.get()) k->object().setActive(state);
 }
 
 void Joystick::onStart() {
@@ -53,7 +53,7 @@ void Joystick::onUpdate() {
         if (glm::dot(beyond, beyond) >= kSamePointSq && !fixedJoystick) {
             // The base trails the finger and takes the knob along, so the knob stays at the edge
             // of the radius on the finger's side (a knob nested in the base moves with it anyway).
-            const bool nested = handle->gameObject().isDescendantOf(base->gameObject());
+            const bool nested = handle->object().isDescendantOf(base->object());
             const glm::vec2 knobBefore = screenOf(*handle);
             place(*base, screenOf(*base) + beyond);
             if (!nested) place(*handle, knobBefore + beyond);

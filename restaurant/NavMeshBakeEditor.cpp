@@ -17,8 +17,8 @@ void NavMeshBakeEditor::onStart() {
     for (auto& ref : buyPoints) {
         BuyPoint* bp = ref.get();
         if (!bp) continue;
-        if (GameObject* target = bp->objectToUnlock.get()) target->setActive(true);
-        if (!bp->completed()) bp->gameObject().setActive(false);
+        if (SceneObject* target = bp->objectToUnlock.get()) target->setActive(true);
+        if (!bp->completed()) bp->object().setActive(false);
     }
     // 2. The surfaces, built once; later purchases need no rebuild.
     if (navMeshSurface) navMeshSurface->buildFromScene(world());
@@ -27,16 +27,16 @@ void NavMeshBakeEditor::onStart() {
     for (auto& ref : buyPoints) {
         BuyPoint* bp = ref.get();
         if (!bp) continue;
-        GameObject* target = bp->objectToUnlock.get();
+        SceneObject* target = bp->objectToUnlock.get();
         if (!bp->completed()) {
             if (target && target->getComponent<Table>())
                 if (auto* box = target->getComponent<BoxCollider>()) box->setEnabled(false);
             if (target) target->setActive(false);
-            bp->gameObject().setActive(true);  // a first activation runs the buy point's creation step here
+            bp->object().setActive(true);  // a first activation runs the buy point's creation step here
         }
         // The creation step may have found the purchase complete (saved in an earlier run).
         if (bp->completed() && target) target->setActive(true);
-        bp->gameObject().setName("BuyPoint " + std::to_string(i));
+        bp->object().setName("BuyPoint " + std::to_string(i));
         i += 1;
         bp->srNo = i;
     }

@@ -44,7 +44,7 @@ GuideState NextGoalGuide::readState() const {
     GuideState s;
     const PlayerManager* pm = player.get();
     if (!pm) return s;
-    const glm::vec3 at = pm->gameObject().position();
+    const glm::vec3 at = pm->object().position();
     World& w = const_cast<NextGoalGuide*>(this)->world();
     const std::vector<Table*> tables = w.findAll<Table>();
 
@@ -57,11 +57,11 @@ GuideState NextGoalGuide::readState() const {
         carried.push_back(dish->foodName);
         for (const Table* t : tables)
             if (waits(*t) && t->orderedFoodName == dish->foodName) {
-                const float d = flatDistance(at, t->gameObject().position());
+                const float d = flatDistance(at, t->object().position());
                 if (d < best) {
                     best = d;
                     s.carriesOrderedDish = true;
-                    s.tableAt = t->gameObject().position();
+                    s.tableAt = t->object().position();
                     s.tableDish = dish->foodName;
                 }
             }
@@ -78,9 +78,9 @@ GuideState NextGoalGuide::readState() const {
         }
     };
     for (const BoxCollider* box : w.findAll<BoxCollider>())
-        if (box->gameObject().compareTag("Money")) cash(box->gameObject().position());
+        if (box->object().compareTag("Money")) cash(box->object().position());
     for (const CashStack* stack : w.findAll<CashStack>())
-        if (stack->putAwayCount() > 0) cash(stack->gameObject().position());
+        if (stack->putAwayCount() > 0) cash(stack->object().position());
 
     // The cheapest buy point the money pays for now.
     if (const GameManager* gm = money.get()) {
@@ -89,7 +89,7 @@ GuideState NextGoalGuide::readState() const {
             if (bp->completed() || bp->purchaseAmount > gm->collectedMoney || bp->purchaseAmount >= cheapest) continue;
             cheapest = bp->purchaseAmount;
             s.buyAffordable = true;
-            s.buyAt = bp->gameObject().position();
+            s.buyAt = bp->object().position();
         }
     }
 
@@ -100,7 +100,7 @@ GuideState NextGoalGuide::readState() const {
             if (std::find(carried.begin(), carried.end(), t->orderedFoodName) != carried.end()) continue;
             for (size_t i = 0; i < fs->food.size() && i < fs->foodTakingPoint.size(); ++i) {
                 const Food* kind = fs->food[i].get();
-                const GameObject* taking = fs->foodTakingPoint[i].get();
+                const SceneObject* taking = fs->foodTakingPoint[i].get();
                 if (!kind || !taking || kind->foodName != t->orderedFoodName) continue;
                 s.orderWaiting = true;
                 s.counterAt = taking->position();
@@ -118,7 +118,7 @@ void NextGoalGuide::onUpdate() {
     if (!pm) return;
     if (!money) money = Ref<GameManager>(world().findFirst<GameManager>());
     const float dt = world().time().deltaTime;
-    const glm::vec3 at = pm->gameObject().position();
+    const glm::vec3 at = pm->object().position();
 
     if (--replanIn_ <= 0) {
         replanIn_ = kReplanFrames;
@@ -176,7 +176,7 @@ void NextGoalGuide::placeTrail(const glm::vec3& from, float pulse) {
         }
     }
     for (size_t i = 0; i < dots.size(); ++i) {
-        GameObject* dot = dots[i].get();
+        SceneObject* dot = dots[i].get();
         if (!dot) continue;
         const bool shown = i < points.size();
         if (dot->activeSelf() != shown) dot->setActive(shown);
@@ -187,7 +187,7 @@ void NextGoalGuide::placeTrail(const glm::vec3& from, float pulse) {
         dot->setPosition({points[i].x, 0.06f, points[i].z});
         dot->setLocalScale({size, 0.03f, size});
     }
-    if (GameObject* ring = goalRing.get()) {
+    if (SceneObject* ring = goalRing.get()) {
         const bool shown = visibility_ > 0.f && choice_.goal != GuideGoal::None;  // fades with the trail
         if (ring->activeSelf() != shown) ring->setActive(shown);
         if (shown) {
@@ -220,13 +220,13 @@ void NextGoalGuide::placeMarker() {
             show = true;
         }
     }
-    GameObject& o = marker->gameObject();
+    SceneObject& o = marker->object();
     if (o.activeSelf() != show) o.setActive(show);
     if (!show) return;
     o.setPosition({p.x, p.y, 0.f});
     marker->color.a = visibility_;
     if (UiImageElement* icon = edgeIcon.get()) {
-        icon->gameObject().setPosition({p.x, p.y, 0.f});
+        icon->object().setPosition({p.x, p.y, 0.f});
         icon->color.a = visibility_;
         switch (choice_.goal) {
             case GuideGoal::Counter: icon->picture = dishName_.empty() ? "Coin" : dishName_; break;

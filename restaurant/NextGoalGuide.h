@@ -5,7 +5,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UiImageElement.h"
 
 namespace sp {
@@ -52,8 +52,8 @@ public:
     Ref<PlayerManager> player;
     Ref<GameManager> money;
     Ref<FoodSpawner> station;
-    std::vector<Ref<GameObject>> dots;  ///< the trail's dots, from the cook onwards
-    Ref<GameObject> goalRing;           ///< shown on the goal itself
+    std::vector<Ref<SceneObject>> dots;  ///< the trail's dots, from the cook onwards
+    Ref<SceneObject> goalRing;           ///< shown on the goal itself
     Ref<UiImageElement> edgeMarker;     ///< the marker at the screen edge
     Ref<UiImageElement> edgeIcon;       ///< the goal's icon inside the marker
     float dotSpacing = 0.9f;

@@ -1,6 +1,6 @@
 #include "restaurant/PlayerController.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/GameTime.h"
 
 namespace sp {
@@ -22,7 +22,7 @@ void PlayerController::onUpdate() {
 
     if (capsule->isGrounded()) {
         moveDirection = glm::vec3(d.x, 0.f, d.y);
-        if (glm::dot(moveDirection, moveDirection) >= kNonZeroSq) gameObject().lookAlong(moveDirection);
+        if (glm::dot(moveDirection, moveDirection) >= kNonZeroSq) object().lookAlong(moveDirection);
         moveDirection *= speed;
     }
     moveDirection.y -= gravity * dt;

@@ -30,18 +30,18 @@ void PlayerManager::onStart() {
 void PlayerManager::onLateUpdate() {
     RunStats& stats = RunStats::get();
     stats.carriedMax = std::max(stats.carriedMax, static_cast<int64_t>(collectedFood.size()));
-    GameObject* label = maxLabel.get();
+    SceneObject* label = maxLabel.get();
     if (!label) return;
     const bool full = IsFull();
     if (label->activeSelf() != full) label->setActive(full);
     if (!full) return;
     // Above the top of the stack: the back anchor marks where the next dish would land.
-    if (GameObject* back = gameObject().child(1))
+    if (SceneObject* back = object().child(1))
         label->setPosition(back->position() + glm::vec3(0.f, maxLabelLift, 0.f));
 }
 
 void PlayerManager::onTriggerEnter(Collider& other) {
-    GameObject& o = other.gameObject();
+    SceneObject& o = other.object();
     if (o.compareTag("BuyPoint")) {
         Log::info("BuyPointEnter");
         if (auto* bp = o.getComponent<BuyPoint>()) bp->StartSpend();
@@ -49,36 +49,36 @@ void PlayerManager::onTriggerEnter(Collider& other) {
     if (o.compareTag("Money")) collectBill(o);
     if (o.compareTag("WaiterSpawner")) {
         if (auto* ws = o.getComponent<WaiterSpawner>()) {
-            if (GameObject* menu = ws->buyWaiterMenu.get()) menu->setActive(true);
+            if (SceneObject* menu = ws->buyWaiterMenu.get()) menu->setActive(true);
             ws->CheckButtonActive();
         }
     }
 }
 
 void PlayerManager::onTriggerStay(Collider& other) {
-    if (other.gameObject().compareTag("Table")) serveAt(other.gameObject());
+    if (other.object().compareTag("Table")) serveAt(other.object());
 }
 
 void PlayerManager::onTriggerExit(Collider& other) {
-    GameObject& o = other.gameObject();
+    SceneObject& o = other.object();
     if (o.compareTag("BuyPoint")) {
         if (auto* bp = o.getComponent<BuyPoint>()) bp->StopSpend();
     }
     if (o.compareTag("WaiterSpawner")) {
         if (auto* ws = o.getComponent<WaiterSpawner>()) {
-            if (GameObject* menu = ws->buyWaiterMenu.get()) menu->setActive(false);
+            if (SceneObject* menu = ws->buyWaiterMenu.get()) menu->setActive(false);
         }
     }
 }
 
-void PlayerManager::serveAt(GameObject& tableObject) {
+void PlayerManager::serveAt(SceneObject& tableObject) {
     Table* t = tableObject.getComponent<Table>();
     Log::info("Check");
     if (!t || !t->isFull || t->isFoodDelivered) return;
     for (size_t i = collectedFood.size(); i-- > 0;) {
         Food* dish = collectedFood[i].get();
         if (!dish || dish->foodName != t->orderedFoodName) continue;
-        GameObject* top = t->tableTopTramsform.get();
+        SceneObject* top = t->tableTopTramsform.get();
         if (!top) {
             Log::error("table " + tableObject.name() + " has no table-top anchor");
             return;
@@ -94,10 +94,10 @@ void PlayerManager::serveAt(GameObject& tableObject) {
     }
 }
 
-void PlayerManager::collectBill(GameObject& bill) {
+void PlayerManager::collectBill(SceneObject& bill) {
     bill.setTag("Untagged");
     PlayCue(world(), "MoneyCollect");
-    if (GameObject* label = gainLabel.get())
+    if (SceneObject* label = gainLabel.get())
         world().instantiate(*label, bill.position() + glm::vec3(0.f, 0.6f, 0.f), glm::quat(1, 0, 0, 0));
     TweenSystem* tw = tweenSystem(world());
     if (!tw) {
@@ -106,17 +106,17 @@ void PlayerManager::collectBill(GameObject& bill) {
         return;
     }
     Ref<PlayerManager> self(this);
-    Ref<GameObject> billRef = bill.ref();
-    tw->move(bill, gameObject().position(), cashCollectAnimDuration, TweenSpace::World).onComplete([self, billRef] {
+    Ref<SceneObject> billRef = bill.ref();
+    tw->move(bill, object().position(), cashCollectAnimDuration, TweenSpace::World).onComplete([self, billRef] {
         PlayerManager* pm = self.get();
         if (!pm) return;
-        if (GameObject* b = billRef.get()) pm->world().destroy(*b);
+        if (SceneObject* b = billRef.get()) pm->world().destroy(*b);
         pm->billArrived();
     });
 }
 
 void PlayerManager::billArrived() {
-    GameObject* tmpl = moneySprite.get();
+    SceneObject* tmpl = moneySprite.get();
     CanvasUiManager* hud = _CanvasUiManager.get();
     MainCamera* cam = MainCamera::findMain(world());
     TweenSystem* tw = tweenSystem(world());
@@ -126,25 +126,25 @@ void PlayerManager::billArrived() {
         ++RunStats::get().billsCollected;
         return;
     }
-    const glm::vec3 screen = cam->worldToScreen(gameObject().position());
-    GameObject& picture = world().instantiate(*tmpl, {screen.x, screen.y, 0.f}, glm::quat(1, 0, 0, 0),
-                                              &hud->gameObject());
-    GameObject* target = moneyUiPos.get();
+    const glm::vec3 screen = cam->worldToScreen(object().position());
+    SceneObject& picture = world().instantiate(*tmpl, {screen.x, screen.y, 0.f}, glm::quat(1, 0, 0, 0),
+                                              &hud->object());
+    SceneObject* target = moneyUiPos.get();
     const glm::vec3 end = target ? target->position() : picture.position();
     Ref<PlayerManager> self(this);
-    Ref<GameObject> pictureRef = picture.ref();
+    Ref<SceneObject> pictureRef = picture.ref();
     tw->move(picture, end, moneySpriteAnimSpeed, TweenSpace::World).onComplete([self, pictureRef] {
         PlayerManager* pm = self.get();
-        GameObject* p = pictureRef.get();
+        SceneObject* p = pictureRef.get();
         if (pm && p) pm->pictureArrived(*p);
     });
 }
 
-void PlayerManager::pictureArrived(GameObject& picture) {
+void PlayerManager::pictureArrived(SceneObject& picture) {
     if (GameManager* gm = _GameManager.get()) gm->AddMoney(2);
     ++RunStats::get().billsCollected;
     Log::info("Money");
-    GameObject* icon = moneyUiPos.get();
+    SceneObject* icon = moneyUiPos.get();
     TweenSystem* tw = tweenSystem(world());
     if (canAnimate && icon && tw) {
         canAnimate = false;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -25,14 +25,14 @@ public:
     float moneySpriteScaleAnimDuration = 0.3f;
     int32_t moneyUiVibrate = 6;
     glm::vec3 scaleValue{0.3f, 0.3f, 0.3f};
-    Ref<GameObject> moneySprite;
-    Ref<GameObject> gainLabel;  ///< template of the label that rises over a collected bill (optional)
-    Ref<GameObject> moneyUiPos;
+    Ref<SceneObject> moneySprite;
+    Ref<SceneObject> gainLabel;  ///< template of the label that rises over a collected bill (optional)
+    Ref<SceneObject> moneyUiPos;
     bool canAnimate = true;
     /// Scene data: the most dishes the cook carries at once; at the limit it takes no more.
     int32_t maxCarried = 5;
     /// Scene data: the "MAX" label, shown above the stack while it is full.
-    Ref<GameObject> maxLabel;
+    Ref<SceneObject> maxLabel;
     /// Scene data: height of the label above the place where the next dish would land.
     float maxLabelLift = 0.35f;
 
@@ -57,10 +57,10 @@ protected:
     void onTriggerExit(Collider& other) override;
 
 private:
-    void serveAt(GameObject& tableObject);
-    void collectBill(GameObject& bill);
+    void serveAt(SceneObject& tableObject);
+    void collectBill(SceneObject& bill);
     void billArrived();
-    void pictureArrived(GameObject& picture);
+    void pictureArrived(SceneObject& picture);
 };
 
 }  // namespace sp

@@ -6,7 +6,7 @@
 namespace sp {
 
 void Table::onTriggerEnter(Collider& other) {
-    if (!other.gameObject().compareTag("Food")) return;
+    if (!other.object().compareTag("Food")) return;
     isFoodDelivered = true;
     if (auto* events = GameEvents::current.get()) events->FoodDelivered();
 }

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -17,8 +17,8 @@ public:
     bool isFoodDelivered = false;
     bool isFull = false;
     bool isCustomerSit = false;
-    Ref<GameObject> chairTransform;
-    Ref<GameObject> tableTopTramsform;
+    Ref<SceneObject> chairTransform;
+    Ref<SceneObject> tableTopTramsform;
     Ref<Customer> _Customer;
 
     void visitRefs(RefVisitor& v) override {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/MeshRenderer.h"
@@ -23,21 +23,21 @@ bool sameScale(const glm::vec3& a, const glm::vec3& b) {
 TextureManager::TextureManager(const TextureManager& other) : Component(other) {}
 
 void TextureManager::Calculate() {
-    const glm::vec3 scale = gameObject().localScale();
+    const glm::vec3 scale = object().localScale();
     if (sameScale(_currentScale, scale)) return;
     if (CheckForDefaultSize()) return;
     _currentScale = scale;
 
     MeshRenderer* renderer = getComponent<MeshRenderer>();
     if (!renderer) {
-        Log::error("TextureManager on " + gameObject().name() + ": no MeshRenderer to tile");
+        Log::error("TextureManager on " + object().name() + ": no MeshRenderer to tile");
         return;
     }
     // Check before taking the object's own copy, so an unsupported mesh is left entirely alone.
     const auto drawn = renderer->drawnMesh();
     const std::size_t count = drawn ? drawn->uvs().size() : 0;
     if (count < kCubeVertices) {
-        Log::error("TextureManager on " + gameObject().name() + ": mesh has " + std::to_string(count) +
+        Log::error("TextureManager on " + object().name() + ": mesh has " + std::to_string(count) +
                    " texture coordinates, " + std::to_string(kCubeVertices) + " needed; left unchanged");
         return;
     }

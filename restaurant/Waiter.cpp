@@ -47,9 +47,9 @@ void Waiter::readTables() {
     tables.clear();
     // The active tables in the subtree of the waiter's parent, found from the scene's tables (a
     // few) rather than by walking that subtree (the whole restaurant) at every search.
-    if (GameObject* area = gameObject().parent())
+    if (SceneObject* area = object().parent())
         for (Table* t : world().findAll<Table>())
-            for (GameObject* o = &t->gameObject(); o; o = o->parent())
+            for (SceneObject* o = &t->object(); o; o = o->parent())
                 if (o == area) {
                     tables.emplace_back(t);
                     break;
@@ -87,7 +87,7 @@ void Waiter::FindAvailableTable() {
             if (!d || d->foodName != found->orderedFoodName || collectedFood) continue;
             const size_t index = static_cast<size_t>(d->foodIndex);
             if (index < station->foodTakingPoint.size())
-                if (GameObject* spot = station->foodTakingPoint[index].get()) {
+                if (SceneObject* spot = station->foodTakingPoint[index].get()) {
                     Go(spot->position());
                     errand_ = Errand::Fetch;
                     fetchIndex_ = d->foodIndex;
@@ -102,7 +102,7 @@ bool Waiter::GoWait() {
     const bool waiting = errand_ == Errand::Wait;
     errand_ = Errand::None;
     fetchIndex_ = -1;
-    GameObject* spot = waitingSpot.get();
+    SceneObject* spot = waitingSpot.get();
     if (!spot) return false;
     errand_ = Errand::Wait;
     // Already standing at the spot (a retry found nothing again): stay as it is.
@@ -122,11 +122,11 @@ void Waiter::approachCounter() {
     if (!station || !a || collectedFood || fetchIndex_ < 0) return;
     const auto index = static_cast<size_t>(fetchIndex_);
     if (index >= station->foodTakingPoint.size() || index >= station->foodSpawnPoint.size()) return;
-    GameObject* taking = station->foodTakingPoint[index].get();
-    GameObject* counter = station->foodSpawnPoint[index].get();
+    SceneObject* taking = station->foodTakingPoint[index].get();
+    SceneObject* counter = station->foodSpawnPoint[index].get();
     if (!taking || !counter) return;
     Food* dish = station->DishOnCounter(fetchIndex_);
-    if (dish && !dish->WasThereFirst(gameObject())) {
+    if (dish && !dish->WasThereFirst(object())) {
         if (!atCounter_) {
             atCounter_ = true;
             Go(taking->position());
@@ -136,7 +136,7 @@ void Waiter::approachCounter() {
     // Nothing to take yet (or the dish appeared around this waiter, which takes it only by
     // walking in): wait a step back, out of the dish's reach and out of the way of whoever
     // walks in.
-    const glm::vec3 at = gameObject().position();
+    const glm::vec3 at = object().position();
     const glm::vec3 t = taking->position();
     glm::vec3 out(t.x - counter->position().x, 0.f, t.z - counter->position().z);
     const float len = glm::length(out);
@@ -163,7 +163,7 @@ void Waiter::GotoTable() {
     errand_ = Errand::None;
     fetchIndex_ = -1;
     if (t && dish && t->orderedFoodName == dish->foodName && !t->isFoodDelivered) {
-        Go(t->gameObject().position());
+        Go(t->object().position());
     } else {
         FindTable();
     }
@@ -186,7 +186,7 @@ void Waiter::FindTable() {
             errand_ = Errand::None;
             fetchIndex_ = -1;
             setWalking(true);
-            Go(t->gameObject().position());
+            Go(t->object().position());
             _table = Ref<Table>(t);
             return;
         }
@@ -207,13 +207,13 @@ void Waiter::Go(const glm::vec3& position) {
 }
 
 void Waiter::onTriggerStay(Collider& other) {
-    if (!other.gameObject().compareTag("Table")) return;
+    if (!other.object().compareTag("Table")) return;
     Log::info("Check");
-    Table* t = other.gameObject().getComponent<Table>();
+    Table* t = other.object().getComponent<Table>();
     Food* dish = collectedFood.get();
     if (!t || !dish) return;
     if (t->isCustomerSit && dish->foodName == t->orderedFoodName && !t->isFoodDelivered && _table.get() == t) {
-        if (GameObject* top = t->tableTopTramsform.get()) {
+        if (SceneObject* top = t->tableTopTramsform.get()) {
             dish->PayCash(*top);
             collectedFood = nullptr;
             cancelInvoke("FindTable");
@@ -223,7 +223,7 @@ void Waiter::onTriggerStay(Collider& other) {
 }
 
 void Waiter::CheckFoodIsDelivered() {
-    Log::info("CheckDelivered" + gameObject().name());
+    Log::info("CheckDelivered" + object().name());
     Table* t = _table.get();
     if (collectedFood) {
         if (t && t->isFoodDelivered) FindTable();

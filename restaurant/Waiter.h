@@ -27,7 +27,7 @@ public:
     Ref<WaiterSpawner> _WaiterSpawner;
     /// Where the waiter waits while it has nothing to do (given by its station; without one it
     /// waits where it stands).
-    Ref<GameObject> waitingSpot;
+    Ref<SceneObject> waitingSpot;
 
     /// The waiter has just picked up a dish.
     void GotoTable();

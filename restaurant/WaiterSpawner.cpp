@@ -36,12 +36,12 @@ void WaiterSpawner::onUpdate() {
 void WaiterSpawner::Spawn() {
     tempCount += 1;
     if (tempCount == waitersCount) cancelInvoke("Spawn");
-    GameObject* prefab = waiterPrefab.get();
+    SceneObject* prefab = waiterPrefab.get();
     if (!prefab) {
         Log::error("waiter station has no waiter template");
         return;
     }
-    GameObject* spot = nullptr;
+    SceneObject* spot = nullptr;
     if (!waitingSpots.empty()) {
         if (static_cast<size_t>(onFloor_) >= waitingSpots.size()) {
             // The floor is full: the new waiter stays in the staff room and costs nothing per frame.
@@ -51,9 +51,9 @@ void WaiterSpawner::Spawn() {
         spot = waitingSpots[static_cast<size_t>(onFloor_)].get();
     }
     ++onFloor_;
-    GameObject* at = spawnPos.get();
-    GameObject& copy = world().instantiate(*prefab, at ? at->position() : gameObject().position(),
-                                           at ? at->rotation() : glm::quat(1, 0, 0, 0), gameObject().parent());
+    SceneObject* at = spawnPos.get();
+    SceneObject& copy = world().instantiate(*prefab, at ? at->position() : object().position(),
+                                           at ? at->rotation() : glm::quat(1, 0, 0, 0), object().parent());
     if (auto* w = copy.getComponent<Waiter>()) {
         w->_FoodSpawner = _FoodSpawner;
         w->_WaiterSpawner = Ref<WaiterSpawner>(this);

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "restaurant/StartOrder.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiTextElement.h"
 
@@ -19,15 +19,15 @@ class GameManager;
 class WaiterSpawner : public Component {
 public:
     static constexpr int startOrder = kStartWaiters;
-    Ref<GameObject> waiterPrefab;
-    Ref<GameObject> spawnPos;
+    Ref<SceneObject> waiterPrefab;
+    Ref<SceneObject> spawnPos;
     Ref<FoodSpawner> _FoodSpawner;
     int32_t srNo = 0;
     int32_t waiterIncreasePurchaseAmount = 50;
     int32_t buyAmount = 50;
     int32_t waitersCount = 0;
     int32_t tempCount = 0;
-    Ref<GameObject> buyWaiterMenu;
+    Ref<SceneObject> buyWaiterMenu;
     Ref<UiTextElement> buyWaiterAmount;
     Ref<GameManager> _GameManager;
     Ref<UiButtonElement> buyButton;
@@ -39,7 +39,7 @@ public:
     /// others, but not on the floor, where it would only stand in the way; with every spot taken
     /// the player cannot hire more. Without spots every waiter comes onto the floor and waits
     /// where it stands.
-    std::vector<Ref<GameObject>> waitingSpots;
+    std::vector<Ref<SceneObject>> waitingSpots;
 
     /// Waiters hired since the station started that stay in the staff room.
     int32_t WaitersInStaffRoom() const { return inStaffRoom_; }

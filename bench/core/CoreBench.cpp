@@ -31,7 +31,7 @@ void BM_FrameDispatchPerComponent(benchmark::State& state) {
     World world;
     world.loadScene([n](World& w) {
         for (int i = 0; i < n; ++i) {
-            GameObject& o = w.createObject("T");
+            SceneObject& o = w.createObject("T");
             o.addComponent<Ticker>();
             o.addComponent<Idle>();
         }

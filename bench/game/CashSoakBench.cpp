@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "restaurant/CashBatch.h"
@@ -52,13 +52,13 @@ void leavePiles(GameSession& s, int piles) {
         s.step(kFrame);
         guest = w.findFirst<sp::Customer>();
     }
-    const sp::GameObject* pile = guest ? guest->moneyPrefab.get() : nullptr;
+    const sp::SceneObject* pile = guest ? guest->moneyPrefab.get() : nullptr;
     const auto tables = w.findAll<sp::Table>();
     if (!pile || tables.empty()) return;
     for (int i = 0; i < piles; ++i) {
         const sp::Table& t = *tables[static_cast<size_t>(i) % tables.size()];
-        const sp::GameObject* chair = t.chairTransform.get();
-        const glm::vec3 at = chair ? chair->position() : t.gameObject().position();
+        const sp::SceneObject* chair = t.chairTransform.get();
+        const glm::vec3 at = chair ? chair->position() : t.object().position();
         w.instantiate(*pile, {at.x, pile->localPosition().y, at.z}, glm::quat(1, 0, 0, 0));
     }
 }
@@ -79,7 +79,7 @@ GameSession& soakSession(int piles) {
         GameSession& s = *slot.session;
         s.step(kFrame);
         // The player stands aside, out of reach of every table and its bills.
-        if (sp::PlayerManager* pm = s.world().findFirst<sp::PlayerManager>()) pm->gameObject().setPosition({-5.5f, 0.f, -6.f});
+        if (sp::PlayerManager* pm = s.world().findFirst<sp::PlayerManager>()) pm->object().setPosition({-5.5f, 0.f, -6.f});
         leavePiles(s, piles);
         s.runFor(s.world().time().time + 60.0);  // the bills land, lie, and nobody comes
     }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
@@ -31,7 +31,7 @@ void PhysicsStep(benchmark::State& state) {
     const float half = static_cast<float>(side);
     world.loadScene([&](sp::World& w) {
         for (int i = 0; i < statics; ++i) {
-            sp::GameObject& o = w.createObject("static");
+            sp::SceneObject& o = w.createObject("static");
             const float x = static_cast<float>(i % side) * 2.f - half + rng.range(-0.2f, 0.2f);
             const float z = static_cast<float>(i / side) * 2.f - half + rng.range(-0.2f, 0.2f);
             o.setPosition({x, 0.5f, z});
@@ -58,10 +58,10 @@ void PhysicsStep(benchmark::State& state) {
             }
         }
     });
-    std::vector<sp::GameObject*> movers;
+    std::vector<sp::SceneObject*> movers;
     std::vector<glm::vec3> velocity;
     for (int i = 0; i < moving; ++i) {
-        sp::GameObject& o = world.createObject("mover");
+        sp::SceneObject& o = world.createObject("mover");
         o.setPosition({rng.range(-half, half), 1.f, rng.range(-half, half)});
         if (i % 2 == 0) {
             auto& s = o.addComponent<sp::SphereCollider>();
@@ -106,10 +106,10 @@ void RestingPiles(benchmark::State& state) {
     constexpr uint8_t kCharacter = 1, kTable = 2, kBill = 3;
     sp::World world;
     sp::PhysicsSystem physics(world);
-    sp::GameObject* walker = nullptr;
+    sp::SceneObject* walker = nullptr;
     world.loadScene([&](sp::World& w) {
         for (int t = 0; t < 8; ++t) {
-            sp::GameObject& table = w.createObject("table");
+            sp::SceneObject& table = w.createObject("table");
             table.setPosition({static_cast<float>(t) * 4.5f, 0.5f, 0.f});
             auto& zone = table.addComponent<sp::BoxCollider>();
             zone.size = {2.7f, 1.f, 2.7f};
@@ -120,7 +120,7 @@ void RestingPiles(benchmark::State& state) {
             }
         }
         for (int i = 0; i < bills; ++i) {
-            sp::GameObject& bill = w.createObject("bill");
+            sp::SceneObject& bill = w.createObject("bill");
             const float corner = (i % 4 < 2 ? -0.42f : 0.42f);
             bill.setPosition({static_cast<float>(i / 4 % 8) * 4.5f + corner, 0.04f, 1.05f + ((i % 2) ? 0.42f : -0.42f)});
             auto& box = bill.addComponent<sp::BoxCollider>();

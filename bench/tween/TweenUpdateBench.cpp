@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/tween/TweenSystem.h"
@@ -16,12 +16,12 @@ void TweenUpdate(benchmark::State& state) {
     sp::World world;
     sp::TweenSystem tweens(world);
     const int count = static_cast<int>(state.range(0));
-    std::vector<sp::GameObject*> objects;
-    sp::GameObject& pile = world.createObject("pile");
+    std::vector<sp::SceneObject*> objects;
+    sp::SceneObject& pile = world.createObject("pile");
     for (int i = 0; i < count; ++i) objects.push_back(&world.createObject("t", i % 4 == 1 ? &pile : nullptr));
     const auto startAll = [&] {
         for (int i = 0; i < count; ++i) {
-            sp::GameObject& o = *objects[static_cast<size_t>(i)];
+            sp::SceneObject& o = *objects[static_cast<size_t>(i)];
             switch (i % 4) {
                 case 0:
                     tweens.move(o, {10.f, 0.f, 5.f}, 1000.f);

@@ -6,14 +6,14 @@
 
 namespace sp {
 namespace {
-void swing(GameObject* limb, float degrees) {
+void swing(SceneObject* limb, float degrees) {
     if (limb) limb->setLocalRotation(quatFromEuler({degrees, 0.f, 0.f}));
 }
 }  // namespace
 
 void ProceduralAnimator::onUpdate() {
     const AnimationParams* p = params.get();
-    GameObject* body = figure.get();
+    SceneObject* body = figure.get();
     if (!p || !body) return;
     const float dt = time().deltaTime;
     const bool moving = p->getBool("Run") || p->getBool("isWalking");

@@ -3,7 +3,7 @@
 
 #include "engine/anim/AnimationParams.h"
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -14,8 +14,8 @@ namespace sp {
 class ProceduralAnimator : public Component {
 public:
     Ref<AnimationParams> params;
-    Ref<GameObject> figure;  ///< the root of the shapes (lowered when sitting, bobbing when walking)
-    Ref<GameObject> leftArm, rightArm, leftLeg, rightLeg;
+    Ref<SceneObject> figure;  ///< the root of the shapes (lowered when sitting, bobbing when walking)
+    Ref<SceneObject> leftArm, rightArm, leftLeg, rightLeg;
     /// Characters that sit down when they stop walking (customers); others just stand.
     bool sitsWhenIdle = false;
     float strideRate = 9.f;  ///< radians per second of the swing

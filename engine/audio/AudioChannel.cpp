@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace sp {
@@ -26,13 +26,13 @@ std::shared_ptr<const AudioClip> AudioClip::fromSamples(std::string name, std::v
 
 void NullAudioDevice::play(const AudioChannel& ch, const ClipRef& clip, bool oneShot) {
     if (!recording_) return;
-    events_.push_back({oneShot ? Event::OneShot : Event::Play, ch.gameObject().name(), clip ? clip->name : "",
+    events_.push_back({oneShot ? Event::OneShot : Event::Play, ch.object().name(), clip ? clip->name : "",
                        ch.muted(), ch.pitch()});
 }
 
 void NullAudioDevice::stop(const AudioChannel& ch) {
     if (!recording_) return;
-    events_.push_back({Event::Stop, ch.gameObject().name(), "", ch.muted(), ch.pitch()});
+    events_.push_back({Event::Stop, ch.object().name(), "", ch.muted(), ch.pitch()});
 }
 
 std::vector<std::string> NullAudioDevice::played() const {

@@ -9,7 +9,7 @@
 
 namespace sp {
 
-class GameObject;
+class SceneObject;
 class World;
 class Collider;
 struct GameTime;
@@ -36,7 +36,7 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component();
 
-    GameObject& gameObject() const { return *object_; }
+    SceneObject& object() const { return *object_; }
     World& world() const;
     const GameTime& time() const;
 
@@ -85,9 +85,9 @@ protected:
 
 private:
     friend class World;
-    friend class GameObject;
+    friend class SceneObject;
 
-    GameObject* object_ = nullptr;
+    SceneObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;

@@ -5,7 +5,7 @@
 
 namespace sp {
 
-class GameObject;
+class SceneObject;
 class Component;
 
 /// Untyped part of a weak handle: a slot of the world's object or component table and the
@@ -30,7 +30,7 @@ class Ref : public RefBase {
 public:
     Ref() { kind = kindOf(); }
     Ref(std::nullptr_t) : Ref() {}
-    Ref(T* target);  // defined below, needs GameObject/Component
+    Ref(T* target);  // defined below, needs SceneObject/Component
     Ref(T& target) : Ref(&target) {}
     template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
     Ref(const Ref<U>& other) { slot = other.slot; gen = other.gen; kind = other.kind; }
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    static constexpr Kind kindOf() { return std::is_same_v<GameObject, std::remove_cv_t<T>> ? Kind::Object : Kind::Component; }
+    static constexpr Kind kindOf() { return std::is_same_v<SceneObject, std::remove_cv_t<T>> ? Kind::Object : Kind::Component; }
 };
 
 /// Visits every handle field of a component, so a template copy can remap handles into the copy.

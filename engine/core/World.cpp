@@ -23,7 +23,7 @@ World::~World() {
     inPhase_ = true;
     // By index: a destroyed moment may still make objects, which are torn down in turn.
     for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
+        SceneObject* o = objects_[i].get();
         if (o && !o->parent_ && !o->destroyed_) destroyNow(*o);
     }
     scheduler_.clear();
@@ -84,15 +84,15 @@ void* World::resolve(const RefBase& ref) const {
 
 // ---------------------------------------------------------------- objects
 
-GameObject& World::newObject(std::string name, GameObject* parent, bool isTemplate) {
+SceneObject& World::newObject(std::string name, SceneObject* parent, bool isTemplate) {
     current_ = this;
     if (parent && parent->destroyed_) {
         Log::error("object \"" + name + "\" was made under \"" + parent->name_ +
                    "\", which is destroyed; it is made at the top of the scene instead");
         parent = nullptr;
     }
-    auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
-    GameObject& o = *obj;
+    auto obj = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
+    SceneObject& o = *obj;
     o.slot_ = allocSlot(objectSlots_, freeObjectSlots_, &o);
     o.gen_ = objectSlots_[o.slot_].gen;
     o.template_ = isTemplate || (parent && parent->template_);
@@ -106,9 +106,9 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool isTempla
     return o;
 }
 
-GameObject& World::createObject(std::string name, GameObject* parent) { return newObject(std::move(name), parent, false); }
+SceneObject& World::createObject(std::string name, SceneObject* parent) { return newObject(std::move(name), parent, false); }
 
-GameObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
+SceneObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
 
 void World::registerComponent(Component& c) {
     c.slot_ = allocSlot(componentSlots_, freeComponentSlots_, &c);
@@ -143,14 +143,14 @@ int8_t& World::relation(int a, int b) const {
     return row[static_cast<size_t>(b)];
 }
 
-std::vector<GameObject*> World::roots() const {
-    std::vector<GameObject*> out;
+std::vector<SceneObject*> World::roots() const {
+    std::vector<SceneObject*> out;
     for (auto& o : objects_)
         if (o && !o->destroyed_ && !o->parent_ && !o->template_) out.push_back(o.get());
     return out;
 }
 
-GameObject* World::findObject(std::string_view name) const {
+SceneObject* World::findObject(std::string_view name) const {
     for (auto& o : objects_)
         if (o && !o->destroyed_ && o->activeInHierarchy_ && o->name_ == name) return o.get();
     return nullptr;
@@ -158,11 +158,11 @@ GameObject* World::findObject(std::string_view name) const {
 
 // ---------------------------------------------------------------- activity
 
-void World::refreshActive(GameObject& root) {
+void World::refreshActive(SceneObject& root) {
     // Recompute the flag for the subtree and queue every component whose activity may change.
-    std::vector<GameObject*> stack{&root};
+    std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        SceneObject* o = stack.back();
         stack.pop_back();
         const bool parentActive = !o->parent_ || o->parent_->activeInHierarchy_;
         o->activeInHierarchy_ = !o->template_ && !o->destroyed_ && o->activeSelf_ && parentActive;
@@ -175,7 +175,7 @@ void World::refreshActive(GameObject& root) {
 
 void World::componentActivity(Component& c) {
     if (c.destroyed_) return;
-    GameObject& o = *c.object_;
+    SceneObject& o = *c.object_;
     if (o.activeInHierarchy_ && !c.created_) {
         c.created_ = true;
         c.onCreated();
@@ -283,9 +283,9 @@ void World::compact(std::vector<Component*>& list, bool late) {
 
 // ---------------------------------------------------------------- templates
 
-GameObject* World::cloneTree(const GameObject& src, GameObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
-                             std::vector<GameObject*>& made) {
-    GameObject& o = newObject(src.name_, parent, false);
+SceneObject* World::cloneTree(const SceneObject& src, SceneObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
+                             std::vector<SceneObject*>& made) {
+    SceneObject& o = newObject(src.name_, parent, false);
     o.template_ = false;
     o.tag_ = src.tag_;
     o.activeSelf_ = src.activeSelf_;
@@ -311,18 +311,18 @@ GameObject* World::cloneTree(const GameObject& src, GameObject* parent, std::vec
     return &o;
 }
 
-GameObject& World::instantiate(const GameObject& original, GameObject* parent) {
+SceneObject& World::instantiate(const SceneObject& original, SceneObject* parent) {
     return instantiate(original, original.template_ || !original.parent_ ? original.localPosition_ : original.position(),
                        original.template_ || !original.parent_ ? original.localRotation_ : original.rotation(), parent);
 }
 
-GameObject& World::instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                               GameObject* parent) {
+SceneObject& World::instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               SceneObject* parent) {
     std::vector<std::pair<RefBase, RefBase>> map;
-    std::vector<GameObject*> made;
+    std::vector<SceneObject*> made;
     const bool wasLoading = loading_;
     loading_ = true;  // hold activation until handles are remapped
-    GameObject* copy = cloneTree(original, nullptr, map, made);
+    SceneObject* copy = cloneTree(original, nullptr, map, made);
     // Remap handles that point inside the copied subtree.
     struct Remap : RefVisitor {
         std::unordered_map<uint64_t, RefBase> table;
@@ -340,7 +340,7 @@ GameObject& World::instantiate(const GameObject& original, const glm::vec3& posi
         }
     } remap;
     for (auto& [from, to] : map) remap.table.emplace(Remap::key(from), to);
-    for (GameObject* o : made)
+    for (SceneObject* o : made)
         for (auto& c : o->components_) c->visitRefs(remap);
     copy->localPosition_ = position;
     copy->localRotation_ = rotation;
@@ -352,7 +352,7 @@ GameObject& World::instantiate(const GameObject& original, const glm::vec3& posi
 
 // ---------------------------------------------------------------- destruction
 
-void World::destroy(GameObject& object) {
+void World::destroy(SceneObject& object) {
     if (object.destroyed_ || object.pendingDestroy_) return;
     object.pendingDestroy_ = true;
     destroyQueue_.push_back(&object);
@@ -363,11 +363,11 @@ void World::destroy(Component& component) {
     componentDestroyQueue_.push_back(&component);
 }
 
-void World::destroyImmediate(GameObject& object) { destroyNow(object); }
+void World::destroyImmediate(SceneObject& object) { destroyNow(object); }
 
 void World::destroyImmediate(Component& c) { destroyComponentNow(c); }
 
-int World::addDestroyListener(std::function<void(GameObject&)> fn) {
+int World::addDestroyListener(std::function<void(SceneObject&)> fn) {
     destroyListeners_.emplace_back(nextListener_, std::move(fn));
     return nextListener_++;
 }
@@ -378,13 +378,13 @@ void World::removeDestroyListener(int id) {
                             destroyListeners_.end());
 }
 
-void World::destroyNow(GameObject& root) {
+void World::destroyNow(SceneObject& root) {
     if (root.destroyed_) return;
     sweepNeeded_ = true;
-    std::vector<GameObject*> subtree;
-    std::vector<GameObject*> stack{&root};
+    std::vector<SceneObject*> subtree;
+    std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        SceneObject* o = stack.back();
         stack.pop_back();
         if (o->destroyed_) continue;
         o->destroyed_ = true;
@@ -392,7 +392,7 @@ void World::destroyNow(GameObject& root) {
         for (auto* ch : o->children_) stack.push_back(ch);
     }
     // 1. Disabled moments while everything still exists.
-    for (GameObject* o : subtree) {
+    for (SceneObject* o : subtree) {
         o->activeInHierarchy_ = false;
         for (auto& c : o->components_) {
             if (c->activeAndEnabled_) {
@@ -402,9 +402,9 @@ void World::destroyNow(GameObject& root) {
         }
     }
     for (auto& [id, fn] : std::vector(destroyListeners_))
-        for (GameObject* o : subtree) fn(*o);
+        for (SceneObject* o : subtree) fn(*o);
     // 2. Destroyed moments, then the handles die.
-    for (GameObject* o : subtree) {
+    for (SceneObject* o : subtree) {
         for (auto& c : o->components_) {
             if (c->destroyed_) continue;
             c->destroyed_ = true;
@@ -416,7 +416,7 @@ void World::destroyNow(GameObject& root) {
         auto& sib = root.parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
     }
-    for (GameObject* o : subtree) {
+    for (SceneObject* o : subtree) {
         freeSlot(objectSlots_, freeObjectSlots_, o->slot_);
         --liveObjects_;
     }
@@ -438,16 +438,16 @@ void World::destroyComponentNow(Component& c) {
 void World::processDestroyQueue() {
     int rounds = 0;
     while ((!destroyQueue_.empty() || !componentDestroyQueue_.empty()) && rounds++ < 100) {
-        std::vector<GameObject*> objs;
+        std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);
-        for (GameObject* o : objs) destroyNow(*o);  // destroyed objects are not freed before reap
+        for (SceneObject* o : objs) destroyNow(*o);  // destroyed objects are not freed before reap
         std::vector<Component*> comps;
         comps.swap(componentDestroyQueue_);
         for (Component* c : comps) destroyComponentNow(*c);
     }
 }
 
-void World::keepAcrossReload(GameObject& object) { object.root()->survivesReload_ = true; }
+void World::keepAcrossReload(SceneObject& object) { object.root()->survivesReload_ = true; }
 
 // ---------------------------------------------------------------- scene
 
@@ -465,12 +465,12 @@ void World::doReload() {
     reloadRequested_ = false;
     // By index: moments run while tearing down may make objects (they belong to the old scene).
     for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
+        SceneObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->parent_ && !o->template_ && !o->survivesReload_) destroyNow(*o);
     }
     // Templates belong to the scene too.
     for (size_t i = 0; i < objects_.size(); ++i) {
-        GameObject* o = objects_[i].get();
+        SceneObject* o = objects_[i].get();
         if (o && !o->destroyed_ && !o->parent_ && o->template_ && !o->survivesReload_) destroyNow(*o);
     }
     for (auto* s : std::vector(systems_)) s->sceneUnloaded(*this);
@@ -517,7 +517,7 @@ void World::step(float dt) {
     // A destroy requested for something that a reload (or a destroyed moment) has torn down since
     // must not outlive the memory freed below.
     destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                       [](const GameObject* o) { return o->destroyed_; }),
+                                       [](const SceneObject* o) { return o->destroyed_; }),
                         destroyQueue_.end());
     componentDestroyQueue_.erase(std::remove_if(componentDestroyQueue_.begin(), componentDestroyQueue_.end(),
                                                 [](const Component* c) { return c->destroyed_; }),
@@ -545,7 +545,7 @@ void World::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     for (size_t k = 0; k < objects_.size(); ++k) {  // by index: a handler may make objects
-        GameObject* o = objects_[k].get();
+        SceneObject* o = objects_[k].get();
         if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
         for (size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
@@ -555,21 +555,21 @@ void World::setPaused(bool paused) {
     }
 }
 
-void World::dispatchTriggerEnter(GameObject& object, Collider& other) {
+void World::dispatchTriggerEnter(SceneObject& object, Collider& other) {
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component* c = object.components_[i].get();
         if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerEnter(other);
     }
 }
 
-void World::dispatchTriggerStay(GameObject& object, Collider& other) {
+void World::dispatchTriggerStay(SceneObject& object, Collider& other) {
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component* c = object.components_[i].get();
         if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerStay(other);
     }
 }
 
-void World::dispatchTriggerExit(GameObject& object, Collider& other) {
+void World::dispatchTriggerExit(SceneObject& object, Collider& other) {
     for (size_t i = 0; i < object.components_.size(); ++i) {
         Component* c = object.components_[i].get();
         if (c->activeAndEnabled_ && !c->destroyed_) c->onTriggerExit(other);

@@ -9,7 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/EngineSystem.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/GameTime.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scheduler.h"
@@ -86,24 +86,24 @@ public:
     // ---- objects ----
     /// A new active object (a root when parent is null). Its components see their created moment
     /// at the next activation point: the end of loadScene, or the start of the next frame.
-    GameObject& createObject(std::string name, GameObject* parent = nullptr);
+    SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
     /// A template: an inactive object tree outside the active scene, to be copied with instantiate.
-    GameObject& createTemplate(std::string name);
+    SceneObject& createTemplate(std::string name);
     /// Copies a template (or any object) with its subtree; handles that pointed inside the copied
     /// subtree point into the copy. The copy's created moments run at once (if it is active).
-    GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
-    GameObject& instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                            GameObject* parent = nullptr);
+    SceneObject& instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    SceneObject& instantiate(const SceneObject& original, const glm::vec3& position, const glm::quat& rotation,
+                            SceneObject* parent = nullptr);
     /// Destroys at the end of the current frame (now, when called between frames is fine too).
-    void destroy(GameObject& object);
+    void destroy(SceneObject& object);
     void destroy(Component& component);
     /// Destroys at once, children first. Safe inside any moment.
-    void destroyImmediate(GameObject& object);
+    void destroyImmediate(SceneObject& object);
     void destroyImmediate(Component& component);
     /// Keeps a root object (and its subtree) across scene reloads.
-    void keepAcrossReload(GameObject& object);
+    void keepAcrossReload(SceneObject& object);
     /// Every live, non-template root object, in creation order.
-    std::vector<GameObject*> roots() const;
+    std::vector<SceneObject*> roots() const;
     size_t objectCount() const { return liveObjects_; }
 
     // ---- lookup ----
@@ -112,7 +112,7 @@ public:
     template <class T> T* findFirst() const;
     /// Every active-and-enabled component of type T.
     template <class T> std::vector<T*> findAll() const;
-    GameObject* findObject(std::string_view name) const;  ///< first active object with that name
+    SceneObject* findObject(std::string_view name) const;  ///< first active object with that name
 
     // ---- scene ----
     /// Builds the active scene with setup (created moments of all its objects run at the end).
@@ -133,16 +133,16 @@ public:
 
     // ---- for engine modules ----
     /// Calls the trigger moment on every active-and-enabled component of object.
-    void dispatchTriggerEnter(GameObject& object, Collider& other);
-    void dispatchTriggerStay(GameObject& object, Collider& other);
-    void dispatchTriggerExit(GameObject& object, Collider& other);
+    void dispatchTriggerEnter(SceneObject& object, Collider& other);
+    void dispatchTriggerStay(SceneObject& object, Collider& other);
+    void dispatchTriggerExit(SceneObject& object, Collider& other);
     void* resolve(const RefBase& ref) const;
     /// Listeners told when an object is about to be freed (physics contacts, tweens).
-    int addDestroyListener(std::function<void(GameObject&)> fn);
+    int addDestroyListener(std::function<void(SceneObject&)> fn);
     void removeDestroyListener(int id);
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Component;
     struct SystemCacheEntry {
         EngineSystem* system = nullptr;
@@ -165,21 +165,21 @@ private:
     uint32_t allocSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, void* ptr);
     void freeSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, uint32_t slot);
 
-    GameObject& newObject(std::string name, GameObject* parent, bool isTemplate);
+    SceneObject& newObject(std::string name, SceneObject* parent, bool isTemplate);
     void registerComponent(Component& c);
     void unregisterComponent(Component& c);
-    void refreshActive(GameObject& object);  // recompute activeInHierarchy for the subtree
+    void refreshActive(SceneObject& object);  // recompute activeInHierarchy for the subtree
     void componentActivity(Component& c);     // run created / enabled / disabled as needed
     void flushPendingActivation();
     void runStarts();
     void runPhase(std::vector<Component*>& list, bool late);
     void compact(std::vector<Component*>& list, bool late);
-    void destroyNow(GameObject& object);
+    void destroyNow(SceneObject& object);
     void destroyComponentNow(Component& c);
     void processDestroyQueue();
     void doReload();
-    GameObject* cloneTree(const GameObject& src, GameObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
-                          std::vector<GameObject*>& made);
+    SceneObject* cloneTree(const SceneObject& src, SceneObject* parent, std::vector<std::pair<RefBase, RefBase>>& map,
+                          std::vector<SceneObject*>& made);
     const std::vector<Component*>& componentsOfType(int typeId) const;
     template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
     /// Whether component class b is (or derives from) class a: -1 not known yet, 0 no, 1 yes.
@@ -201,16 +201,16 @@ private:
     std::vector<uint32_t> freeObjectSlots_;
     std::vector<Slot> componentSlots_{1};
     std::vector<uint32_t> freeComponentSlots_;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // owns every object, creation order (nulls compacted)
+    std::vector<std::unique_ptr<SceneObject>> objects_;  // owns every object, creation order (nulls compacted)
     size_t liveObjects_ = 0;
     std::vector<std::vector<Component*>> byType_;       // exact type id -> components, creation order
     std::vector<Component*> updateList_;
     std::vector<Component*> lateList_;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> pendingActivation_;
-    std::vector<GameObject*> destroyQueue_;
+    std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
-    std::vector<std::pair<int, std::function<void(GameObject&)>>> destroyListeners_;
+    std::vector<std::pair<int, std::function<void(SceneObject&)>>> destroyListeners_;
     int nextListener_ = 1;
     std::function<void(World&)> sceneSetup_;
     bool loading_ = false;

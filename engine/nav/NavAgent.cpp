@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavSystem.h"
 
@@ -51,7 +51,7 @@ NavCrowd* NavAgent::ensureAgent() {
     if (!nav || !isActiveAndEnabled()) return nullptr;
     NavCrowd& c = nav->crowd();
     if (!c.contains(id_)) {
-        glm::vec3 at = gameObject().position();
+        glm::vec3 at = object().position();
         at.y -= baseOffset;
         id_ = c.addAgent(at, agentParams());
         nav->enlist(*this);  // also when the system joined the world after this component
@@ -132,7 +132,7 @@ void NavAgent::warp(const glm::vec3& position) {
     NavCrowd* c = ensureAgent();
     if (!c) return;
     c->warp(id_, position - glm::vec3(0.0f, baseOffset, 0.0f));
-    gameObject().setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+    object().setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
 }
 
 void NavAgent::setSpeed(float value) {
@@ -163,20 +163,20 @@ void NavAgent::setRadius(float value) {
 void NavAgent::followCrowd(float dt) {
     NavCrowd* c = ensureAgent();
     if (!c) return;
-    GameObject& object = gameObject();
-    object.setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+    SceneObject& self = object();
+    self.setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
     if (!updateRotation) return;
     const glm::vec3 v = c->velocity(id_);
     if (v.x * v.x + v.z * v.z < kTurnMinSpeed * kTurnMinSpeed) return;
     // Yaw that points the object's +z along the velocity; turn towards it by at most
     // angularSpeed * dt along the shorter way.
     const float target = glm::degrees(std::atan2(v.x, v.z));
-    const float current = object.eulerAngles().y;
+    const float current = self.eulerAngles().y;
     float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
     const float maxTurn = angularSpeed * dt;
     if (delta > maxTurn) delta = maxTurn;
     if (delta < -maxTurn) delta = -maxTurn;
-    object.setEulerAngles(glm::vec3(0.0f, current + delta, 0.0f));
+    self.setEulerAngles(glm::vec3(0.0f, current + delta, 0.0f));
 }
 
 }  // namespace sp

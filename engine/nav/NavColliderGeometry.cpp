@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavFloor.h"
 #include "engine/nav/NavObstacle.h"
@@ -15,7 +15,7 @@ namespace sp {
 void addSolidBoxColliders(const World& world, NavGeometry& geometry) {
     for (const BoxCollider* box : world.findAll<BoxCollider>()) {
         if (box->isTrigger) continue;
-        const GameObject& object = box->gameObject();
+        const SceneObject& object = box->object();
         if (object.getComponent<NavFloor>() || object.getComponent<NavObstacle>()) continue;
         const WorldShape shape = box->worldShape();
         if (shape.kind != WorldShape::Kind::Box) continue;

@@ -4,11 +4,11 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
-NavBox navBoxOnObject(const GameObject& object, const glm::vec3& size, const glm::vec3& center) {
+NavBox navBoxOnObject(const SceneObject& object, const glm::vec3& size, const glm::vec3& center) {
     const glm::mat4 world = object.localToWorld();
     const glm::vec3 worldCentre = glm::vec3(world * glm::vec4(center, 1.0f));
     const glm::vec3 scale = glm::abs(object.lossyScale());
@@ -18,6 +18,6 @@ NavBox navBoxOnObject(const GameObject& object, const glm::vec3& size, const glm
     return NavBox{worldCentre, glm::abs(size) * 0.5f * scale, yaw};
 }
 
-NavBox NavFloor::worldBox() const { return navBoxOnObject(gameObject(), size, center); }
+NavBox NavFloor::worldBox() const { return navBoxOnObject(object(), size, center); }
 
 }  // namespace sp

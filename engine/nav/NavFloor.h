@@ -20,6 +20,6 @@ public:
 
 /// The world-space box of a local box (size, center) on object: position, yaw and scale of the
 /// object are applied; its pitch and roll are ignored (floors and furniture stand upright).
-NavBox navBoxOnObject(const GameObject& object, const glm::vec3& size, const glm::vec3& center);
+NavBox navBoxOnObject(const SceneObject& object, const glm::vec3& size, const glm::vec3& center);
 
 }  // namespace sp

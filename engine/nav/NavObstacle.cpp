@@ -4,6 +4,6 @@
 
 namespace sp {
 
-NavBox NavObstacle::worldBox() const { return navBoxOnObject(gameObject(), size, center); }
+NavBox NavObstacle::worldBox() const { return navBoxOnObject(object(), size, center); }
 
 }  // namespace sp

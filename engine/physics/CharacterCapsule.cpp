@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -21,8 +21,8 @@ WorldShape CharacterCapsule::shapeFromMatrix(const glm::mat4& world) const {
 }
 
 void CharacterCapsule::move(const glm::vec3& displacement) {
-    GameObject& object = gameObject();
-    const glm::vec3 start = object.position();
+    SceneObject& self = object();
+    const glm::vec3 start = self.position();
     WorldShape shape = worldShape();
     const glm::vec3 offset = shape.center - start;  // the capsule's centre relative to the object
     grounded_ = false;
@@ -34,7 +34,7 @@ void CharacterCapsule::move(const glm::vec3& displacement) {
         std::vector<Collider*> near;
         physics->solidsNear(before.merged(after).expanded(0.1f), near);
         for (Collider* c : near) {
-            if (c == this || &c->gameObject() == &object) continue;
+            if (c == this || &c->object() == &self) continue;
             if (dynamic_cast<CharacterCapsule*>(c)) continue;
             obstacles.push_back(c->worldShape());
         }
@@ -60,7 +60,7 @@ void CharacterCapsule::move(const glm::vec3& displacement) {
             if (!pushed) break;
         }
     }
-    object.setPosition(shape.center - offset);
+    self.setPosition(shape.center - offset);
 }
 
 }  // namespace sp

@@ -1,6 +1,6 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsSystem.h"
 
@@ -10,7 +10,7 @@ namespace sp {
 Collider::Collider(const Collider& other)
     : Component(other), isTrigger(other.isTrigger), center(other.center), layer(other.layer), meets(other.meets) {}
 
-WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(gameObject())); }
+WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(object())); }
 
 void Collider::onEnabled() {
     if (auto* physics = world().system<PhysicsSystem>()) physics->add(*this);

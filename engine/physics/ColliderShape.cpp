@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
@@ -149,7 +149,7 @@ bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::
     return true;
 }
 
-glm::mat4 worldMatrixOf(const GameObject& object) {
+glm::mat4 worldMatrixOf(const SceneObject& object) {
     glm::mat3 r = glm::mat3_cast(object.localRotation());
     const glm::vec3& s = object.localScale();
     r[0] *= s.x;

@@ -46,8 +46,8 @@ bool shapesOverlap(const WorldShape& a, const WorldShape& b);
 bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::vec3& normal, float& depth);
 
 /// The world matrix of an object's transform (position, rotation, scale through its parents).
-class GameObject;
-glm::mat4 worldMatrixOf(const GameObject& object);
+class SceneObject;
+glm::mat4 worldMatrixOf(const SceneObject& object);
 
 /// Shape helpers used by the collider classes: the scale along each axis of a world matrix and a
 /// box's yaw from its matrix.

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 
@@ -41,7 +41,7 @@ void PhysicsSystem::add(Collider& c) {
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
     c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
-    c.objectSlot_ = c.gameObject().refBase().slot;
+    c.objectSlot_ = c.object().refBase().slot;
     colliders_.push_back(&c);
     cache_.emplace_back();
     sinceStep_.push_back(&c);
@@ -150,7 +150,7 @@ void PhysicsSystem::buildEntries() {
     for (size_t i = 0; i < n; ++i) {
         Collider* c = colliders_[i];
         Entry& e = entries_[i];
-        const GameObject& object = c->gameObject();
+        const SceneObject& object = c->object();
         e.collider = c;
         e.objectSlot = c->objectSlot_;
         e.colliderSlot = c->colliderSlot_;
@@ -418,7 +418,7 @@ void PhysicsSystem::deliver(Moment moment, const Ref<Collider>& self, const Ref<
 
 void PhysicsSystem::deliver(Moment moment, Collider& self, Collider& other) {
     Collider* o = &other;
-    GameObject& object = self.gameObject();
+    SceneObject& object = self.object();
     if (object.isDestroyed() || !object.activeInHierarchy()) return;
     switch (moment) {
         case Moment::Enter:

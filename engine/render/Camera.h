@@ -11,7 +11,7 @@ struct Ray {
 };
 
 /// A perspective camera using the engine's axis convention: an object's local +x is its right,
-/// +y its up and +z its forward (GameObject::forward()), so the camera looks along the +z axis of
+/// +y its up and +z its forward (SceneObject::forward()), so the camera looks along the +z axis of
 /// its rotation and the screen's right is its +x axis. (With these names the world is shown
 /// left-handed; the back-end accounts for the mirror.) Screen coordinates are pixels with the
 /// origin at the bottom-left corner of the viewport and y growing upwards.
@@ -26,7 +26,7 @@ public:
     /// Rotation from pitch (degrees below the horizon, positive looks down) and yaw (degrees
     /// about +y; 0 looks along +z, 90 along +x).
     void setPitchYaw(float pitchDegrees, float yawDegrees);
-    /// Points the camera at `target` (world up is +y), as GameObject::lookAlong turns objects.
+    /// Points the camera at `target` (world up is +y), as SceneObject::lookAlong turns objects.
     void lookAt(const glm::vec3& target);
 
     float fieldOfViewY() const { return fovYDegrees_; }

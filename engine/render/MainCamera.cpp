@@ -5,7 +5,7 @@
 
 #include <glm/gtc/constants.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace sp {
@@ -24,8 +24,8 @@ Camera MainCamera::camera() const {
     c.setViewport(viewport_.x, viewport_.y);
     c.setFieldOfViewY(effectiveFieldOfViewY());
     c.setClipPlanes(nearPlane, farPlane);
-    c.setPosition(gameObject().position());
-    c.setRotation(gameObject().rotation());
+    c.setPosition(object().position());
+    c.setRotation(object().rotation());
     return c;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/MainCamera.h"
@@ -26,16 +26,16 @@ void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out
     for (MeshRenderer* r : world.findAll<MeshRenderer>()) {
         auto mesh = r->drawnMesh();
         if (!mesh) continue;
-        out.meshes.push_back(MeshInstance{std::move(mesh), r->gameObject().localToWorld(), r->material});
+        out.meshes.push_back(MeshInstance{std::move(mesh), r->object().localToWorld(), r->material});
     }
     for (SpriteRenderer* s : world.findAll<SpriteRenderer>()) {
         if (!s->picture) continue;
-        const glm::vec3 scale = s->gameObject().lossyScale();
+        const glm::vec3 scale = s->object().lossyScale();
         out.billboards.push_back(
-            Billboard{s->gameObject().position(), s->size * glm::abs(glm::vec2(scale.x, scale.y)), s->picture, s->color});
+            Billboard{s->object().position(), s->size * glm::abs(glm::vec2(scale.x, scale.y)), s->picture, s->color});
     }
     for (ShadowBlob* b : world.findAll<ShadowBlob>()) {
-        const glm::vec3 p = b->gameObject().position();
+        const glm::vec3 p = b->object().position();
         out.shadows.push_back(BlobShadow{{p.x, b->floorY, p.z}, b->radius, b->opacity});
     }
     for (const auto& [id, fn] : contributors_) fn(world, out);

@@ -1,12 +1,12 @@
 #include "engine/render/SceneLight.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace sp {
 
 DirectionalLight SceneLight::light() const {
     DirectionalLight l;
-    l.direction = gameObject().forward();
+    l.direction = object().forward();
     l.color = color;
     l.intensity = intensity;
     l.ambient = ambient;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace sp {
 
 namespace {
-uint64_t keyOf(const GameObject& object) {
+uint64_t keyOf(const SceneObject& object) {
     const RefBase r = object.refBase();
     return (static_cast<uint64_t>(r.slot) << 32) | r.gen;
 }
@@ -37,7 +37,7 @@ TweenBuilder& TweenBuilder::onComplete(std::function<void()> callback) {
 
 TweenSystem::TweenSystem(World& world) : world_(&world) {
     world.addSystem(this);
-    listener_ = world.addDestroyListener([this](GameObject& object) { killTarget(object); });
+    listener_ = world.addDestroyListener([this](SceneObject& object) { killTarget(object); });
 }
 
 TweenSystem::~TweenSystem() {
@@ -48,7 +48,7 @@ TweenSystem::~TweenSystem() {
     }
 }
 
-TweenBuilder TweenSystem::start(GameObject& target, Kind kind, float duration, TweenSpace space) {
+TweenBuilder TweenSystem::start(SceneObject& target, Kind kind, float duration, TweenSpace space) {
     uint32_t slot;
     if (!freeSlots_.empty()) {
         slot = freeSlots_.back();
@@ -64,7 +64,7 @@ TweenBuilder TweenSystem::start(GameObject& target, Kind kind, float duration, T
     t.live = true;
     t.kind = kind;
     t.space = space;
-    t.target = Ref<GameObject>(target);
+    t.target = Ref<SceneObject>(target);
     t.targetKey = keyOf(target);
     t.duration = std::max(0.f, duration);
     active_.push_back(slot);
@@ -73,7 +73,7 @@ TweenBuilder TweenSystem::start(GameObject& target, Kind kind, float duration, T
     return TweenBuilder(*this, TweenHandle{slot, gen});
 }
 
-TweenBuilder TweenSystem::move(GameObject& target, const glm::vec3& to, float duration, TweenSpace space) {
+TweenBuilder TweenSystem::move(SceneObject& target, const glm::vec3& to, float duration, TweenSpace space) {
     TweenBuilder b = start(target, Kind::Move, duration, space);
     Tween& t = pool_[b.handle().slot];
     t.from = space == TweenSpace::World ? target.position() : target.localPosition();
@@ -81,7 +81,7 @@ TweenBuilder TweenSystem::move(GameObject& target, const glm::vec3& to, float du
     return b;
 }
 
-TweenBuilder TweenSystem::jump(GameObject& target, const glm::vec3& to, float height, int jumps,
+TweenBuilder TweenSystem::jump(SceneObject& target, const glm::vec3& to, float height, int jumps,
                                float duration, TweenSpace space) {
     TweenBuilder b = start(target, Kind::Jump, duration, space);
     Tween& t = pool_[b.handle().slot];
@@ -92,7 +92,7 @@ TweenBuilder TweenSystem::jump(GameObject& target, const glm::vec3& to, float he
     return b;
 }
 
-TweenBuilder TweenSystem::rotate(GameObject& target, const glm::vec3& eulerDegrees, float duration,
+TweenBuilder TweenSystem::rotate(SceneObject& target, const glm::vec3& eulerDegrees, float duration,
                                  TweenSpace space) {
     TweenBuilder b = start(target, Kind::Rotate, duration, space);
     Tween& t = pool_[b.handle().slot];
@@ -101,7 +101,7 @@ TweenBuilder TweenSystem::rotate(GameObject& target, const glm::vec3& eulerDegre
     return b;
 }
 
-TweenBuilder TweenSystem::punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato,
+TweenBuilder TweenSystem::punchScale(SceneObject& target, const glm::vec3& punch, float duration, int vibrato,
                                      float elasticity) {
     TweenBuilder b = start(target, Kind::Punch, duration, TweenSpace::Local);
     Tween& t = pool_[b.handle().slot];
@@ -126,7 +126,7 @@ void TweenSystem::kill(TweenHandle h) {
 }
 
 // A kill does not fire the completion.
-int TweenSystem::killTarget(const GameObject& target) {
+int TweenSystem::killTarget(const SceneObject& target) {
     auto it = byTarget_.find(keyOf(target));
     if (it == byTarget_.end()) return 0;
     const std::vector<uint32_t> slots = it->second;
@@ -139,7 +139,7 @@ int TweenSystem::killTarget(const GameObject& target) {
     return killed;
 }
 
-int TweenSystem::countOf(const GameObject& target) const {
+int TweenSystem::countOf(const SceneObject& target) const {
     auto it = byTarget_.find(keyOf(target));
     return it == byTarget_.end() ? 0 : static_cast<int>(it->second.size());
 }
@@ -180,7 +180,7 @@ void TweenSystem::update(float dt) {
         const uint32_t slot = active_[k];
         Tween& t = pool_[slot];
         if (!t.live) continue;
-        GameObject* object = t.target.get();
+        SceneObject* object = t.target.get();
         if (!object || object->isDestroyed()) {  // the target is gone: end silently
             release(slot);
             continue;
@@ -206,7 +206,7 @@ void TweenSystem::update(float dt) {
     compact();
 }
 
-void TweenSystem::apply(Tween& t, GameObject& object, float progress) const {
+void TweenSystem::apply(Tween& t, SceneObject& object, float progress) const {
     const float e = evaluateEase(t.ease, progress);
     switch (t.kind) {
         case Kind::Move:

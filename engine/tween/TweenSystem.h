@@ -12,7 +12,7 @@
 
 namespace sp {
 
-class GameObject;
+class SceneObject;
 class World;
 class TweenSystem;
 
@@ -55,29 +55,29 @@ class TweenSystem : public EngineSystem {
     static constexpr Ease kDefaultEase = Ease::OutQuad;
 
     /// Moves the target's position (world) or local position (local) to `to`.
-    TweenBuilder move(GameObject& target, const glm::vec3& to, float duration,
+    TweenBuilder move(SceneObject& target, const glm::vec3& to, float duration,
                       TweenSpace space = TweenSpace::World);
     /// Moves to `to` while hopping `jumps` times up to `height` above the straight path (along
     /// +Y of the space). The end point is met exactly.
-    TweenBuilder jump(GameObject& target, const glm::vec3& to, float height, int jumps, float duration,
+    TweenBuilder jump(SceneObject& target, const glm::vec3& to, float height, int jumps, float duration,
                       TweenSpace space = TweenSpace::World);
     /// Turns the target towards Euler angles (degrees), counting every degree from the start
     /// angles: a target of 360 from 0 is one full turn, not none.
-    TweenBuilder rotate(GameObject& target, const glm::vec3& eulerDegrees, float duration,
+    TweenBuilder rotate(SceneObject& target, const glm::vec3& eulerDegrees, float duration,
                         TweenSpace space = TweenSpace::World);
     /// Bounces the local scale: it reaches start + punch at the first peak, swings back and
     /// forth `vibrato` half-swings in all (the backward swings scaled by elasticity 0..1), fading
     /// out to exactly the start scale. Easing does not apply.
-    TweenBuilder punchScale(GameObject& target, const glm::vec3& punch, float duration, int vibrato,
+    TweenBuilder punchScale(SceneObject& target, const glm::vec3& punch, float duration, int vibrato,
                             float elasticity);
 
     bool isActive(TweenHandle handle) const;
     /// Stops a tween where it is; its completion does not fire.
     void kill(TweenHandle handle);
     /// Stops every tween of the target where it is; no completion fires. Returns how many.
-    int killTarget(const GameObject& target);
+    int killTarget(const SceneObject& target);
     /// Running tweens of the target.
-    int countOf(const GameObject& target) const;
+    int countOf(const SceneObject& target) const;
     size_t activeCount() const { return liveCount_; }
 
     void afterUpdate(World& world) override;
@@ -93,7 +93,7 @@ class TweenSystem : public EngineSystem {
         Kind kind = Kind::Move;
         TweenSpace space = TweenSpace::World;
         Ease ease = kDefaultEase;
-        Ref<GameObject> target;
+        Ref<SceneObject> target;
         uint64_t targetKey = 0;
         int loops = 1;
         int loopsDone = 0;
@@ -107,9 +107,9 @@ class TweenSystem : public EngineSystem {
         std::function<void()> onComplete;
     };
 
-    TweenBuilder start(GameObject& target, Kind kind, float duration, TweenSpace space);
+    TweenBuilder start(SceneObject& target, Kind kind, float duration, TweenSpace space);
     Tween* find(TweenHandle handle);
-    void apply(Tween& t, GameObject& object, float progress) const;
+    void apply(Tween& t, SceneObject& object, float progress) const;
     void release(uint32_t slot);
     void compact();
 

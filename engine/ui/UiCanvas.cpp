@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UiButtonElement.h"
@@ -12,11 +12,11 @@
 namespace sp {
 
 namespace {
-void collect(GameObject& o, std::vector<UiElement*>& out) {
+void collect(SceneObject& o, std::vector<UiElement*>& out) {
     if (!o.activeInHierarchy()) return;
     if (auto* e = o.getComponent<UiElement>()) out.push_back(e);
-    std::vector<GameObject*> kids(o.children().begin(), o.children().end());
-    std::stable_sort(kids.begin(), kids.end(), [](GameObject* a, GameObject* b) {
+    std::vector<SceneObject*> kids(o.children().begin(), o.children().end());
+    std::stable_sort(kids.begin(), kids.end(), [](SceneObject* a, SceneObject* b) {
         auto* ea = a->getComponent<UiElement>();
         auto* eb = b->getComponent<UiElement>();
         return (ea ? ea->order : 0) < (eb ? eb->order : 0);
@@ -27,7 +27,7 @@ void collect(GameObject& o, std::vector<UiElement*>& out) {
 
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
-    collect(gameObject(), out);
+    collect(object(), out);
     return out;
 }
 
@@ -68,12 +68,12 @@ void UiCanvas::layoutNow() {
     for (UiElement* e : elements) {
         if (!e->layout) continue;
         const glm::vec2 p = safeMin + e->anchor * safeSize + e->offset * scale_;
-        glm::vec3 pos = e->gameObject().position();
-        e->gameObject().setPosition({p.x, p.y, pos.z});
+        glm::vec3 pos = e->object().position();
+        e->object().setPosition({p.x, p.y, pos.z});
     }
     pills_.clear();
     for (UiElement* e : elements) {
-        if (auto* pill = e->gameObject().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled()) {
+        if (auto* pill = e->object().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled()) {
             pill->apply(scale_, screen, inset, elements);
             pills_.emplace_back(*pill);
         }

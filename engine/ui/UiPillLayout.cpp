@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/ui/TextMetrics.h"
 #include "engine/ui/UiButtonElement.h"
@@ -23,7 +23,7 @@ void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets
     UiTextElement* label = text.get();
     if (!pill || !label || scale <= 0.f) return;
     UiElement* iconElement = icon.get();
-    const glm::vec3 at = gameObject().position();
+    const glm::vec3 at = object().position();
     const float height = pill->size.y * scale;
     const float top = at.y + height * 0.5f, bottom = at.y - height * 0.5f;
 
@@ -57,13 +57,13 @@ void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets
 
     // The smallest width gives way to neighbours; the content never does.
     const float pillWidth = std::max(std::min(minWidth * scale, 2.f * half), fixed + width);
-    const glm::vec3 s = gameObject().lossyScale();
+    const glm::vec3 s = object().lossyScale();
     pill->size.x = pillWidth / (scale * (s.x != 0.f ? s.x : 1.f));
     const float left = at.x - pillWidth * 0.5f;
     float textLeft = left + padding * scale;
     if (iconElement) {
-        const glm::vec3 p = iconElement->gameObject().position();
-        iconElement->gameObject().setPosition({textLeft + iconWidth * 0.5f, at.y, p.z});
+        const glm::vec3 p = iconElement->object().position();
+        iconElement->object().setPosition({textLeft + iconWidth * 0.5f, at.y, p.z});
         textLeft += iconWidth + gap * scale;
     }
     // Centred in what is left of the pill when the pill is wider than its content.
@@ -72,8 +72,8 @@ void UiPillLayout::apply(float scale, glm::vec2 screen, const SafeInsets& insets
     label->fontSize = static_cast<float>(px) / scale;
     label->size.x = width / scale;
     label->align = UiTextElement::Align::Center;
-    const glm::vec3 p = label->gameObject().position();
-    label->gameObject().setPosition({centre, at.y, p.z});
+    const glm::vec3 p = label->object().position();
+    label->object().setPosition({centre, at.y, p.z});
 }
 
 }  // namespace sp

@@ -48,7 +48,7 @@ public:
         return [](sp::World& w) {
             w.createObject("AdPlay").addComponent<OV_AdPlay>();
             auto& bridge = w.createObject("AdBridge").addComponent<OVAdBridge>();
-            sp::GameObject& message = w.createObject("Message");
+            sp::SceneObject& message = w.createObject("Message");
             message.addComponent<DisplayMessage>();
             message.setActive(false);
             bridge.displaymessage = message.ref();
@@ -72,7 +72,7 @@ public:
         return *m;
     }
     OVAdmobManager* manager() const { return OV_AdPlay::instance ? OV_AdPlay::instance->AdmobManager() : nullptr; }
-    sp::GameObject* message() const { return OVAdBridge::instance ? OVAdBridge::instance->displaymessage.get() : nullptr; }
+    sp::SceneObject* message() const { return OVAdBridge::instance ? OVAdBridge::instance->displaymessage.get() : nullptr; }
 
     int count(const std::string& line) { return tw.log().count(line); }
 

@@ -26,7 +26,7 @@ TEST(AdFacade, OneManagerHoweverOftenItIsLoadedWithOneListenerPerEvent) {
     EXPECT_EQ(m->OnAdClosedEvent.ListenerCount(), 1u);
     EXPECT_EQ(m->OnAdFailedToLoadEvent.ListenerCount(), 1u);
     int managers = 0;
-    for (const auto& c : OV_AdPlay::instance->gameObject().components())
+    for (const auto& c : OV_AdPlay::instance->object().components())
         if (dynamic_cast<OVAdmobManager*>(c.get())) ++managers;
     EXPECT_EQ(managers, 1);
     EXPECT_EQ(ads.count("ov_adplay in AdPlay"), 1);
@@ -311,7 +311,7 @@ TEST(AdLayer, EverythingSurvivesASceneReload) {
     OVAdBridge* bridge = OVAdBridge::instance;
     auto interstitial = m.interstitialAd;
     auto rewarded = m.rewardedAd;
-    sp::GameObject* oldMessage = bridge->displaymessage.get();
+    sp::SceneObject* oldMessage = bridge->displaymessage.get();
     ads.world().requestReload();
     ads.step(2);
     EXPECT_EQ(OV_AdPlay::instance, facade);

@@ -164,7 +164,7 @@ TEST_F(PacingTest, AParseFailureSwitchesPacingOffAndKeepsTheCountdown) {
 
 TEST(FirstMerge, ReadsFalseUntilTheMergeThenStoresOneAndHidesTheGuideOnce) {
     sp::test::TestWorld tw;
-    sp::GameObject* guide = nullptr;
+    sp::SceneObject* guide = nullptr;
     tw.load([&](sp::World& w) { guide = &w.createObject("FirstMergeGuideMessage"); });
     EXPECT_FALSE(OV_GlobalRef::FirstMergeComplete());
     OV_GlobalRef::OnMergeComplete();

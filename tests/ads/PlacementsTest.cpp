@@ -61,7 +61,7 @@ public:
         step();
     }
     void tapButton(const char* name) {
-        sp::GameObject* o = world().findObject(name);
+        sp::SceneObject* o = world().findObject(name);
         ASSERT_NE(o, nullptr) << name;
         auto* button = o->getComponent<sp::UiButtonElement>();
         auto* canvas = world().findFirst<sp::UiCanvas>();
@@ -73,7 +73,7 @@ public:
         const sp::ScreenRect r = session->adScreen().closeRect();
         tap({r.x + r.w * 0.5f, r.y + r.h * 0.5f});
     }
-    sp::GameObject* message() { return OVAdBridge::instance->displaymessage.get(); }
+    sp::SceneObject* message() { return OVAdBridge::instance->displaymessage.get(); }
 
     std::unique_ptr<sp::GameSession> session;
     sp::LogCapture log;
@@ -220,7 +220,7 @@ TEST(Placements, HiringAWaiterAsksForAnInterstitialOneSecondLater) {
 TEST(FinishZone, AFinishObjectIsDestroyedAndTheZoneGlidesToTheOriginInOneSecond) {
     sp::test::TestWorld tw;
     sp::TweenSystem tweens(tw.world());
-    sp::GameObject *zone = nullptr, *finish = nullptr, *other = nullptr;
+    sp::SceneObject *zone = nullptr, *finish = nullptr, *other = nullptr;
     tw.load([&](sp::World& w) {
         zone = &w.createObject("Zone");
         zone->setPosition({4.f, 0.f, 2.f});

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/prefs/PrefStore.h"
@@ -46,7 +46,7 @@ Pad readPad() {
     GameSession session(setup("", 1));
     session.step(kFrame);
     Pad pad;
-    if (GameObject* o = session.world().findObject(kPadName))
+    if (SceneObject* o = session.world().findObject(kPadName))
         if (BuyPoint* bp = o->getComponent<BuyPoint>()) {
             pad.fullPrice = bp->fullPrice();
             pad.position = o->position();
@@ -60,7 +60,7 @@ Pad readPad() {
 [[noreturn]] void playUntilKilled(const std::string& save, uint64_t seed, const Pad& pad, int ready) {
     GameSession session(setup(save, seed));
     session.step(kFrame);
-    GameObject* player = session.world().findObject("Player");
+    SceneObject* player = session.world().findObject("Player");
     GameManager* gm = session.world().findFirst<GameManager>();
     WaiterSpawner* station = session.world().findFirst<WaiterSpawner>();
     if (!player || !gm || !station) _exit(3);

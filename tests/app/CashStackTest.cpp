@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -42,7 +42,7 @@ TEST(CashStack, AfterAnHourAloneThePlayerWalksOverTheBiggestPileAndCollectsEvery
         GameSession session(setup);
         World& w = session.world();
         session.step(kFrame);
-        GameObject& player = w.findFirst<PlayerManager>()->gameObject();
+        SceneObject& player = w.findFirst<PlayerManager>()->object();
         player.setPosition(kAside);
         session.runFor(3600.0);
 
@@ -57,7 +57,7 @@ TEST(CashStack, AfterAnHourAloneThePlayerWalksOverTheBiggestPileAndCollectsEvery
             if (s->putAwayCount() > 0) {
                 ASSERT_NE(s->batch(), nullptr);
                 EXPECT_EQ(s->batch()->getComponentsInChildren<MeshRenderer>().size(), 1u);
-                EXPECT_LE(s->gameObject().getComponentsInChildren<MeshRenderer>().size(), 1u + s->lyingCount());
+                EXPECT_LE(s->object().getComponentsInChildren<MeshRenderer>().size(), 1u + s->lyingCount());
             }
         }
         ASSERT_NE(biggest, nullptr);
@@ -73,7 +73,7 @@ TEST(CashStack, AfterAnHourAloneThePlayerWalksOverTheBiggestPileAndCollectsEvery
         const int moneyBefore = gm.collectedMoney;
         const int64_t collectedBefore = RunStats::get().billsCollected;
         const Ref<CashStack> stack(*biggest);
-        const glm::vec3 at = biggest->gameObject().position();
+        const glm::vec3 at = biggest->object().position();
         for (float dz = -0.6f; dz <= 0.61f; dz += 0.3f)
             for (float dx = -1.2f; dx <= 1.21f; dx += 0.1f) {
                 player.setPosition({at.x + dx, 0.f, at.z + dz});

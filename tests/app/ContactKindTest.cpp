@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -55,23 +55,23 @@ TEST(ContactKinds, TaggedCollidersOfTheShippedRestaurantMeetWhereARuleListens) {
         World& w = session.world();
 
         std::map<std::string, Collider*> c;
-        c["Player"] = w.findFirst<PlayerManager>()->gameObject().getComponent<CharacterCapsule>();
-        c["waiter"] = w.findFirst<Waiter>()->gameObject().getComponent<CapsuleCollider>();
+        c["Player"] = w.findFirst<PlayerManager>()->object().getComponent<CharacterCapsule>();
+        c["waiter"] = w.findFirst<Waiter>()->object().getComponent<CapsuleCollider>();
         Customer* guest = w.findFirst<Customer>();
         ASSERT_NE(guest, nullptr);
-        c["customer"] = guest->gameObject().getComponent<CapsuleCollider>();
-        c["Food"] = w.findFirst<Food>()->gameObject().getComponent<BoxCollider>();
-        c["Table"] = w.findFirst<Table>()->gameObject().getComponent<BoxCollider>();
-        GameObject* pile = guest->moneyPrefab.get();
+        c["customer"] = guest->object().getComponent<CapsuleCollider>();
+        c["Food"] = w.findFirst<Food>()->object().getComponent<BoxCollider>();
+        c["Table"] = w.findFirst<Table>()->object().getComponent<BoxCollider>();
+        SceneObject* pile = guest->moneyPrefab.get();
         ASSERT_NE(pile, nullptr);
         c["Money"] = pile->getComponent<CashBatch>()->money[0]->getComponent<BoxCollider>();
-        c["BuyPoint"] = w.findFirst<BuyPoint>()->gameObject().getComponent<BoxCollider>();
-        c["WaiterSpawner"] = w.findFirst<WaiterSpawner>()->gameObject().getComponent<BoxCollider>();
+        c["BuyPoint"] = w.findFirst<BuyPoint>()->object().getComponent<BoxCollider>();
+        c["WaiterSpawner"] = w.findFirst<WaiterSpawner>()->object().getComponent<BoxCollider>();
         for (BoxCollider* box : w.findAll<BoxCollider>())
-            if (box->gameObject().compareTag("ExitPoint")) c["ExitPoint"] = box;
+            if (box->object().compareTag("ExitPoint")) c["ExitPoint"] = box;
         c["floor"] = w.findObject("DiningFloor")->getComponent<BoxCollider>();
         c["counter"] = w.findObject("Counter")->getComponent<BoxCollider>();
-        GameObject& finishZone = w.createObject("FinishZone");
+        SceneObject& finishZone = w.createObject("FinishZone");
         finishZone.setTag("Finish");
         auto& finish = finishZone.addComponent<BoxCollider>();
         finish.isTrigger = true;

@@ -50,14 +50,14 @@ TEST(GuideAndFeedback, TheBotsFirstMinuteGoesRoundTheLoopThatTheGuideShows) {
             if (guide->visibility() == 0.f) ++fadedFrames;
         }
         goals.insert(guide->current().goal);
-        if (const GameObject* dot = guide->dots.front().get())
+        if (const SceneObject* dot = guide->dots.front().get())
             if (dot->activeInHierarchy()) trailShown = true;
         std::erase_if(live, [](const Ref<FloatingGain>& r) { return !r.alive(); });
         for (FloatingGain* g : w.findAll<FloatingGain>()) {
             if (std::any_of(live.begin(), live.end(), [&](const Ref<FloatingGain>& r) { return r.get() == g; })) continue;
             live.emplace_back(*g);
             ++gains;
-            const auto* text = g->gameObject().getComponent<WorldText>();
+            const auto* text = g->object().getComponent<WorldText>();
             if (text && text->text == "+$2") ++gainTexts;
         }
         if (frame == 1) {
@@ -100,7 +100,7 @@ TEST(GuideAndFeedback, ANewPlayerStandingStillIsShownTheCounterOfTheFirstOrder) 
     const GuideState state = guide->readState();
     ASSERT_TRUE(state.orderWaiting);
     EXPECT_EQ(guide->current().at, state.counterAt);
-    const GameObject* ring = guide->goalRing.get();
+    const SceneObject* ring = guide->goalRing.get();
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->activeInHierarchy());
     EXPECT_NEAR(ring->position().x, state.counterAt.x, 1e-4f);
@@ -112,7 +112,7 @@ TEST(GuideAndFeedback, ANewPlayerStandingStillIsShownTheCounterOfTheFirstOrder) 
 // shows; one well inside, or off the screen altogether, stays where it is.
 TEST(GuideAndFeedback, WorldLabelsCutByASideEdgeMoveIn) {
     World world;
-    GameObject& camObject = world.createObject("Camera");
+    SceneObject& camObject = world.createObject("Camera");
     camObject.setPosition({0.f, 15.f, -7.5f});
     camObject.setLocalEulerAngles({64.f, 0.f, 0.f});
     auto& cam = camObject.addComponent<MainCamera>();
@@ -124,7 +124,7 @@ TEST(GuideAndFeedback, WorldLabelsCutByASideEdgeMoveIn) {
     } cases[] = {{"left edge", -3.6f, true}, {"right edge", 3.6f, true}, {"middle", 0.f, false}, {"far off", -40.f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GameObject& o = world.createObject(c.what);
+        SceneObject& o = world.createObject(c.what);
         o.setPosition({c.x, 2.f, 0.f});
         auto& label = o.addComponent<WorldText>();
         label.text = "Waiter Station";

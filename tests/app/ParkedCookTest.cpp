@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
@@ -74,7 +74,7 @@ Outcome play(const Case& c, uint64_t seed) {
         FoodSpawner* station = w.findFirst<FoodSpawner>();
         EXPECT_TRUE(pm && station);
         if (!pm || !station) return out;
-        GameObject& cook = pm->gameObject();
+        SceneObject& cook = pm->object();
         const glm::vec3 counter = station->foodTakingPoint[static_cast<size_t>(c.counter)].get()->position();
         cook.setPosition(c.cook == Cook::Away ? kAway : counter);
         bool out_ = false;

@@ -11,7 +11,7 @@
 #include "app/GameSession.h"
 #include "audio_diag/Devlogger.h"
 #include "audio_diag/OVAudioManager.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/UiButtonElement.h"
@@ -134,15 +134,15 @@ TEST(ShippedScene, TheMusicManagerAndTheDeveloperLogExistAndSurviveAReload) {
         EXPECT_TRUE(music->aSourceMusic.alive());
         EXPECT_TRUE(music->aSourceSFX.alive());
         EXPECT_NE(music->aSourceMusic.get(), music->aSourceSFX.get());
-        GameObject* toggle = session.world().findObject("LogToggle");
+        SceneObject* toggle = session.world().findObject("LogToggle");
         EXPECT_EQ(toggle != nullptr, keys) << "the log's button only with developer keys";
         if (keys) {
             ASSERT_NE(logger->msg.get(), nullptr);
-            EXPECT_FALSE(logger->msg->gameObject().activeInHierarchy());
+            EXPECT_FALSE(logger->msg->object().activeInHierarchy());
             UiButtonElement* button = toggle->getComponent<UiButtonElement>();
             ASSERT_NE(button, nullptr);
             button->onClick();
-            EXPECT_TRUE(logger->msg->gameObject().activeInHierarchy());
+            EXPECT_TRUE(logger->msg->object().activeInHierarchy());
             EXPECT_EQ(logger->buttonText->text, "Close Log");
             Devlogger::Log("hello", false);
             EXPECT_EQ(logger->msg->text, "hello");

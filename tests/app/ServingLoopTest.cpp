@@ -94,7 +94,7 @@ TEST_P(ServingLoopTest, OneWholeOrderEndsWithEightDollarsInTheStore) {
     for (Food* f : world().findAll<Food>())
         if (f->goToPlayerBack && f->foodName == order) waiting = f;
     ASSERT_NE(waiting, nullptr) << "no " << order << " on the counters";
-    const glm::vec3 dishAt = waiting->gameObject().position();
+    const glm::vec3 dishAt = waiting->object().position();
     const glm::vec3 counterFront{dishAt.x, 0.f, dishAt.z - 0.5f};
     ASSERT_TRUE(until([&] { return !pm().collectedFood.empty(); }, 20.0,
                       [&] {
@@ -105,7 +105,7 @@ TEST_P(ServingLoopTest, OneWholeOrderEndsWithEightDollarsInTheStore) {
 
     // 3. Into the table's trigger volume, beside the customer's chair (on the counters' side,
     //    clear of the other tables): the dish goes to the table.
-    const glm::vec3 tableAt = table->gameObject().position();
+    const glm::vec3 tableAt = table->object().position();
     const glm::vec3 besideChair = tableAt + glm::vec3(0.f, 0.f, 1.3f);
     ASSERT_TRUE(until([&] { return table->isFoodDelivered; }, 20.0,
                       [&] {
@@ -127,15 +127,15 @@ TEST_P(ServingLoopTest, OneWholeOrderEndsWithEightDollarsInTheStore) {
         << "no cash pile";
     EXPECT_FALSE(table->isFull);
     EXPECT_EQ(table->orderedFoodName, "None");
-    Ref<GameObject> pileRef = pile->gameObject().ref();
-    EXPECT_EQ(pile->gameObject().childCount(), 4);
+    Ref<SceneObject> pileRef = pile->object().ref();
+    EXPECT_EQ(pile->object().childCount(), 4);
 
     // 5. The player walks over the four bills (each collectable once it has landed).
     ASSERT_TRUE(until([&] { return !pileRef.alive(); }, 20.0,
                       [&] {
-                          GameObject* nearest = nullptr;
-                          const glm::vec3 at = pm().gameObject().position();
-                          for (GameObject* bill : pileRef->children()) {
+                          SceneObject* nearest = nullptr;
+                          const glm::vec3 at = pm().object().position();
+                          for (SceneObject* bill : pileRef->children()) {
                               auto* box = bill->getComponent<BoxCollider>();
                               if (!bill->compareTag("Money") || !box || !box->enabled()) continue;
                               if (!nearest || flatDistance(at, bill->position()) < flatDistance(at, nearest->position()))

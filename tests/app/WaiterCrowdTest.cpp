@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
@@ -58,7 +58,7 @@ TEST_F(WaiterCrowd, IdleWaitersWaitEachAtItsOwnSpotNearTheStationClearOfTablesAn
     World& w = session.world();
     // No guests: nobody has anything to do.
     session.step(kFrame);
-    for (CustomerSpawner* s : w.findAll<CustomerSpawner>()) w.destroy(s->gameObject());
+    for (CustomerSpawner* s : w.findAll<CustomerSpawner>()) w.destroy(s->object());
     session.runFor(60.0);  // 40 waiters restored in 20 s, then the walk to their spots
     WaiterSpawner* station = w.findFirst<WaiterSpawner>();
     ASSERT_NE(station, nullptr);
@@ -82,21 +82,21 @@ TEST_F(WaiterCrowd, IdleWaitersWaitEachAtItsOwnSpotNearTheStationClearOfTablesAn
     EXPECT_EQ(session.store().getInt("9WaitersCount"), 40);
     EXPECT_EQ(w.findAll<Waiter>().size(), spots);
 
-    const glm::vec3 stationAt = station->gameObject().position();
-    std::set<const GameObject*> taken;
+    const glm::vec3 stationAt = station->object().position();
+    std::set<const SceneObject*> taken;
     for (Waiter* waiter : waiters) {
-        GameObject* spot = waiter->waitingSpot.get();
+        SceneObject* spot = waiter->waitingSpot.get();
         ASSERT_NE(spot, nullptr);
         EXPECT_TRUE(taken.insert(spot).second) << "every waiter has a spot of its own";
-        const glm::vec3 at = waiter->gameObject().position();
-        EXPECT_LT(flatDistance(at, spot->position()), 0.3f) << waiter->gameObject().name() << " stands at its spot";
+        const glm::vec3 at = waiter->object().position();
+        EXPECT_LT(flatDistance(at, spot->position()), 0.3f) << waiter->object().name() << " stands at its spot";
         EXPECT_LT(flatDistance(at, stationAt), 5.f) << "near the station";
         EXPECT_LT(glm::length(waiter->agent.get()->velocity()), 0.05f);
         for (Table* t : w.findAll<Table>()) {
             // Outside the table's trigger volume (2.7 m square) and well away from its chair.
-            const glm::vec3 c = t->gameObject().position();
-            EXPECT_TRUE(std::abs(at.x - c.x) > 1.35f + 0.4f || std::abs(at.z - c.z) > 1.35f + 0.4f) << t->gameObject().name();
-            EXPECT_GT(flatDistance(at, t->chairTransform.get()->position()), 1.5f) << t->gameObject().name();
+            const glm::vec3 c = t->object().position();
+            EXPECT_TRUE(std::abs(at.x - c.x) > 1.35f + 0.4f || std::abs(at.z - c.z) > 1.35f + 0.4f) << t->object().name();
+            EXPECT_GT(flatDistance(at, t->chairTransform.get()->position()), 1.5f) << t->object().name();
         }
     }
 }

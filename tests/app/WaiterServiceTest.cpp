@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/UiButtonElement.h"
@@ -46,7 +46,7 @@ TEST_P(WaiterService, TwoHiredWaitersAloneServeTenCustomersWithinFiveMinutes) {
         session.step(kFrame);
         WaiterSpawner* station = session.world().findFirst<WaiterSpawner>();
         ASSERT_NE(station, nullptr) << "the station bought earlier is shown at start";
-        GameObject* player = session.world().findObject("Player");
+        SceneObject* player = session.world().findObject("Player");
         ASSERT_NE(player, nullptr);
 
         UiButtonElement* button = station->buyButton.get();

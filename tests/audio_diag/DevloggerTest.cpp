@@ -12,7 +12,7 @@ namespace {
 /// A panel object "Log" under "Canvas", a caption object and the Devlogger on its own object.
 struct PanelScene {
     Devlogger* logger = nullptr;
-    sp::GameObject* canvas = nullptr;
+    sp::SceneObject* canvas = nullptr;
     sp::UiTextElement* msg = nullptr;
     sp::UiTextElement* caption = nullptr;
 };
@@ -46,7 +46,7 @@ protected:
         ASSERT_EQ(Devlogger::instance, nullptr);
         tw.load([&](sp::World& w) { scene = buildPanel(w); });
     }
-    sp::GameObject& panel() { return scene.msg->gameObject(); }
+    sp::SceneObject& panel() { return scene.msg->object(); }
 
     sp::test::TestWorld tw;
     PanelScene scene;

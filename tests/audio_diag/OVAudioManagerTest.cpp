@@ -25,7 +25,7 @@ struct AudioScene {
 
 AudioScene buildManager(sp::World& w, const std::string& name = "AudioManager") {
     AudioScene s;
-    sp::GameObject& root = w.createObject(name);
+    sp::SceneObject& root = w.createObject(name);
     s.music = &w.createObject("Music", &root).addComponent<sp::AudioChannel>();
     s.sfx = &w.createObject("SFX", &root).addComponent<sp::AudioChannel>();
     s.manager = &root.addComponent<OVAudioManager>();
@@ -76,10 +76,10 @@ TEST_F(OVAudioManagerTest, FirstManagerRegistersSurvivesReloadAndLogsItsObjectNa
 TEST_F(OVAudioManagerTest, SecondManagerDestroysItsWholeObjectAtOnce) {
     tw.step();
     const size_t before = tw.world().objectCount();
-    sp::Ref<sp::GameObject> second;
-    sp::Ref<sp::GameObject> child;
+    sp::Ref<sp::SceneObject> second;
+    sp::Ref<sp::SceneObject> child;
     tw.load([&](sp::World& w) {
-        sp::GameObject& o = w.createObject("Second");
+        sp::SceneObject& o = w.createObject("Second");
         child = w.createObject("SecondChild", &o).ref();
         o.addComponent<OVAudioManager>();
         second = o.ref();

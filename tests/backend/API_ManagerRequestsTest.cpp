@@ -16,7 +16,7 @@
 #include "ads/OV_GlobalRef.h"
 #include "backend/API_Manager.h"
 #include "engine/ads_sdk/AdNetwork.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/RestClient.h"
 #include "net/TlsTestServer.h"

@@ -15,7 +15,7 @@
 #include "backend/API_Manager.h"
 #include "backend/FirebaseInit.h"
 #include "backend/FirebaseRCManager.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/RestClient.h"
 #include "engine/remote_config/RemoteConfigDocument.h"
@@ -39,7 +39,7 @@ const std::vector<std::string> kChainToFetch = {
 };
 
 void addBootstrap(sp::World& w) {
-    sp::GameObject& o = w.createObject("FirebaseInit");
+    sp::SceneObject& o = w.createObject("FirebaseInit");
     auto& manager = o.addComponent<FirebaseRCManager>();
     o.addComponent<FirebaseInit>().rcManager = sp::Ref<FirebaseRCManager>(manager);
 }

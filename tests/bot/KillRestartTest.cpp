@@ -78,22 +78,22 @@ void checkRestart(const std::string& path, const Committed& c) {
         for (Table* t : w.findAll<Table>())
             if (t->isFull) claimed.insert(t);
     }
-    for (Table* t : w.findAll<Table>()) EXPECT_TRUE(claimed.count(t)) << t->gameObject().name() << " got no customer";
+    for (Table* t : w.findAll<Table>()) EXPECT_TRUE(claimed.count(t)) << t->object().name() << " got no customer";
     GameManager* gm = w.findFirst<GameManager>();
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->collectedMoney, c.money);
     bool seen[kBuyPointCount + 1] = {};
-    for (GameObject* root : w.roots())
+    for (SceneObject* root : w.roots())
         for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true)) {
-            if (bp->gameObject().isDestroyed()) continue;
+            if (bp->object().isDestroyed()) continue;
             ASSERT_GE(bp->srNo, 1);
             ASSERT_LE(bp->srNo, kBuyPointCount);
             seen[bp->srNo] = true;
             SCOPED_TRACE("buy point " + std::to_string(bp->srNo));
             EXPECT_EQ(bp->completed(), c.unlocked[bp->srNo]);
             if (bp->completed()) {
-                EXPECT_FALSE(bp->gameObject().activeInHierarchy());  // bought: no pad, no price
-            } else if (bp->gameObject().activeInHierarchy()) {
+                EXPECT_FALSE(bp->object().activeInHierarchy());  // bought: no pad, no price
+            } else if (bp->object().activeInHierarchy()) {
                 EXPECT_EQ(bp->purchaseAmount, c.remaining[bp->srNo]);
                 EXPECT_GT(bp->purchaseAmount, 0);
                 EXPECT_LE(bp->purchaseAmount, bp->fullPrice());

@@ -14,7 +14,7 @@ std::vector<std::string>* g_trace = nullptr;
 class Tracer : public Component {
 public:
     std::string label;
-    Ref<GameObject> buddy;
+    Ref<SceneObject> buddy;
     Ref<Tracer> buddyTracer;
     int updates = 0;
     int lates = 0;
@@ -46,7 +46,7 @@ class LifecycleTest : public ::testing::Test {
 protected:
     void SetUp() override { g_trace = &trace; }
 
-    Tracer& addTracer(GameObject& o, std::string label) {
+    Tracer& addTracer(SceneObject& o, std::string label) {
         auto& t = o.addComponent<Tracer>();
         t.label = std::move(label);
         return t;
@@ -74,7 +74,7 @@ TEST_F(LifecycleTest, LoadedSceneCreatesAllBeforeAnyStartAndStartsOnceBeforeFirs
 }
 
 TEST_F(LifecycleTest, ObjectActivatedLaterIsCreatedThenAndStartedNextFrame) {
-    GameObject* late = nullptr;
+    SceneObject* late = nullptr;
     Tracer* t = nullptr;
     tw.load([&](World& w) {
         late = &w.createObject("Late");
@@ -95,8 +95,8 @@ TEST_F(LifecycleTest, ObjectActivatedLaterIsCreatedThenAndStartedNextFrame) {
 }
 
 TEST_F(LifecycleTest, TemplateCopyIsCreatedAtOnceWithHandlesRemappedIntoTheCopy) {
-    GameObject* tmpl = nullptr;
-    GameObject* outside = nullptr;
+    SceneObject* tmpl = nullptr;
+    SceneObject* outside = nullptr;
     tw.load([&](World& w) {
         outside = &w.createObject("Outside");
         tmpl = &w.createTemplate("Customer");
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, TemplateCopyIsCreatedAtOnceWithHandlesRemappedIntoTheCopy)
     });
     EXPECT_TRUE(trace.empty()) << "templates see no lifecycle";
     tw.step();
-    GameObject& copy = tw.world().instantiate(*tmpl, glm::vec3(1, 2, 3), glm::quat(1, 0, 0, 0));
+    SceneObject& copy = tw.world().instantiate(*tmpl, glm::vec3(1, 2, 3), glm::quat(1, 0, 0, 0));
     EXPECT_EQ(trace, (std::vector<std::string>{"tmpl.created", "inner.created", "tmpl.enabled", "inner.enabled"}));
     auto* root = copy.getComponent<Tracer>();
     ASSERT_NE(root, nullptr);
@@ -122,15 +122,15 @@ TEST_F(LifecycleTest, TemplateCopyIsCreatedAtOnceWithHandlesRemappedIntoTheCopy)
 }
 
 TEST_F(LifecycleTest, DestructionAtEndOfFrameAndAtOnceWithWeakHandles) {
-    GameObject* a = nullptr;
+    SceneObject* a = nullptr;
     tw.load([&](World& w) {
         a = &w.createObject("A");
         addTracer(*a, "a");
         w.createObject("Child", a);
     });
     tw.step();
-    Ref<GameObject> ha = a->ref();
-    Ref<GameObject> hchild = a->child(0)->ref();
+    Ref<SceneObject> ha = a->ref();
+    Ref<SceneObject> hchild = a->child(0)->ref();
     tw.world().destroy(*a);
     EXPECT_TRUE(ha.alive()) << "deferred destruction waits for the end of the frame";
     tw.step();
@@ -138,16 +138,16 @@ TEST_F(LifecycleTest, DestructionAtEndOfFrameAndAtOnceWithWeakHandles) {
     EXPECT_FALSE(hchild.alive());
     EXPECT_EQ(trace.back(), "a.destroyed");
 
-    GameObject& b = tw.world().createObject("B");
+    SceneObject& b = tw.world().createObject("B");
     addTracer(b, "b");
     tw.step();
-    Ref<GameObject> hb = b.ref();
+    Ref<SceneObject> hb = b.ref();
     tw.world().destroyImmediate(b);
     EXPECT_FALSE(hb.alive());
     EXPECT_EQ(tw.world().findFirst<Tracer>(), nullptr);
     tw.step();  // memory freed at the end of this frame without trouble
     // A new object reusing the slot does not revive an old handle.
-    GameObject& c = tw.world().createObject("C");
+    SceneObject& c = tw.world().createObject("C");
     EXPECT_FALSE(hb.alive());
     EXPECT_TRUE(c.ref().alive());
 }
@@ -180,7 +180,7 @@ TEST_F(LifecycleTest, DelayedCallsOnceRepeatedCancelledAndDyingWithTheirObject) 
 
     // Dies with the object.
     t->invoke("Pong", 0.1f);
-    tw.world().destroy(t->gameObject());
+    tw.world().destroy(t->object());
     tw.advance(1);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.Pong"), 2);
 
@@ -225,14 +225,14 @@ TEST_F(LifecycleTest, RoutinesResumeOnGameTimeAndEndWithTheirObject) {
 
     stamps.clear();
     w->startRoutine(w->Run());
-    tw.world().destroy(w->gameObject());
+    tw.world().destroy(w->object());
     tw.advance(4);
     EXPECT_EQ(stamps.size(), 1u);
 }
 
 TEST_F(LifecycleTest, ReloadRebuildsTheSceneAndKeepsSurvivors) {
     int builds = 0;
-    GameObject* keeper = nullptr;
+    SceneObject* keeper = nullptr;
     auto setup = [&](World& w) {
         ++builds;
         addTracer(w.createObject("Scene"), "scene" + std::to_string(builds));
@@ -244,7 +244,7 @@ TEST_F(LifecycleTest, ReloadRebuildsTheSceneAndKeepsSurvivors) {
     };
     tw.load(setup);
     tw.step();
-    Ref<GameObject> k = keeper->ref();
+    Ref<SceneObject> k = keeper->ref();
     tw.world().requestReload();
     tw.step();
     EXPECT_EQ(builds, 2);
@@ -258,24 +258,24 @@ TEST_F(LifecycleTest, ReloadRebuildsTheSceneAndKeepsSurvivors) {
 /// On its way out, asks for the end-of-frame destruction of another object.
 class DestroysOnTheWayOut : public Component {
 public:
-    Ref<GameObject> other;
+    Ref<SceneObject> other;
     void visitRefs(RefVisitor& v) override { v(other); }
 
 protected:
     void onDestroyed() override {
-        if (GameObject* o = other.get()) world().destroy(*o);
+        if (SceneObject* o = other.get()) world().destroy(*o);
     }
 };
 
 TEST_F(LifecycleTest, ADestroyAskedForWhileAReloadTearsTheSceneDownIsSafe) {
-    Ref<GameObject> survivor;
+    Ref<SceneObject> survivor;
     auto setup = [&](World& w) {
-        GameObject& a = w.createObject("A");
-        GameObject& b = w.createObject("B");
+        SceneObject& a = w.createObject("A");
+        SceneObject& b = w.createObject("B");
         a.addComponent<DestroysOnTheWayOut>().other = b.ref();
         b.addComponent<DestroysOnTheWayOut>().other = a.ref();
         if (!survivor) {
-            GameObject& keep = w.createObject("Keeper");
+            SceneObject& keep = w.createObject("Keeper");
             w.keepAcrossReload(keep);
             survivor = keep.ref();
             a.getComponent<DestroysOnTheWayOut>()->other = survivor;  // a survivor asked to go
@@ -294,9 +294,9 @@ TEST_F(LifecycleTest, ADestroyAskedForWhileAReloadTearsTheSceneDownIsSafe) {
 }
 
 TEST_F(LifecycleTest, ADestroyedParentTakesNoNewChildren) {
-    GameObject* parent = nullptr;
-    GameObject* child = nullptr;
-    GameObject* templ = nullptr;
+    SceneObject* parent = nullptr;
+    SceneObject* child = nullptr;
+    SceneObject* templ = nullptr;
     tw.load([&](World& w) {
         parent = &w.createObject("Parent");
         parent->setPosition({5.f, 0.f, 0.f});
@@ -306,13 +306,13 @@ TEST_F(LifecycleTest, ADestroyedParentTakesNoNewChildren) {
         addTracer(*templ, "copy");
     });
     tw.step();
-    Ref<GameObject> childRef = child->ref();
+    Ref<SceneObject> childRef = child->ref();
     tw.world().destroyImmediate(*parent);  // freed at the end of the frame
     child->setParent(parent, true);
-    GameObject& made = tw.world().createObject("Made", parent);
-    GameObject& copy = tw.world().instantiate(*templ, {0.f, 0.f, 0.f}, glm::quat(1, 0, 0, 0), parent);
-    Ref<GameObject> madeRef = made.ref();
-    Ref<GameObject> copyRef = copy.ref();
+    SceneObject& made = tw.world().createObject("Made", parent);
+    SceneObject& copy = tw.world().instantiate(*templ, {0.f, 0.f, 0.f}, glm::quat(1, 0, 0, 0), parent);
+    Ref<SceneObject> madeRef = made.ref();
+    Ref<SceneObject> copyRef = copy.ref();
     EXPECT_EQ(child->parent(), nullptr);
     EXPECT_EQ(made.parent(), nullptr);
     EXPECT_EQ(copy.parent(), nullptr);
@@ -380,7 +380,7 @@ TEST_F(LifecycleTest, UnknownMethodNamesAreErrorsForEveryDelayedCallOperation) {
 }
 
 TEST_F(LifecycleTest, LookupOnObjectAncestorsDescendantsAndScene) {
-    GameObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
+    SceneObject *root = nullptr, *mid = nullptr, *leaf = nullptr, *off = nullptr;
     tw.load([&](World& w) {
         root = &w.createObject("Root");
         mid = &w.createObject("Mid", root);
@@ -403,7 +403,7 @@ TEST_F(LifecycleTest, LookupOnObjectAncestorsDescendantsAndScene) {
 }
 
 TEST_F(LifecycleTest, WorldTransformFollowsParentsAndReparentingKeepsWorldPosition) {
-    GameObject *p = nullptr, *c = nullptr;
+    SceneObject *p = nullptr, *c = nullptr;
     tw.load([&](World& w) {
         p = &w.createObject("P");
         c = &w.createObject("C", p);

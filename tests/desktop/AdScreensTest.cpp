@@ -91,7 +91,7 @@ TEST(AdScreens, TheBannerLiesBelowTheHudButtonsAndAnOpenInterstitialCoversTheGam
     for (UiButtonElement* b : session.world().findAll<UiButtonElement>()) {
         glm::vec2 mn, mx;
         b->screenRect(canvas->scale(), mn, mx);
-        EXPECT_GT(mn.y, session.adScreen().bannerReserve()) << b->gameObject().name();
+        EXPECT_GT(mn.y, session.adScreen().bannerReserve()) << b->object().name();
         ++buttons;
     }
     EXPECT_GE(buttons, 3);  // sound, reload, reward cash

@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavFloor.h"
@@ -35,18 +35,18 @@ protected:
     ~NavAgentScene() override { Log::setEcho(true); }
 
     void buildHall(World& w) {
-        GameObject& floor = w.createObject("Floor");
+        SceneObject& floor = w.createObject("Floor");
         floor.setPosition(glm::vec3(0.0f, -0.1f, 0.0f));
         floor.setLocalScale(glm::vec3(20.0f, 0.2f, 20.0f));
         floor.addComponent<NavFloor>();  // a unit box scaled to the floor
-        GameObject& wall = w.createObject("Wall");
+        SceneObject& wall = w.createObject("Wall");
         wall.setPosition(glm::vec3(0.0f, 0.5f, 0.0f));
         auto& marker = wall.addComponent<NavObstacle>();
         marker.size = glm::vec3(1.0f, 1.0f, 8.0f);
     }
 
     NavAgent& spawnWalker(World& w, glm::vec3 at) {
-        GameObject& o = w.createObject("Walker");
+        SceneObject& o = w.createObject("Walker");
         o.setPosition(at);
         return o.addComponent<NavAgent>();
     }
@@ -62,11 +62,11 @@ protected:
 TEST_F(NavAgentScene, BuildsFromTheMarkersOfActiveObjects) {
     world.loadScene([&](World& w) {
         buildHall(w);
-        GameObject& hidden = w.createObject("HiddenFloor");
+        SceneObject& hidden = w.createObject("HiddenFloor");
         hidden.setPosition(glm::vec3(40.0f, 0.0f, 0.0f));
         hidden.addComponent<NavFloor>().size = glm::vec3(10.0f, 0.2f, 10.0f);
         hidden.setActive(false);
-        GameObject& off = w.createObject("SwitchedOffObstacle");
+        SceneObject& off = w.createObject("SwitchedOffObstacle");
         off.setPosition(glm::vec3(5.0f, 0.5f, 5.0f));
         off.addComponent<NavObstacle>().setEnabled(false);
     });
@@ -83,7 +83,7 @@ TEST_F(NavAgentScene, BuildsFromTheMarkersOfActiveObjects) {
 
 TEST_F(NavAgentScene, MarkerBoxesFollowTheObjectsYawAndScale) {
     world.loadScene([&](World& w) {
-        GameObject& o = w.createObject("Counter");
+        SceneObject& o = w.createObject("Counter");
         o.setPosition(glm::vec3(2.0f, 0.0f, 3.0f));
         o.setEulerAngles(glm::vec3(0.0f, 90.0f, 0.0f));
         o.setLocalScale(glm::vec3(2.0f, 1.0f, 1.0f));
@@ -117,7 +117,7 @@ TEST_F(NavAgentScene, AgentWalksItsObjectAroundTheWall) {
     ASSERT_TRUE(ref->hasPath());
     EXPECT_GT(ref->remainingDistance(), 10.0f);
 
-    GameObject& o = ref->gameObject();
+    SceneObject& o = ref->object();
     const NavBox wall{glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(0.5f, 0.5f, 4.0f), 0.0f};
     for (int i = 0; i < 900 && ref->route() != NavRoute::Arrived; ++i) {
         step(1);
@@ -139,9 +139,9 @@ TEST_F(NavAgentScene, ObjectTurnsToFaceItsWay) {
     ASSERT_TRUE(nav.buildFromScene(world));
     ASSERT_TRUE(agent->setDestination(glm::vec3(-8.0f, 0.0f, 6.0f)));  // walks towards -x
     step(60);  // a quarter turn at 120 degrees per second takes 0.75 s
-    const glm::vec3 forward = agent->gameObject().forward();
+    const glm::vec3 forward = agent->object().forward();
     EXPECT_NEAR(forward.x, -1.0f, 0.01f);
-    EXPECT_NEAR(agent->gameObject().eulerAngles().y, 270.0f, 0.5f);
+    EXPECT_NEAR(agent->object().eulerAngles().y, 270.0f, 0.5f);
 }
 
 TEST_F(NavAgentScene, RotationStaysWhenUpdateRotationIsOff) {
@@ -150,13 +150,13 @@ TEST_F(NavAgentScene, RotationStaysWhenUpdateRotationIsOff) {
         buildHall(w);
         agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 3.0f));
         agent->updateRotation = false;
-        agent->gameObject().setEulerAngles(glm::vec3(0.0f, 45.0f, 0.0f));
+        agent->object().setEulerAngles(glm::vec3(0.0f, 45.0f, 0.0f));
     });
     ASSERT_TRUE(nav.buildFromScene(world));
     ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -3.0f)));
     step(60);
     EXPECT_GT(glm::length(agent->velocity()), 1.0f);
-    EXPECT_NEAR(agent->gameObject().eulerAngles().y, 45.0f, 1e-3f);
+    EXPECT_NEAR(agent->object().eulerAngles().y, 45.0f, 1e-3f);
 }
 
 TEST_F(NavAgentScene, TurningIsLimitedByAngularSpeed) {
@@ -169,7 +169,7 @@ TEST_F(NavAgentScene, TurningIsLimitedByAngularSpeed) {
     ASSERT_TRUE(nav.buildFromScene(world));
     ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -6.0f)));
     step(30);
-    const float yaw = agent->gameObject().eulerAngles().y;
+    const float yaw = agent->object().eulerAngles().y;
     const float turned = std::min(yaw, 360.0f - yaw);
     EXPECT_GT(turned, 5.0f);
     EXPECT_LE(turned, 60.0f * 30.0f * kFrame + 0.5f);
@@ -187,10 +187,10 @@ TEST_F(NavAgentScene, StopAndResumeThroughTheComponent) {
     agent->setStopped(true);
     EXPECT_TRUE(agent->isStopped());
     step(60);
-    const glm::vec3 halted = agent->gameObject().position();
+    const glm::vec3 halted = agent->object().position();
     EXPECT_EQ(glm::length(agent->velocity()), 0.0f);
     step(30);
-    EXPECT_EQ(agent->gameObject().position(), halted);
+    EXPECT_EQ(agent->object().position(), halted);
     agent->setStopped(false);
     for (int i = 0; i < 600 && agent->route() != NavRoute::Arrived; ++i) step(1);
     EXPECT_EQ(agent->route(), NavRoute::Arrived);
@@ -206,12 +206,12 @@ TEST_F(NavAgentScene, FrozenGameTimeFreezesAgents) {
     ASSERT_TRUE(agent->setDestination(glm::vec3(-2.0f, 0.0f, 6.0f)));
     step(20);
     world.setTimeScale(0.0f);
-    const glm::vec3 frozen = agent->gameObject().position();
+    const glm::vec3 frozen = agent->object().position();
     step(30);
-    EXPECT_EQ(agent->gameObject().position(), frozen);
+    EXPECT_EQ(agent->object().position(), frozen);
     world.setTimeScale(1.0f);
     step(5);
-    EXPECT_NE(agent->gameObject().position(), frozen);
+    EXPECT_NE(agent->object().position(), frozen);
 }
 
 TEST_F(NavAgentScene, DisablingOrDestroyingRemovesTheAgent) {
@@ -229,7 +229,7 @@ TEST_F(NavAgentScene, DisablingOrDestroyingRemovesTheAgent) {
     a->setEnabled(false);
     EXPECT_EQ(nav.crowd().agentCount(), 1);
     EXPECT_FALSE(a->setDestination(glm::vec3(0.0f)));
-    world.destroy(b->gameObject());
+    world.destroy(b->object());
     step(1);
     EXPECT_FALSE(refB.alive());
     EXPECT_EQ(nav.crowd().agentCount(), 0);
@@ -240,7 +240,7 @@ TEST_F(NavAgentScene, DisablingOrDestroyingRemovesTheAgent) {
 }
 
 TEST_F(NavAgentScene, TemplateCopiesGetTheirOwnAgents) {
-    GameObject* prefab = nullptr;
+    SceneObject* prefab = nullptr;
     world.loadScene([&](World& w) {
         buildHall(w);
         prefab = &w.createTemplate("Customer");
@@ -249,8 +249,8 @@ TEST_F(NavAgentScene, TemplateCopiesGetTheirOwnAgents) {
         agent.stoppingDistance = 0.5f;
     });
     ASSERT_TRUE(nav.buildFromScene(world));
-    GameObject& one = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, 2.0f), glm::quat(1, 0, 0, 0));
-    GameObject& two = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, -2.0f), glm::quat(1, 0, 0, 0));
+    SceneObject& one = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, 2.0f), glm::quat(1, 0, 0, 0));
+    SceneObject& two = world.instantiate(*prefab, glm::vec3(-6.0f, 0.0f, -2.0f), glm::quat(1, 0, 0, 0));
     NavAgent* a1 = one.getComponent<NavAgent>();
     NavAgent* a2 = two.getComponent<NavAgent>();
     ASSERT_TRUE(a1->setDestination(glm::vec3(-2.0f, 0.0f, 2.0f)));
@@ -266,7 +266,7 @@ TEST_F(NavAgentScene, TemplateCopiesGetTheirOwnAgents) {
 
 TEST_F(NavAgentScene, RebuildingFromTheSceneKeepsAgentsWalking) {
     NavAgent* agent = nullptr;
-    GameObject* extra = nullptr;
+    SceneObject* extra = nullptr;
     world.loadScene([&](World& w) {
         buildHall(w);
         agent = &spawnWalker(w, glm::vec3(-8.0f, 0.0f, 6.0f));
@@ -282,7 +282,7 @@ TEST_F(NavAgentScene, RebuildingFromTheSceneKeepsAgentsWalking) {
     ASSERT_TRUE(nav.buildFromScene(world));
     for (int i = 0; i < 900 && agent->route() != NavRoute::Arrived; ++i) {
         step(1);
-        ASSERT_FALSE(navtest::insideFootprint(agent->gameObject().position(),
+        ASSERT_FALSE(navtest::insideFootprint(agent->object().position(),
                                               NavBox{glm::vec3(-4.0f, 0.5f, 6.0f), glm::vec3(0.5f, 0.5f, 1.5f), 0.0f},
                                               0.1f));
     }
@@ -298,10 +298,10 @@ TEST_F(NavAgentScene, WarpMovesTheObject) {
     });
     ASSERT_TRUE(nav.buildFromScene(world));
     agent->warp(glm::vec3(6.0f, 0.5f, -6.0f));
-    EXPECT_LT(flatDistance(agent->gameObject().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
-    EXPECT_NEAR(agent->gameObject().position().y, 0.5f, 0.25f);
+    EXPECT_LT(flatDistance(agent->object().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
+    EXPECT_NEAR(agent->object().position().y, 0.5f, 0.25f);
     step(5);
-    EXPECT_LT(flatDistance(agent->gameObject().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
+    EXPECT_LT(flatDistance(agent->object().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
 }
 
 TEST(NavAgentWithoutNavigation, StandsStillAndAnswersNoPath) {
@@ -331,7 +331,7 @@ TEST(NavSystemLifetime, SystemGoneBeforeTheWorldIsSafe) {
         auto nav = std::make_unique<NavSystem>();
         world.addSystem(nav.get());
         world.loadScene([](World& w) {
-            GameObject& floor = w.createObject("Floor");
+            SceneObject& floor = w.createObject("Floor");
             floor.addComponent<NavFloor>().size = glm::vec3(10.0f, 0.2f, 10.0f);
             w.createObject("Walker").addComponent<NavAgent>();
         });
@@ -363,7 +363,7 @@ TEST(NavSystemLifetime, SystemAddedAfterTheSceneStillMovesAgents) {
     ASSERT_TRUE(nav.buildFromScene(world));
     ASSERT_TRUE(agent->setDestination(glm::vec3(3.0f, 0.0f, 0.0f)));
     for (int i = 0; i < 300; ++i) world.step(kFrame);
-    EXPECT_NEAR(agent->gameObject().position().x, 3.0f, 0.05f);
+    EXPECT_NEAR(agent->object().position().x, 3.0f, 0.05f);
     Log::setEcho(true);
 }
 

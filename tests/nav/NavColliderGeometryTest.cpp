@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavFloor.h"
@@ -24,23 +24,23 @@ TEST(NavColliderGeometry, SolidBoxCollidersOfActiveObjectsBecomeObstacles) {
     world.addSystem(&nav);
     nav.addGeometrySource(addSolidBoxColliders);
     world.loadScene([](World& w) {
-        GameObject& floor = w.createObject("Floor");
+        SceneObject& floor = w.createObject("Floor");
         floor.setLocalScale(glm::vec3(20.0f, 0.2f, 20.0f));
         floor.setPosition(glm::vec3(0.0f, -0.1f, 0.0f));
         floor.addComponent<NavFloor>();
         floor.addComponent<BoxCollider>();  // the floor's own collider: not an obstacle
 
-        GameObject& table = w.createObject("Table");
+        SceneObject& table = w.createObject("Table");
         table.setPosition(glm::vec3(3.0f, 0.5f, 0.0f));
         table.setEulerAngles(glm::vec3(0.0f, 30.0f, 0.0f));
         table.addComponent<BoxCollider>().size = glm::vec3(2.0f, 1.0f, 1.0f);
         table.addComponent<BoxCollider>().isTrigger = true;  // trigger volume: not an obstacle
 
-        GameObject& off = w.createObject("LockedTable");
+        SceneObject& off = w.createObject("LockedTable");
         off.setPosition(glm::vec3(-3.0f, 0.5f, 0.0f));
         off.addComponent<BoxCollider>().setEnabled(false);
 
-        GameObject& hidden = w.createObject("HiddenArea");
+        SceneObject& hidden = w.createObject("HiddenArea");
         hidden.addComponent<BoxCollider>();
         hidden.setActive(false);
 

@@ -55,10 +55,10 @@ TEST_P(MoneyCounter, EveryAmountFitsThePillClearOfTheCoinAndTheSoundButton) {
         EXPECT_TRUE(inside(coin, panel)) << str(coin) << " in " << str(panel);
         // Nor any other button of the HUD (the reload and reward buttons share the top rows).
         for (UiButtonElement* b : game.world().findAll<UiButtonElement>()) {
-            if (!b->gameObject().activeInHierarchy()) continue;
-            const ScreenRect r = game.rectOf(b->gameObject().name());
-            EXPECT_FALSE(overlap(box, r)) << str(box) << " meets " << b->gameObject().name() << " " << str(r);
-            EXPECT_FALSE(overlap(panel, r)) << str(panel) << " meets " << b->gameObject().name() << " " << str(r);
+            if (!b->object().activeInHierarchy()) continue;
+            const ScreenRect r = game.rectOf(b->object().name());
+            EXPECT_FALSE(overlap(box, r)) << str(box) << " meets " << b->object().name() << " " << str(r);
+            EXPECT_FALSE(overlap(panel, r)) << str(panel) << " meets " << b->object().name() << " " << str(r);
         }
         EXPECT_TRUE(inside(panel, whole)) << str(panel);
         EXPECT_TRUE(pill.fits());

@@ -20,7 +20,7 @@
 #include "engine/backends/desktop/DesktopWindow.h"
 #include "engine/backends/desktop/GlRenderer.h"
 #include "engine/backends/desktop/PngWriter.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #include "engine/ui/TextMetrics.h"
@@ -162,7 +162,7 @@ public:
     UiCanvas& canvas() { return *world().findFirst<UiCanvas>(); }
     /// An element's on-screen rectangle by its object's name.
     ScreenRect rectOf(const std::string& name) {
-        GameObject* o = world().findObject(name);
+        SceneObject* o = world().findObject(name);
         UiElement* e = o ? o->getComponent<UiElement>() : nullptr;
         if (!e) return {};
         glm::vec2 mn, mx;

@@ -28,7 +28,7 @@ std::vector<Item> hudItems(PhoneGame& game) {
     std::vector<Item> items;
     const float scale = game.canvas().scale();
     for (UiElement* e : game.canvas().elementsInOrder()) {
-        const std::string& name = e->gameObject().name();
+        const std::string& name = e->object().name();
         const bool button = dynamic_cast<UiButtonElement*>(e) != nullptr;
         if (!button && name != "MoneyPanel" && name != "DragToMove") continue;
         glm::vec2 mn, mx;
@@ -93,14 +93,14 @@ void checkView(PhoneGame& game, glm::ivec2 size) {
         EXPECT_GE(s.y, 0.f) << what;
         EXPECT_LE(s.y, top) << what << " is under the HUD";
     };
-    const glm::vec3 player = game.world().findFirst<PlayerManager>()->gameObject().position();
+    const glm::vec3 player = game.world().findFirst<PlayerManager>()->object().position();
     onScreen(player + glm::vec3(0.f, 1.f, 0.f), "the player");
     std::vector<Table*> tables = game.world().findAll<Table>();
     std::sort(tables.begin(), tables.end(), [&](Table* a, Table* b) {
-        return glm::distance(a->gameObject().position(), player) < glm::distance(b->gameObject().position(), player);
+        return glm::distance(a->object().position(), player) < glm::distance(b->object().position(), player);
     });
     for (std::size_t i = 0; i < std::min<std::size_t>(2, tables.size()); ++i)
-        onScreen(tables[i]->gameObject().position(), tables[i]->gameObject().name());
+        onScreen(tables[i]->object().position(), tables[i]->object().name());
 }
 
 class ScreenSize : public ::testing::TestWithParam<Screen> {};

@@ -26,8 +26,8 @@ protected:
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     Joystick& joystick() { return *game_.world().findFirst<Joystick>(); }
-    bool joystickShown() { return joystick().center->gameObject().activeInHierarchy(); }
-    glm::vec3 player() { return game_.world().findFirst<PlayerManager>()->gameObject().position(); }
+    bool joystickShown() { return joystick().center->object().activeInHierarchy(); }
+    glm::vec3 player() { return game_.world().findFirst<PlayerManager>()->object().position(); }
     AudioManager& audio() { return *game_.world().findFirst<AudioManager>(); }
     glm::vec2 centre(const std::string& name) {
         const ScreenRect r = game_.rectOf(name);
@@ -72,7 +72,7 @@ TEST_F(Touch, AFingerSteersThePlayerToADishAndServesIt) {
     for (Food* f : world.findAll<Food>())
         if (f->goToPlayerBack && f->foodName == order) waiting = f;
     ASSERT_NE(waiting, nullptr);
-    const glm::vec3 dish = waiting->gameObject().position();
+    const glm::vec3 dish = waiting->object().position();
     PlayerManager& pm = *world.findFirst<PlayerManager>();
     ASSERT_TRUE(within(
         20.0, [&] { return !pm.collectedFood.empty(); },
@@ -80,7 +80,7 @@ TEST_F(Touch, AFingerSteersThePlayerToADishAndServesIt) {
             if (finger.toward({dish.x, 0.f, dish.z - 0.5f}, 0.08f)) finger.idle();
         }))
         << "the dish was not picked up by touch";
-    const glm::vec3 besideChair = table->gameObject().position() + glm::vec3(0.f, 0.f, 1.3f);
+    const glm::vec3 besideChair = table->object().position() + glm::vec3(0.f, 0.f, 1.3f);
     ASSERT_TRUE(within(
         20.0, [&] { return table->isFoodDelivered; },
         [&] {
@@ -106,7 +106,7 @@ TEST_F(Touch, ASecondFingerNeitherStealsTheJoystickNorPressesButtons) {
     game_.frame();
     ASSERT_TRUE(joystickShown());
     ASSERT_NEAR(joystick().direction.y, 1.f, 1e-4f);
-    const glm::vec3 knob = joystick().knob->gameObject().position();
+    const glm::vec3 knob = joystick().knob->object().position();
 
     // A second finger goes down, drags sideways, taps the sound button and lifts.
     game_.finger(SDL_FINGERDOWN, 2, {600.f, 900.f});
@@ -114,7 +114,7 @@ TEST_F(Touch, ASecondFingerNeitherStealsTheJoystickNorPressesButtons) {
     game_.finger(SDL_FINGERMOTION, 2, {100.f, 900.f});
     game_.frame();
     EXPECT_NEAR(joystick().direction.y, 1.f, 1e-4f);
-    EXPECT_EQ(joystick().knob->gameObject().position(), knob);
+    EXPECT_EQ(joystick().knob->object().position(), knob);
     game_.finger(SDL_FINGERUP, 2, {100.f, 900.f});
     game_.frame();
     tap(2, centre("SoundButton"));

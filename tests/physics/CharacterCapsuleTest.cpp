@@ -14,7 +14,7 @@ class CharacterCapsuleTest : public ::testing::Test {
     void SetUp() override {
         // A floor whose top is at y = 0, from x = -10 to x = 10.
         solidBox("floor", {0, -0.5f, 0}, {20, 1, 20});
-        GameObject& p = tw.world().createObject("player");
+        SceneObject& p = tw.world().createObject("player");
         p.setPosition({0, 0, 0});
         capsule = &p.addComponent<CharacterCapsule>();
         capsule->radius = 0.5f;
@@ -23,14 +23,14 @@ class CharacterCapsuleTest : public ::testing::Test {
         tw.world().step(0.02f);       // registers the colliders and builds the grid
     }
     BoxCollider& solidBox(const char* name, glm::vec3 at, glm::vec3 size, bool trigger = false) {
-        GameObject& o = tw.world().createObject(name);
+        SceneObject& o = tw.world().createObject(name);
         o.setPosition(at);
         auto& b = o.addComponent<BoxCollider>();
         b.size = size;
         b.isTrigger = trigger;
         return b;
     }
-    glm::vec3 pos() const { return capsule->gameObject().position(); }
+    glm::vec3 pos() const { return capsule->object().position(); }
 
     test::TestWorld tw;
     PhysicsSystem physics{tw.world()};
@@ -67,7 +67,7 @@ TEST_F(CharacterCapsuleTest, ThinWallsAreNotSkippedByLongMoves) {
 
 TEST_F(CharacterCapsuleTest, TriggersAndOwnCollidersDoNotBlock) {
     solidBox("zone", {2, 1, 0}, {2, 2, 2}, true);
-    capsule->gameObject().addComponent<SphereCollider>().radius = 2.f;  // on the same object
+    capsule->object().addComponent<SphereCollider>().radius = 2.f;  // on the same object
     tw.world().step(0.02f);
     capsule->move({4, 0, 0});
     EXPECT_NEAR(pos().x, 4.f, 1e-4f);
@@ -76,7 +76,7 @@ TEST_F(CharacterCapsuleTest, TriggersAndOwnCollidersDoNotBlock) {
 TEST_F(CharacterCapsuleTest, WalksOffALedgeAndFallsUntilTheGroundBelow) {
     solidBox("lower", {20, -3.5f, 0}, {40, 1, 20});  // a lower floor, top at y = -3
     tw.world().step(0.02f);
-    capsule->gameObject().setPosition({9.4f, 0, 0});
+    capsule->object().setPosition({9.4f, 0, 0});
     capsule->move({0, -0.001f, 0});
     EXPECT_TRUE(capsule->isGrounded());
     capsule->move({1.2f, -0.001f, 0});  // still touched the floor on the way out

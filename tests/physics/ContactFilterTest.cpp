@@ -21,13 +21,13 @@ class ContactFilterTest : public ::testing::Test {
     void stepPhysics(int n = 1) {
         for (int i = 0; i < n; ++i) tw.world().step(0.02f);
     }
-    GameObject& object(const std::string& name, glm::vec3 position) {
-        GameObject& o = tw.world().createObject(name);
+    SceneObject& object(const std::string& name, glm::vec3 position) {
+        SceneObject& o = tw.world().createObject(name);
         o.setPosition(position);
         o.addComponent<test::ContactRecorder>().out = &trace;
         return o;
     }
-    BoxCollider& box(GameObject& o, bool trigger, uint8_t layer, uint32_t meets) {
+    BoxCollider& box(SceneObject& o, bool trigger, uint8_t layer, uint32_t meets) {
         auto& b = o.addComponent<BoxCollider>();
         b.isTrigger = trigger;
         b.layer = layer;
@@ -71,9 +71,9 @@ TEST_F(ContactFilterTest, PairsMeetOnlyWhenEachFilterHoldsTheOthersKind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& a = object("a", {0, 0, 0});
+        SceneObject& a = object("a", {0, 0, 0});
         BoxCollider& ca = box(a, true, c.layerA, c.meetsA);
-        GameObject& b = object("b", {0.5f, 0, 0});
+        SceneObject& b = object("b", {0.5f, 0, 0});
         BoxCollider& cb = box(b, false, c.layerB, c.meetsB);
         EXPECT_EQ(ca.meetsCollider(cb), c.meet);
         EXPECT_EQ(cb.meetsCollider(ca), c.meet);
@@ -88,9 +88,9 @@ TEST_F(ContactFilterTest, PairsMeetOnlyWhenEachFilterHoldsTheOthersKind) {
 }
 
 TEST_F(ContactFilterTest, ChangingAFilterEndsOrBeginsTheContactAtTheNextStep) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     BoxCollider& trigger = box(zone, true, 1, kAll);
-    GameObject& ball = object("ball", {0.2f, 0, 0});
+    SceneObject& ball = object("ball", {0.2f, 0, 0});
     ball.addComponent<SphereCollider>().radius = 0.5f;
     stepPhysics(3);  // both at rest from now on
     take();
@@ -112,9 +112,9 @@ TEST_F(ContactFilterTest, ChangingAFilterEndsOrBeginsTheContactAtTheNextStep) {
 }
 
 TEST_F(ContactFilterTest, TemplateCopiesKeepTheirFilter) {
-    GameObject& t = tw.world().createTemplate("bill");
+    SceneObject& t = tw.world().createTemplate("bill");
     BoxCollider& tb = box(t, true, 6, bit(1));
-    GameObject& copy = tw.world().instantiate(t, {0, 0, 0}, glm::quat(1, 0, 0, 0));
+    SceneObject& copy = tw.world().instantiate(t, {0, 0, 0}, glm::quat(1, 0, 0, 0));
     const BoxCollider* cb = copy.getComponent<BoxCollider>();
     ASSERT_NE(cb, nullptr);
     EXPECT_EQ(cb->layer, tb.layer);
@@ -123,9 +123,9 @@ TEST_F(ContactFilterTest, TemplateCopiesKeepTheirFilter) {
 
 // A character capsule standing still keeps hearing that it stays in a trigger that stands still.
 TEST_F(ContactFilterTest, AResolvedContactWithACharacterAtRestStaysEveryStep) {
-    GameObject& table = object("table", {0, 0, 0});
+    SceneObject& table = object("table", {0, 0, 0});
     box(table, true, 1, bit(2));
-    GameObject& player = object("player", {0.3f, 0, 0});
+    SceneObject& player = object("player", {0.3f, 0, 0});
     auto& capsule = player.addComponent<CharacterCapsule>();
     capsule.layer = 2;
     capsule.meets = bit(1);
@@ -143,7 +143,7 @@ TEST_F(ContactFilterTest, AResolvedContactWithACharacterAtRestStaysEveryStep) {
 TEST_F(ContactFilterTest, ContactsStayExactWithRandomFilters) {
     Random rng(23);
     std::vector<Collider*> all;
-    std::vector<GameObject*> objects;
+    std::vector<SceneObject*> objects;
     const auto randomMask = [&] {
         uint32_t m = 0;
         for (int k = 0; k < 4; ++k)
@@ -151,7 +151,7 @@ TEST_F(ContactFilterTest, ContactsStayExactWithRandomFilters) {
         return m;
     };
     for (int i = 0; i < 240; ++i) {
-        GameObject& o = tw.world().createObject("o" + std::to_string(i));
+        SceneObject& o = tw.world().createObject("o" + std::to_string(i));
         o.setPosition({rng.range(-12.f, 12.f), 0.f, rng.range(-12.f, 12.f)});
         Collider* c = nullptr;
         if (i % 2 == 0) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 
@@ -20,7 +20,7 @@ class ContactRecorder : public Component {
 
   private:
     void write(const char* moment, Collider& other) {
-        if (out) out->push_back(gameObject().name() + "." + moment + "(" + other.gameObject().name() + ")");
+        if (out) out->push_back(object().name() + "." + moment + "(" + other.object().name() + ")");
     }
 };
 

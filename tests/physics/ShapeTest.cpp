@@ -70,7 +70,7 @@ TEST(ShapeTest, PenetrationPushesOutOfTheNearestFace) {
 
 TEST(ShapeTest, CollidersFollowPositionYawScaleAndCentre) {
     test::TestWorld tw;
-    GameObject& o = tw.world().createObject("o");
+    SceneObject& o = tw.world().createObject("o");
     o.setPosition({10, 0, 0});
     o.setEulerAngles({0, 90, 0});
     o.setLocalScale({2, 1, 3});
@@ -89,7 +89,7 @@ TEST(ShapeTest, CollidersFollowPositionYawScaleAndCentre) {
     sphere.radius = 0.5f;
     EXPECT_NEAR(sphere.worldShape().radius, 1.5f, 1e-5f);  // largest scale axis
 
-    GameObject& c = tw.world().createObject("c");
+    SceneObject& c = tw.world().createObject("c");
     c.setLocalScale({1, 2, 1});
     auto& capsule = c.addComponent<CapsuleCollider>();
     capsule.radius = 0.5f;

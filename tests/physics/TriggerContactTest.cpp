@@ -44,19 +44,19 @@ class TriggerContactTest : public ::testing::Test {
     void stepPhysics(int n = 1) {
         for (int i = 0; i < n; ++i) tw.world().step(0.02f);
     }
-    GameObject& object(const std::string& name, glm::vec3 position) {
-        GameObject& o = tw.world().createObject(name);
+    SceneObject& object(const std::string& name, glm::vec3 position) {
+        SceneObject& o = tw.world().createObject(name);
         o.setPosition(position);
         o.addComponent<test::ContactRecorder>().out = &trace;
         return o;
     }
-    BoxCollider& box(GameObject& o, bool trigger, glm::vec3 size = glm::vec3(1.f)) {
+    BoxCollider& box(SceneObject& o, bool trigger, glm::vec3 size = glm::vec3(1.f)) {
         auto& b = o.addComponent<BoxCollider>();
         b.isTrigger = trigger;
         b.size = size;
         return b;
     }
-    SphereCollider& sphere(GameObject& o, bool trigger, float radius = 0.5f) {
+    SphereCollider& sphere(SceneObject& o, bool trigger, float radius = 0.5f) {
         auto& s = o.addComponent<SphereCollider>();
         s.isTrigger = trigger;
         s.radius = radius;
@@ -74,9 +74,9 @@ class TriggerContactTest : public ::testing::Test {
 };
 
 TEST_F(TriggerContactTest, EnteredOnceStayedEveryStepLeftOnceToBothObjects) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true, glm::vec3(2.f));
-    GameObject& ball = object("ball", {5, 0, 0});
+    SceneObject& ball = object("ball", {5, 0, 0});
     sphere(ball, false);
     stepPhysics();
     EXPECT_TRUE(take().empty());
@@ -108,9 +108,9 @@ TEST_F(TriggerContactTest, WhichPairsReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GameObject& a = object("a", {0, 0, 0});
+        SceneObject& a = object("a", {0, 0, 0});
         box(a, c.triggerA);
-        GameObject& b = object("b", {0.5f, 0, 0});
+        SceneObject& b = object("b", {0.5f, 0, 0});
         sphere(b, c.triggerB);
         stepPhysics();
         EXPECT_EQ(!take().empty(), c.reports);
@@ -121,10 +121,10 @@ TEST_F(TriggerContactTest, WhichPairsReport) {
 }
 
 TEST_F(TriggerContactTest, TouchingIsNotOverlappingAndOneObjectNeverMeetsItself) {
-    GameObject& a = object("a", {0, 0, 0});
+    SceneObject& a = object("a", {0, 0, 0});
     box(a, true);
     sphere(a, false);  // same object: no contact
-    GameObject& b = object("b", {1.f, 0, 0});
+    SceneObject& b = object("b", {1.f, 0, 0});
     box(b, false);  // faces touch exactly at x = 0.5
     stepPhysics();
     EXPECT_TRUE(take().empty());
@@ -132,9 +132,9 @@ TEST_F(TriggerContactTest, TouchingIsNotOverlappingAndOneObjectNeverMeetsItself)
 }
 
 TEST_F(TriggerContactTest, SwitchedOffMidOverlapLeavesOnceAndReentersWhenSwitchedOn) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     BoxCollider& trigger = box(zone, true, glm::vec3(2.f));
-    GameObject& ball = object("ball", {0, 0, 0});
+    SceneObject& ball = object("ball", {0, 0, 0});
     sphere(ball, false);
     stepPhysics();
     take();
@@ -150,9 +150,9 @@ TEST_F(TriggerContactTest, SwitchedOffMidOverlapLeavesOnceAndReentersWhenSwitche
 }
 
 TEST_F(TriggerContactTest, DeactivatedMidOverlapTheOtherLeavesAndTheInactiveOneHearsNothing) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true, glm::vec3(2.f));
-    GameObject& ball = object("ball", {0, 0, 0});
+    SceneObject& ball = object("ball", {0, 0, 0});
     sphere(ball, false);
     stepPhysics();
     take();
@@ -169,9 +169,9 @@ TEST_F(TriggerContactTest, DeactivatedMidOverlapTheOtherLeavesAndTheInactiveOneH
 TEST_F(TriggerContactTest, DestroyedMidOverlapTheOtherLeavesOnce) {
     for (bool immediate : {false, true}) {
         SCOPED_TRACE(immediate ? "immediate" : "end of frame");
-        GameObject& zone = object("zone", {0, 0, 0});
+        SceneObject& zone = object("zone", {0, 0, 0});
         box(zone, true, glm::vec3(2.f));
-        GameObject& ball = object("ball", {0, 0, 0});
+        SceneObject& ball = object("ball", {0, 0, 0});
         sphere(ball, false);
         stepPhysics();
         take();
@@ -190,10 +190,10 @@ TEST_F(TriggerContactTest, DestroyedMidOverlapTheOtherLeavesOnce) {
 }
 
 TEST_F(TriggerContactTest, ParentDeactivationEndsTheContactsOfChildColliders) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true, glm::vec3(2.f));
-    GameObject& pile = tw.world().createObject("pile");
-    GameObject& bill = object("bill", {0, 0, 0});
+    SceneObject& pile = tw.world().createObject("pile");
+    SceneObject& bill = object("bill", {0, 0, 0});
     bill.setParent(&pile);
     box(bill, false, glm::vec3(0.2f));
     stepPhysics();
@@ -203,14 +203,14 @@ TEST_F(TriggerContactTest, ParentDeactivationEndsTheContactsOfChildColliders) {
 }
 
 TEST_F(TriggerContactTest, HandlerDestroyingTheOtherObjectMidDispatchIsSafe) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true, glm::vec3(4.f));
     auto& act = zone.addComponent<ContactAction>();
-    act.action = [this](Collider& other) { tw.world().destroyImmediate(other.gameObject()); };
+    act.action = [this](Collider& other) { tw.world().destroyImmediate(other.object()); };
     act.repeat = true;
-    GameObject& a = object("a", {0, 0, 0});
+    SceneObject& a = object("a", {0, 0, 0});
     sphere(a, false);
-    GameObject& b = object("b", {0.5f, 0, 0});
+    SceneObject& b = object("b", {0.5f, 0, 0});
     sphere(b, false);
     stepPhysics();
     // The first enter destroys "a" at once: its contact is left, and it hears nothing more.
@@ -227,11 +227,11 @@ TEST_F(TriggerContactTest, HandlerDestroyingTheOtherObjectMidDispatchIsSafe) {
 }
 
 TEST_F(TriggerContactTest, HandlerSwitchingItsOwnColliderOffStopsTheRestOfTheStep) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     BoxCollider& trigger = box(zone, true, glm::vec3(2.f));
     auto& act = zone.addComponent<ContactAction>();
     act.action = [&trigger](Collider&) { trigger.setEnabled(false); };
-    GameObject& ball = object("ball", {0, 0, 0});
+    SceneObject& ball = object("ball", {0, 0, 0});
     sphere(ball, false);
     stepPhysics();
     // "ball" never heard the contact begin, so it does not hear it end either.
@@ -239,9 +239,9 @@ TEST_F(TriggerContactTest, HandlerSwitchingItsOwnColliderOffStopsTheRestOfTheSte
 }
 
 TEST_F(TriggerContactTest, CharacterCapsuleWalksIntoTriggers) {
-    GameObject& bill = object("bill", {2, 0.5f, 0});
+    SceneObject& bill = object("bill", {2, 0.5f, 0});
     box(bill, true, glm::vec3(0.5f));
-    GameObject& player = object("player", {0, 1, 0});
+    SceneObject& player = object("player", {0, 1, 0});
     auto& capsule = player.addComponent<CharacterCapsule>();
     capsule.radius = 0.4f;
     capsule.height = 2.f;
@@ -254,9 +254,9 @@ TEST_F(TriggerContactTest, CharacterCapsuleWalksIntoTriggers) {
 }
 
 TEST_F(TriggerContactTest, TimeScaleZeroRunsNoStep) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true);
-    GameObject& ball = object("ball", {0, 0, 0});
+    SceneObject& ball = object("ball", {0, 0, 0});
     sphere(ball, false);
     tw.world().setTimeScale(0.f);
     stepPhysics(5);
@@ -267,9 +267,9 @@ TEST_F(TriggerContactTest, TimeScaleZeroRunsNoStep) {
 }
 
 TEST_F(TriggerContactTest, TemplateCopiesRegisterTheirOwnColliders) {
-    GameObject& zone = object("zone", {0, 0, 0});
+    SceneObject& zone = object("zone", {0, 0, 0});
     box(zone, true, glm::vec3(4.f));
-    GameObject& tmpl = tw.world().createTemplate("coin");
+    SceneObject& tmpl = tw.world().createTemplate("coin");
     tmpl.addComponent<test::ContactRecorder>().out = &trace;
     sphere(tmpl, false, 0.2f);
     tw.world().instantiate(tmpl, glm::vec3(-1, 0, 0), glm::quat(1, 0, 0, 0));
@@ -286,7 +286,7 @@ TEST_F(TriggerContactTest, GridFindsTheSamePairsAsTestingEveryPair) {
     Random rng(7);
     std::vector<Collider*> all;
     for (int i = 0; i < 400; ++i) {
-        GameObject& o = tw.world().createObject("o" + std::to_string(i));
+        SceneObject& o = tw.world().createObject("o" + std::to_string(i));
         o.setPosition({rng.range(-30.f, 30.f), rng.range(-1.f, 1.f), rng.range(-30.f, 30.f)});
         o.setEulerAngles({0.f, rng.range(0.f, 360.f), 0.f});
         const int kind = i % 4;
@@ -310,7 +310,7 @@ TEST_F(TriggerContactTest, GridFindsTheSamePairsAsTestingEveryPair) {
         }
     }
     for (int i = 0; i < 3; ++i) {  // floors far larger than a cell
-        GameObject& o = tw.world().createObject("floor" + std::to_string(i));
+        SceneObject& o = tw.world().createObject("floor" + std::to_string(i));
         o.setPosition({i * 10.f - 10.f, -1.f, 0.f});
         all.push_back(&box(o, i == 1, {60.f, 1.2f, 60.f}));
     }
@@ -338,9 +338,9 @@ namespace {
 TEST_F(TriggerContactTest, ContactsStayExactWhileCollidersMoveRestAndSwitch) {
     Random rng(11);
     std::vector<Collider*> all;
-    std::vector<GameObject*> objects;
+    std::vector<SceneObject*> objects;
     for (int i = 0; i < 300; ++i) {
-        GameObject& o = tw.world().createObject("o" + std::to_string(i));
+        SceneObject& o = tw.world().createObject("o" + std::to_string(i));
         o.setPosition({rng.range(-20.f, 20.f), 0.f, rng.range(-20.f, 20.f)});
         Collider* c = nullptr;
         if (i % 3 == 0)

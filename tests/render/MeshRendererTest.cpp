@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/MeshRenderer.h"
@@ -10,7 +10,7 @@ namespace {
 
 TEST(MeshRenderer, OwnCopyIsMadeOnFirstAccessAndLeavesTheSharedMeshAlone) {
     World world;
-    GameObject* cube = nullptr;
+    SceneObject* cube = nullptr;
     world.loadScene([&](World& w) {
         cube = &w.createObject("Cube");
         cube->addComponent<MeshRenderer>(BuiltinMeshes::cube(), Material{});
@@ -39,7 +39,7 @@ TEST(MeshRenderer, OwnCopyIsMadeOnFirstAccessAndLeavesTheSharedMeshAlone) {
 
 TEST(MeshRenderer, WithoutAMeshTheCopyIsEmpty) {
     World world;
-    GameObject* o = nullptr;
+    SceneObject* o = nullptr;
     world.loadScene([&](World& w) {
         o = &w.createObject("Nothing");
         o->addComponent<MeshRenderer>();
@@ -51,13 +51,13 @@ TEST(MeshRenderer, WithoutAMeshTheCopyIsEmpty) {
 
 TEST(MeshRenderer, TemplateCopyGetsAnIndependentOwnMesh) {
     World world;
-    GameObject* tmpl = nullptr;
+    SceneObject* tmpl = nullptr;
     world.loadScene([&](World& w) {
         tmpl = &w.createTemplate("Box");
         tmpl->addComponent<MeshRenderer>(BuiltinMeshes::cube(), Material{});
         tmpl->getComponent<MeshRenderer>()->mesh().setName("Template Copy");
     });
-    GameObject& copy = world.instantiate(*tmpl);
+    SceneObject& copy = world.instantiate(*tmpl);
     auto& a = *tmpl->getComponent<MeshRenderer>();
     auto& b = *copy.getComponent<MeshRenderer>();
     ASSERT_TRUE(b.hasOwnMesh());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/GeneratedTextures.h"
@@ -18,12 +18,12 @@ class RenderExtractorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world.loadScene([&](World& w) {
-            GameObject& cam = w.createObject("Main Camera");
+            SceneObject& cam = w.createObject("Main Camera");
             cam.setPosition({0, 10, -8});
             cam.lookAlong(glm::vec3(0, -10, 8));
             cam.addComponent<MainCamera>().fieldOfViewY = 45.0f;
 
-            GameObject& sun = w.createObject("Sun");
+            SceneObject& sun = w.createObject("Sun");
             sun.lookAlong(glm::vec3(0.2f, -1.0f, 0.3f));
             sun.addComponent<SceneLight>().intensity = 0.9f;
 
@@ -38,13 +38,13 @@ protected:
             hidden->addComponent<MeshRenderer>(BuiltinMeshes::sphere(), Material{});
             hidden->setActive(false);
 
-            GameObject& bubble = w.createObject("Bubble", cube);
+            SceneObject& bubble = w.createObject("Bubble", cube);
             bubble.setLocalPosition({0, 2, 0});
             auto& s = bubble.addComponent<SpriteRenderer>();
             s.picture = GeneratedTextures::white();
             s.size = {1.5f, 1.0f};
 
-            GameObject& person = w.createObject("Person");
+            SceneObject& person = w.createObject("Person");
             person.setPosition({-2, 0.9f, 3});
             auto& shadow = person.addComponent<ShadowBlob>();
             shadow.radius = 0.6f;
@@ -52,8 +52,8 @@ protected:
     }
 
     World world;
-    GameObject* cube = nullptr;
-    GameObject* hidden = nullptr;
+    SceneObject* cube = nullptr;
+    SceneObject* hidden = nullptr;
     RenderExtractor extractor;
     RenderList list;
 };

@@ -8,7 +8,7 @@
 
 #include "engine/anim/ParticleEffect.h"
 #include "engine/audio/AudioChannel.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/device/Vibration.h"
 #include "engine/nav/NavFloor.h"
@@ -60,12 +60,12 @@ protected:
         physics = std::make_unique<PhysicsSystem>(w);
         tweens = std::make_unique<TweenSystem>(w);
 
-        GameObject& hudObject = w.createObject("Hud");
+        SceneObject& hudObject = w.createObject("Hud");
         auto& moneyText = w.createObject("MoneyText", &hudObject).addComponent<UiTextElement>();
         hudObject.addComponent<CanvasUiManager>().collectedMoney = Ref<UiTextElement>(moneyText);
         w.createObject("GameManager").addComponent<GameManager>();
 
-        GameObject& audio = w.createObject("AudioManager");
+        SceneObject& audio = w.createObject("AudioManager");
         auto& cues = w.createObject("Cues", &audio).addComponent<AudioChannel>();
         auto& music = w.createObject("Music", &audio).addComponent<AudioChannel>();
         auto& am = audio.addComponent<AudioManager>();
@@ -74,16 +74,16 @@ protected:
         am.audioSource = Ref<AudioChannel>(cues);
         am.bgAudioSource = Ref<AudioChannel>(music);
 
-        GameObject& guest = w.createTemplate("Guest");
+        SceneObject& guest = w.createTemplate("Guest");
         guest.addComponent<Guest>();
 
-        GameObject& area = w.createObject("Area");
+        SceneObject& area = w.createObject("Area");
         if (s.withSpawner) {
             auto& spawner = w.createObject("CustomerSpawner", &area).addComponent<CustomerSpawner>();
             spawner.customerPrefab = guest.ref();
         }
 
-        GameObject& target = w.createObject("Unlockable", &area);
+        SceneObject& target = w.createObject("Unlockable", &area);
         target.setPosition({10.f, 0.f, 0.f});
         if (s.kind == Kind::Table) {
             target.setTag("Table");
@@ -96,7 +96,7 @@ protected:
         w.createObject("ParticleSpot", &target).addComponent<ParticleEffect>();
         target.setActive(false);
 
-        GameObject& pad = w.createObject("BuyPoint", &area);
+        SceneObject& pad = w.createObject("BuyPoint", &area);
         pad.setTag("BuyPoint");
         pad.setPosition(kPad);
         auto& trigger = pad.addComponent<BoxCollider>();
@@ -113,7 +113,7 @@ protected:
         bp.waiterSpawnerBuyPoint = s.kind == Kind::Station;
 
         // The waiter station (already bought here) with its hire menu.
-        GameObject& station = w.createObject("WaiterStation");
+        SceneObject& station = w.createObject("WaiterStation");
         station.setTag("WaiterSpawner");
         station.setPosition(kStationAt);
         auto& stationBox = station.addComponent<BoxCollider>();
@@ -122,7 +122,7 @@ protected:
         stationBox.isTrigger = true;
         auto& ws = station.addComponent<WaiterSpawner>();
         ws.srNo = 9;
-        GameObject& menu = w.createObject("HireMenu", &hudObject);
+        SceneObject& menu = w.createObject("HireMenu", &hudObject);
         auto& price = w.createObject("Price", &menu).addComponent<UiTextElement>();
         price.text = "scene text";
         auto& button = w.createObject("HireButton", &menu).addComponent<UiButtonElement>();
@@ -131,7 +131,7 @@ protected:
         ws.buyButton = Ref<UiButtonElement>(button);
         menu.setActive(false);
 
-        GameObject& player = w.createObject("Player");
+        SceneObject& player = w.createObject("Player");
         player.setTag("Player");
         player.setPosition(kAway);
         auto& capsule = player.addComponent<CharacterCapsule>();
@@ -167,11 +167,11 @@ protected:
 
     GameManager& gm() { return *tw.world().findFirst<GameManager>(); }
     BuyPoint* bp() { return tw.world().findFirst<BuyPoint>(); }
-    GameObject& player() { return *tw.world().findObject("Player"); }
-    GameObject& target() {
-        for (GameObject* o : tw.world().roots())
+    SceneObject& player() { return *tw.world().findObject("Player"); }
+    SceneObject& target() {
+        for (SceneObject* o : tw.world().roots())
             if (o->name() == "Area")
-                for (GameObject* c : o->children())
+                for (SceneObject* c : o->children())
                     if (c->name() == "Unlockable") return *c;
         throw std::runtime_error("no unlockable");
     }
@@ -532,24 +532,24 @@ protected:
         nav = std::make_unique<NavSystem>();
         w.addSystem(nav.get());
         w.createObject("GameManager").addComponent<GameManager>();
-        GameObject& root = w.createObject("Restaurant");
-        GameObject& floor = w.createObject("Floor", &root);
+        SceneObject& root = w.createObject("Restaurant");
+        SceneObject& floor = w.createObject("Floor", &root);
         floor.setPosition({0.f, -0.1f, 0.f});
         floor.addComponent<NavFloor>().size = {10.f, 0.2f, 10.f};
         auto& bake = root.addComponent<NavMeshBakeEditor>();
         for (int k = 0; k < 3; ++k) {
-            GameObject& target = w.createObject("Target" + std::to_string(k), &root);
+            SceneObject& target = w.createObject("Target" + std::to_string(k), &root);
             target.setPosition({20.f * static_cast<float>(k + 1), 0.f, 0.f});
             if (k != 1) {
                 target.addComponent<Table>();
                 target.addComponent<BoxCollider>().isTrigger = true;
             } else {
-                GameObject& garden = w.createObject("GardenFloor", &target);
+                SceneObject& garden = w.createObject("GardenFloor", &target);
                 garden.setLocalPosition({0.f, -0.1f, 0.f});
                 garden.addComponent<NavFloor>().size = {6.f, 0.2f, 6.f};
             }
             target.setActive(false);
-            GameObject& pad = w.createObject("Pad" + std::to_string(k), &root);
+            SceneObject& pad = w.createObject("Pad" + std::to_string(k), &root);
             pad.setTag("BuyPoint");
             pad.setPosition({static_cast<float>(k) * 2.f, 0.f, 0.f});
             w.createObject("Price", &pad).addComponent<WorldText>();
@@ -572,9 +572,9 @@ protected:
         tw.restart([this](World& w) { build(w); });
         tw.step();
     }
-    GameObject* target(int k) {
-        GameObject* root = tw.world().findObject("Restaurant");
-        for (GameObject* c : root->children())
+    SceneObject* target(int k) {
+        SceneObject* root = tw.world().findObject("Restaurant");
+        for (SceneObject* c : root->children())
             if (c->name() == "Target" + std::to_string(k)) return c;
         return nullptr;
     }
@@ -595,9 +595,9 @@ TEST_F(StartPassTest, NamesAndNumbersTheBuyPointsAndBuildsOnceWithEverythingPres
     for (int k = 0; k < 3; ++k) {
         BuyPoint* bp = bake.buyPoints[static_cast<size_t>(k)].get();
         ASSERT_NE(bp, nullptr);
-        EXPECT_EQ(bp->gameObject().name(), "BuyPoint " + std::to_string(k));
+        EXPECT_EQ(bp->object().name(), "BuyPoint " + std::to_string(k));
         EXPECT_EQ(bp->srNo, k + 1);
-        EXPECT_TRUE(bp->gameObject().activeSelf());
+        EXPECT_TRUE(bp->object().activeSelf());
         EXPECT_EQ(bp->moneyAmountText->text, std::to_string(10 * (k + 1)));
         EXPECT_FALSE(target(k)->activeSelf());
     }
@@ -625,7 +625,7 @@ TEST_F(StartPassTest, AFinishedPurchaseStaysShownWhateverTheActivationOrder) {
         EXPECT_TRUE(target(2)->getComponent<BoxCollider>()->enabled());
         const auto bps = tw.world().findAll<BuyPoint>();
         ASSERT_EQ(bps.size(), 1u);
-        EXPECT_EQ(bps[0]->gameObject().name(), "BuyPoint 0");
+        EXPECT_EQ(bps[0]->object().name(), "BuyPoint 0");
         EXPECT_EQ(bps[0]->purchaseAmount, 4);
         EXPECT_EQ(bps[0]->moneyAmountText->text, "4");
         tw.step(5);

@@ -2,7 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "restaurant/CameraFollow.h"
 #include "support/TestWorld.h"
@@ -24,8 +24,8 @@ class CameraFollowTest : public ::testing::Test {
         follow->camTarget = target;
     }
     test::TestWorld tw;
-    GameObject* target = nullptr;
-    GameObject* cam = nullptr;
+    SceneObject* target = nullptr;
+    SceneObject* cam = nullptr;
     CameraFollow* follow = nullptr;
 };
 

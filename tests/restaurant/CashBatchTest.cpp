@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterCapsule.h"
@@ -25,7 +25,7 @@ class MoneyCounter : public Component {
 
   protected:
     void onTriggerEnter(Collider& other) override {
-        if (other.gameObject().compareTag("Money")) touched.push_back(other.gameObject().name());
+        if (other.object().compareTag("Money")) touched.push_back(other.object().name());
     }
 };
 
@@ -33,7 +33,7 @@ class CashBatchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // The cash-pile template: four bills around the pile's centre, 0.3 up, colliders off.
-        GameObject& t = tw.world().createTemplate("CashPile");
+        SceneObject& t = tw.world().createTemplate("CashPile");
         auto& pile = t.addComponent<CashBatch>();
         pile.val = kVal;
         pile.jumpPower = 1.f;
@@ -42,7 +42,7 @@ class CashBatchTest : public ::testing::Test {
         const glm::vec3 starts[4] = {
             {-0.1f, 0.3f, 0.1f}, {0.1f, 0.3f, 0.1f}, {-0.1f, 0.3f, -0.1f}, {0.1f, 0.4f, -0.1f}};
         for (int i = 0; i < 4; ++i) {
-            GameObject& bill = tw.world().createObject("Bill" + std::to_string(i), &t);
+            SceneObject& bill = tw.world().createObject("Bill" + std::to_string(i), &t);
             bill.setTag("Money");
             bill.setLocalPosition(starts[i]);
             auto& box = bill.addComponent<BoxCollider>();
@@ -53,19 +53,19 @@ class CashBatchTest : public ::testing::Test {
         }
         pileTemplate = &t;
     }
-    GameObject& spawnPile(glm::vec3 at) {
+    SceneObject& spawnPile(glm::vec3 at) {
         return tw.world().instantiate(*pileTemplate, at, glm::quat(1, 0, 0, 0));
     }
-    static GameObject& bill(GameObject& pile, int i) { return *pile.getComponent<CashBatch>()->money[i]; }
+    static SceneObject& bill(SceneObject& pile, int i) { return *pile.getComponent<CashBatch>()->money[i]; }
 
     test::TestWorld tw;
     PhysicsSystem physics{tw.world()};
     TweenSystem tweens{tw.world()};
-    GameObject* pileTemplate = nullptr;
+    SceneObject* pileTemplate = nullptr;
 };
 
 TEST_F(CashBatchTest, BillsBurstToTheirFourCornersAtHeightMinus0462) {
-    GameObject& pile = spawnPile({3, 1, 2});
+    SceneObject& pile = spawnPile({3, 1, 2});
     tw.step();  // started: the jumps begin
     tw.advance(kDuration + 0.05);
     const glm::vec3 expected[4] = {{-0.1f - kVal, -0.462f, 0.1f + kVal},
@@ -83,8 +83,8 @@ TEST_F(CashBatchTest, BillsBurstToTheirFourCornersAtHeightMinus0462) {
 }
 
 TEST_F(CashBatchTest, BillsAreCollectableOnlyAfterTheirJump) {
-    GameObject& pile = spawnPile({0, 0.462f, 0});  // bills land at world y 0
-    GameObject& player = tw.world().createObject("Player");
+    SceneObject& pile = spawnPile({0, 0.462f, 0});  // bills land at world y 0
+    SceneObject& player = tw.world().createObject("Player");
     auto& capsule = player.addComponent<CharacterCapsule>();
     capsule.radius = 2.f;  // covers every bill's whole path
     capsule.height = 4.f;
@@ -98,11 +98,11 @@ TEST_F(CashBatchTest, BillsAreCollectableOnlyAfterTheirJump) {
 }
 
 TEST_F(CashBatchTest, BillsSpinForever) {
-    GameObject& pile = spawnPile({0, 0, 0});
+    SceneObject& pile = spawnPile({0, 0, 0});
     tw.step();
     tw.advance(10.0);
     for (int i = 0; i < 4; ++i) {
-        GameObject& b = bill(pile, i);
+        SceneObject& b = bill(pile, i);
         EXPECT_EQ(tweens.countOf(b), 1);  // the spin; the jump has ended
         const glm::quat before = b.rotation();
         tw.step(3);
@@ -111,7 +111,7 @@ TEST_F(CashBatchTest, BillsSpinForever) {
 }
 
 TEST_F(CashBatchTest, SpinOfBillZeroTurnsFullyAboutXAndY) {
-    GameObject& pile = spawnPile({0, 0, 0});
+    SceneObject& pile = spawnPile({0, 0, 0});
     tw.step();  // started, and the spin has run one frame
     // durationRot 1: one spin lasts 0.5 s, linear, counting every degree from (0, 0, 0).
     tw.world().step(0.125f - 1.f / 60.f);  // a quarter of a spin in all
@@ -120,11 +120,11 @@ TEST_F(CashBatchTest, SpinOfBillZeroTurnsFullyAboutXAndY) {
 }
 
 TEST_F(CashBatchTest, PileIsRemovedInTheFirstFrameAfterItsLastBill) {
-    GameObject& pile = spawnPile({0, 0, 0});
-    Ref<GameObject> pileRef(pile);
+    SceneObject& pile = spawnPile({0, 0, 0});
+    Ref<SceneObject> pileRef(pile);
     tw.step();
     tw.advance(1.0);
-    std::vector<Ref<GameObject>> bills;
+    std::vector<Ref<SceneObject>> bills;
     for (int i = 0; i < 4; ++i) bills.push_back(bill(pile, i).ref());
     for (int i = 0; i < 3; ++i) {
         tw.world().destroy(*bills[i]);
@@ -139,9 +139,9 @@ TEST_F(CashBatchTest, PileIsRemovedInTheFirstFrameAfterItsLastBill) {
 }
 
 TEST_F(CashBatchTest, APileLeftAloneStaysAndTwoPilesAreIndependent) {
-    GameObject& a = spawnPile({0, 0, 0});
-    GameObject& b = spawnPile({0, 0, 0});
-    Ref<GameObject> aRef(a), bRef(b);
+    SceneObject& a = spawnPile({0, 0, 0});
+    SceneObject& b = spawnPile({0, 0, 0});
+    Ref<SceneObject> aRef(a), bRef(b);
     tw.step();
     tw.advance(1.0);
     for (int i = 0; i < 4; ++i) tw.world().destroy(bill(a, i));
@@ -154,7 +154,7 @@ TEST_F(CashBatchTest, APileLeftAloneStaysAndTwoPilesAreIndependent) {
 }
 
 TEST_F(CashBatchTest, ABadBillIndexIsAnErrorLineNotACrash) {
-    GameObject& pile = spawnPile({0, 0, 0});
+    SceneObject& pile = spawnPile({0, 0, 0});
     tw.step();
     pile.getComponent<CashBatch>()->JumpAndRotate(7, glm::vec3(0.f), glm::vec3(0.f));
     EXPECT_TRUE(tw.log().contains("CashBatch: no bill at index 7"));

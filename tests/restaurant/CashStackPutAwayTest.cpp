@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterCapsule.h"
@@ -27,7 +27,7 @@ class CashStackPutAwayTest : public ::testing::Test {
     void SetUp() override {
         RunStats::get().reset();
         // A cash-pile template whose bills join their spot's stack once landed.
-        GameObject& t = tw.world().createTemplate("CashPile");
+        SceneObject& t = tw.world().createTemplate("CashPile");
         auto& pile = t.addComponent<CashBatch>();
         pile.val = 0.3f;
         pile.jumpPower = 0.5f;
@@ -36,14 +36,14 @@ class CashStackPutAwayTest : public ::testing::Test {
         pile.stackAfter = kPutAwayAfter;
         const glm::vec2 corners[4] = {{-0.12f, 0.12f}, {0.12f, 0.12f}, {-0.12f, -0.12f}, {0.12f, -0.12f}};
         for (int i = 0; i < 4; ++i) {
-            GameObject& bill = tw.world().createObject("Bill" + std::to_string(i), &t);
+            SceneObject& bill = tw.world().createObject("Bill" + std::to_string(i), &t);
             bill.setTag("Money");
             bill.setLocalPosition({corners[i].x, 0.1f, corners[i].y});
             auto& box = bill.addComponent<BoxCollider>();
             box.size = {0.5f, 0.6f, 0.3f};
             box.isTrigger = true;
             box.setEnabled(false);
-            GameObject& note = tw.world().createObject("Note", &bill);
+            SceneObject& note = tw.world().createObject("Note", &bill);
             note.setLocalScale({0.5f, 0.05f, 0.28f});
             note.addComponent<MeshRenderer>(BuiltinMeshes::cube(), Material{});
             pile.money.push_back(bill.ref());
@@ -53,11 +53,11 @@ class CashStackPutAwayTest : public ::testing::Test {
     void spawnPile(glm::vec3 at) { tw.world().instantiate(*pileTemplate, at, glm::quat(1, 0, 0, 0)); }
     CashStack* stackNear(glm::vec3 at) {
         for (CashStack* s : tw.world().findAll<CashStack>())
-            if (glm::distance(s->gameObject().position(), at) < 0.1f) return s;
+            if (glm::distance(s->object().position(), at) < 0.1f) return s;
         return nullptr;
     }
-    GameObject& player(glm::vec3 at) {
-        GameObject& p = tw.world().createObject("Player");
+    SceneObject& player(glm::vec3 at) {
+        SceneObject& p = tw.world().createObject("Player");
         p.setTag("Player");
         p.setPosition(at);
         auto& capsule = p.addComponent<CharacterCapsule>();
@@ -72,7 +72,7 @@ class CashStackPutAwayTest : public ::testing::Test {
     test::TestWorld tw;
     PhysicsSystem physics{tw.world()};
     TweenSystem tweens{tw.world()};
-    GameObject* pileTemplate = nullptr;
+    SceneObject* pileTemplate = nullptr;
 };
 
 TEST_F(CashStackPutAwayTest, UncollectedBillsArePutAwayAndCostNoObjectColliderOrTween) {
@@ -97,7 +97,7 @@ TEST_F(CashStackPutAwayTest, UncollectedBillsArePutAwayAndCostNoObjectColliderOr
     for (CashStack* s : {a, b}) {
         EXPECT_EQ(s->drawnHeaps(), 4);  // four places, one heap each
         ASSERT_NE(s->batch(), nullptr);
-        EXPECT_EQ(s->gameObject().getComponentsInChildren<MeshRenderer>().size(), 1u) << "one mesh, one draw";
+        EXPECT_EQ(s->object().getComponentsInChildren<MeshRenderer>().size(), 1u) << "one mesh, one draw";
         EXPECT_EQ(tweens.countOf(*s->batch()), 0);
     }
     tw.advance(30.0);  // nobody comes: nothing changes
@@ -113,7 +113,7 @@ TEST_F(CashStackPutAwayTest, APlayerTouchingPutAwayBillsBringsBackAndCollectsJus
     ASSERT_EQ(stack->putAwayCount(), 12u);
 
     // Bill 0 of every pile lies at (-0.42, 0.42): a thin player standing there touches just those.
-    GameObject& p = player({-0.42f, 0.f, 0.42f});
+    SceneObject& p = player({-0.42f, 0.f, 0.42f});
     tw.advance(1.0);
     EXPECT_EQ(RunStats::get().billsCollected, 3);
     EXPECT_EQ(stack->putAwayCount(), 9u);

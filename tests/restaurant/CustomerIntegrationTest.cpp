@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavColliderGeometry.h"
@@ -62,29 +62,29 @@ protected:
         tw.load([this](World& w) {
             w.createObject("Events").addComponent<GameEvents>();
             counter = &w.createObject("Counter").addComponent<DeliveryCounter>();
-            GameObject& pile = test::addCashPileTemplate(w);
-            GameObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/true, kEatingTime);
+            SceneObject& pile = test::addCashPileTemplate(w);
+            SceneObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/true, kEatingTime);
 
-            GameObject& root = w.createObject("Restaurant");
-            GameObject& floor = w.createObject("Floor", &root);
+            SceneObject& root = w.createObject("Restaurant");
+            SceneObject& floor = w.createObject("Floor", &root);
             floor.setPosition({0.f, -0.1f, 0.f});
             floor.addComponent<NavFloor>().size = {24.f, 0.2f, 24.f};
             floor.addComponent<BoxCollider>().size = {24.f, 0.2f, 24.f};
             // Obstacles between the door and the tables: a pillar marker and a solid crate.
-            GameObject& pillar = w.createObject("Pillar", &root);
+            SceneObject& pillar = w.createObject("Pillar", &root);
             pillar.setPosition({-6.5f, 0.5f, 4.f});
             pillar.addComponent<NavObstacle>().size = {1.f, 1.f, 1.f};
-            GameObject& crate = w.createObject("Crate", &root);
+            SceneObject& crate = w.createObject("Crate", &root);
             crate.setPosition({-1.5f, 0.f, 5.f});
             auto& crateBox = crate.addComponent<BoxCollider>();
             crateBox.size = {1.5f, 1.f, 1.f};
             crateBox.center = {0.f, 0.5f, 0.f};
 
-            GameObject& spawnAt = test::addAnchor(w, &root, "CustomerSpawn", kSpawnPoint, 90.f);
-            GameObject& exitAt = test::addAnchor(w, &root, "CustomerExit", kExitPoint);
+            SceneObject& spawnAt = test::addAnchor(w, &root, "CustomerSpawn", kSpawnPoint, 90.f);
+            SceneObject& exitAt = test::addAnchor(w, &root, "CustomerExit", kExitPoint);
             test::addExitTrigger(w, &root, kExitPoint - glm::vec3(2.f, 0.f, 0.f), {1.f, 2.f, 10.f});
 
-            GameObject& area = w.createObject("DiningRoom", &root);
+            SceneObject& area = w.createObject("DiningRoom", &root);
             spawner = &test::addSpawner(w, area, customer, spawnAt, exitAt);
             for (int i = 0; i < 3; ++i)
                 tables.push_back(&test::addTable(w, area, "Table " + std::to_string(i),
@@ -125,9 +125,9 @@ protected:
 
     /// A dish for the table's order, handed over from a little way off (it jumps onto the table top).
     Food& serve(Table& table) {
-        GameObject& o = tw.world().createObject("Dish " + table.orderedFoodName);
+        SceneObject& o = tw.world().createObject("Dish " + table.orderedFoodName);
         o.setTag("Food");
-        o.setPosition(table.gameObject().position() + glm::vec3(0.f, 1.f, -5.f));
+        o.setPosition(table.object().position() + glm::vec3(0.f, 1.f, -5.f));
         auto& box = o.addComponent<BoxCollider>();
         box.isTrigger = true;
         box.size = {0.4f, 0.3f, 0.4f};
@@ -158,10 +158,10 @@ TEST_F(CustomerIntegrationTest, EveryCustomerSitsAtItsChairIsServedWalksOutAndIs
     ASSERT_EQ(seatedCount(), 3) << "all seated within 15 s";
     EXPECT_LE(tw.world().time().time, 15.0);
     for (const Visit& v : visits) {
-        SCOPED_TRACE(v.table->gameObject().name());
+        SCOPED_TRACE(v.table->object().name());
         Customer& c = *v.customer;
         const glm::vec3 chair = v.table->chairTransform->position();
-        const glm::vec3 at = c.gameObject().position();
+        const glm::vec3 at = c.object().position();
         EXPECT_LT(glm::distance(glm::vec2(at.x, at.z), glm::vec2(chair.x, chair.z)), 0.25f);
         EXPECT_EQ(c.yRotationPos, 180);
         EXPECT_NE(v.table->orderedFoodName, "None");
@@ -172,8 +172,8 @@ TEST_F(CustomerIntegrationTest, EveryCustomerSitsAtItsChairIsServedWalksOutAndIs
     runUntil(tw.world().time().time + 1.0);  // settle and turn to the table
 
     // Service: a dish for every table, through the dish's own hand-over.
-    std::vector<Ref<GameObject>> dishes;
-    for (Table* t : tables) dishes.push_back(serve(*t).gameObject().ref());
+    std::vector<Ref<SceneObject>> dishes;
+    for (Table* t : tables) dishes.push_back(serve(*t).object().ref());
     runUntil(tw.world().time().time + 0.6);
     EXPECT_EQ(counter->heard, 3) << "every landing raised the event";
     for (size_t i = 0; i < 3; ++i) {
@@ -190,7 +190,7 @@ TEST_F(CustomerIntegrationTest, EveryCustomerSitsAtItsChairIsServedWalksOutAndIs
     runUntil(servedAt + kEatingTime + 2.1);
     for (Table* t : tables) EXPECT_FALSE(t->isFull) << "freed as the customer stands up";
     EXPECT_EQ(test::countCashPiles(tw.world()), 3);
-    for (const Ref<GameObject>& d : dishes) EXPECT_FALSE(d) << "eaten";
+    for (const Ref<SceneObject>& d : dishes) EXPECT_FALSE(d) << "eaten";
     for (int i = 0; i < 20 * 60; ++i) {
         step();
         bool allLeft = true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/anim/AnimationParams.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavColliderGeometry.h"
@@ -30,25 +30,25 @@ namespace {
 /// Smallest signed difference a - b of two yaws, in degrees.
 float yawDelta(float a, float b) { return std::fmod(a - b + 540.f, 360.f) - 180.f; }
 
-float yawOf(const GameObject& o) { return o.eulerAngles().y; }
+float yawOf(const SceneObject& o) { return o.eulerAngles().y; }
 
 // ---- without navigation: the steps of the cycle called directly ----
 
 class CustomerTest : public ::testing::Test {
 protected:
     /// An area with one table (chair at chairYaw on a table at tableYaw) and a spawner; returns the area.
-    GameObject& addArea(World& w, const std::string& name, glm::vec3 at, float chairYaw = 0.f, float tableYaw = 0.f) {
-        GameObject& area = w.createObject(name);
+    SceneObject& addArea(World& w, const std::string& name, glm::vec3 at, float chairYaw = 0.f, float tableYaw = 0.f) {
+        SceneObject& area = w.createObject(name);
         area.setPosition(at);
-        GameObject& spawnAt = test::addAnchor(w, &area, "Spawn", {0.f, 0.f, 4.f});
-        GameObject& exitAt = test::addAnchor(w, &area, "Exit", {6.f, 0.f, 4.f});
+        SceneObject& spawnAt = test::addAnchor(w, &area, "Spawn", {0.f, 0.f, 4.f});
+        SceneObject& exitAt = test::addAnchor(w, &area, "Exit", {6.f, 0.f, 4.f});
         test::addSpawner(w, area, *customerTemplate, spawnAt, exitAt);
         test::addTable(w, area, "Table", {0.f, 0.f, 0.f}, chairYaw, tableYaw);
         return area;
     }
     /// A customer made in area (as the spawner does), started (it claims the area's free table).
-    Customer& addCustomer(GameObject& area) {
-        GameObject& c = tw.world().instantiate(*customerTemplate, area.position() + glm::vec3(0.f, 0.f, 4.f),
+    Customer& addCustomer(SceneObject& area) {
+        SceneObject& c = tw.world().instantiate(*customerTemplate, area.position() + glm::vec3(0.f, 0.f, 4.f),
                                                glm::quat(1, 0, 0, 0), &area);
         tw.step();
         return *c.getComponent<Customer>();
@@ -59,13 +59,13 @@ protected:
             customerTemplate = &test::addCustomerTemplate(w, *pileTemplate, /*withAgent=*/false, kEatingTime);
         });
     }
-    GameObject& addDish() { return tw.world().createObject("Dish"); }
+    SceneObject& addDish() { return tw.world().createObject("Dish"); }
 
     static constexpr float kEatingTime = 1.5f;
     test::TestWorld tw;
     PhysicsSystem physics{tw.world()};
-    GameObject* pileTemplate = nullptr;
-    GameObject* customerTemplate = nullptr;
+    SceneObject* pileTemplate = nullptr;
+    SceneObject* customerTemplate = nullptr;
 };
 
 TEST_F(CustomerTest, SeatYawFollowsTheChairsWorldYaw) {
@@ -82,7 +82,7 @@ TEST_F(CustomerTest, SeatYawFollowsTheChairsWorldYaw) {
         {89.5f, 0.f, 0, 0},
     };
     loadTemplates();
-    std::vector<GameObject*> areas;
+    std::vector<SceneObject*> areas;
     for (size_t i = 0; i < std::size(cases); ++i)
         areas.push_back(&addArea(tw.world(), "Area" + std::to_string(i), {12.f * static_cast<float>(i), 0.f, 0.f},
                                  cases[i].chairYaw, cases[i].tableYaw));
@@ -101,18 +101,18 @@ TEST_F(CustomerTest, SeatYawFollowsTheChairsWorldYaw) {
 
 TEST_F(CustomerTest, SeatedItTurnsAtOneHundredFiftyDegreesPerSecondToItsSeatYaw) {
     loadTemplates();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f}, 0.f);  // seat yaw 180
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f}, 0.f);  // seat yaw 180
     tw.step();
     Customer& c = addCustomer(area);
     tw.advance(1.0);
-    EXPECT_FLOAT_EQ(yawOf(c.gameObject()), 0.f) << "no turning before it sits (rotation speed 0)";
+    EXPECT_FLOAT_EQ(yawOf(c.object()), 0.f) << "no turning before it sits (rotation speed 0)";
     c.Sit();
     const double satAt = tw.world().time().time;
-    float previous = yawOf(c.gameObject());
+    float previous = yawOf(c.object());
     float turned = 0.f;
     for (int frame = 0; frame < 30; ++frame) {  // half a second
         tw.step();
-        const float now = yawOf(c.gameObject());
+        const float now = yawOf(c.object());
         const float step = std::fabs(yawDelta(now, previous));
         EXPECT_LE(step, 150.f * test::TestWorld::kFrame + 1e-2f);
         turned += step;
@@ -120,14 +120,14 @@ TEST_F(CustomerTest, SeatedItTurnsAtOneHundredFiftyDegreesPerSecondToItsSeatYaw)
     }
     EXPECT_NEAR(turned, 150.f * static_cast<float>(tw.world().time().time - satAt), 0.5f);
     tw.advance(1.0);
-    EXPECT_NEAR(std::fabs(yawDelta(yawOf(c.gameObject()), 180.f)), 0.f, 0.05f);
+    EXPECT_NEAR(std::fabs(yawDelta(yawOf(c.object()), 180.f)), 0.f, 0.05f);
     // Pitch and roll stay level.
-    EXPECT_NEAR(c.gameObject().up().y, 1.f, 1e-4f);
+    EXPECT_NEAR(c.object().up().y, 1.f, 1e-4f);
 }
 
 TEST_F(CustomerTest, OrderIsWrittenToTheTableAndTheBubbleShowsTheMatchingPicture) {
     loadTemplates();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     tw.step();
     std::vector<std::string> seen;
     for (int i = 0; i < 30; ++i) {
@@ -140,12 +140,12 @@ TEST_F(CustomerTest, OrderIsWrittenToTheTableAndTheBubbleShowsTheMatchingPicture
         ASSERT_NE(std::find(test::kDishNames.begin(), test::kDishNames.end(), t.orderedFoodName),
                   test::kDishNames.end());
         WorldPicture& bubble = *c.orderedFoodSprite;
-        EXPECT_TRUE(bubble.gameObject().activeInHierarchy());
+        EXPECT_TRUE(bubble.object().activeInHierarchy());
         EXPECT_EQ(bubble.picture, "Order " + t.orderedFoodName);
         seen.push_back(t.orderedFoodName);
         // Next round: this customer goes away and the table is free again.
         c.GotoExit();
-        tw.world().destroy(c.gameObject());
+        tw.world().destroy(c.object());
         tw.step();
     }
     for (const std::string& name : test::kDishNames)
@@ -154,15 +154,15 @@ TEST_F(CustomerTest, OrderIsWrittenToTheTableAndTheBubbleShowsTheMatchingPicture
 
 TEST_F(CustomerTest, TheOrderBubbleFacesTheCameraUntilTheCustomerEats) {
     loadTemplates();
-    GameObject& camera = tw.world().createObject("Camera");
+    SceneObject& camera = tw.world().createObject("Camera");
     camera.setEulerAngles({55.f, 20.f, 0.f});
     camera.addComponent<MainCamera>();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     tw.step();
     Customer& c = addCustomer(area);
     c.Sit();
     tw.advance(2.0);  // done turning to its seat (while it turns, the bubble lags one frame's turn)
-    GameObject& bubble = c.orderedFoodSprite->gameObject();
+    SceneObject& bubble = c.orderedFoodSprite->object();
     for (float yaw : {20.f, 120.f, 300.f}) {
         SCOPED_TRACE(yaw);
         camera.setEulerAngles({40.f, yaw, 0.f});
@@ -170,7 +170,7 @@ TEST_F(CustomerTest, TheOrderBubbleFacesTheCameraUntilTheCustomerEats) {
         EXPECT_NEAR(glm::distance(bubble.forward(), camera.forward()), 0.f, 1e-4f);
         EXPECT_NEAR(glm::distance(bubble.up(), camera.up()), 0.f, 1e-4f);
     }
-    Ref<GameObject> bubbleRef = bubble.ref();
+    Ref<SceneObject> bubbleRef = bubble.ref();
     c.food = addDish().ref();
     c.Eat();
     tw.step();
@@ -181,15 +181,15 @@ TEST_F(CustomerTest, TheOrderBubbleFacesTheCameraUntilTheCustomerEats) {
 
 TEST_F(CustomerTest, MealCelebrationThenCashPileAndTheTableIsFreedAsItStartsWalkingOut) {
     loadTemplates();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     tw.step();
     Customer& c = addCustomer(area);
     Table& t = *c.table;
     c.Sit();
     tw.advance(2.0);  // turned to its seat yaw of 180
-    c.gameObject().setPosition({0.3f, 0.f, 1.1f});
-    GameObject& dish = addDish();
-    Ref<GameObject> dishRef = dish.ref();
+    c.object().setPosition({0.3f, 0.f, 1.1f});
+    SceneObject& dish = addDish();
+    Ref<SceneObject> dishRef = dish.ref();
     t.isFoodDelivered = true;  // what the table itself does as the dish lands
     const int64_t servedBefore = RunStats::get().customersServed;
     c.food = dish.ref();
@@ -216,16 +216,16 @@ TEST_F(CustomerTest, MealCelebrationThenCashPileAndTheTableIsFreedAsItStartsWalk
     EXPECT_FALSE(t.isFoodDelivered);
     EXPECT_FALSE(t._Customer);
     EXPECT_EQ(t.orderedFoodName, "None");
-    EXPECT_FALSE(c.gameObject().isDestroyed());
+    EXPECT_FALSE(c.object().isDestroyed());
     EXPECT_EQ(c.rotationSpeed, 0.f);
     EXPECT_EQ(RunStats::get().customersServed, servedBefore + 1);
     ASSERT_EQ(test::countCashPiles(tw.world()), 1);
-    for (GameObject* o : tw.world().roots()) {
+    for (SceneObject* o : tw.world().roots()) {
         if (o->name() != "CashPile") continue;
         EXPECT_FLOAT_EQ(o->position().x, 0.3f);
         EXPECT_FLOAT_EQ(o->position().z, 1.1f);
         EXPECT_FLOAT_EQ(o->position().y, 0.25f) << "the template's own height";
-        EXPECT_NEAR(std::fabs(yawDelta(yawOf(*o), yawOf(c.gameObject()))), 0.f, 1e-3f);
+        EXPECT_NEAR(std::fabs(yawDelta(yawOf(*o), yawOf(c.object()))), 0.f, 1e-3f);
     }
     // A free table is what a new customer claims.
     Customer& next = addCustomer(area);
@@ -234,19 +234,19 @@ TEST_F(CustomerTest, MealCelebrationThenCashPileAndTheTableIsFreedAsItStartsWalk
 
 TEST_F(CustomerTest, ASecondDishGivesTwoMealsAndTwoCashPilesButFreesTheTableOnlyOnce) {
     loadTemplates();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     tw.step();
     Customer& c = addCustomer(area);
     Table& t = *c.table;
     c.Sit();
     const int64_t servedBefore = RunStats::get().customersServed;
-    GameObject& first = addDish();
+    SceneObject& first = addDish();
     c.food = first.ref();
     c.Eat();
     const double firstAt = tw.world().time().time;
     tw.advance(0.5);
-    GameObject& second = addDish();
-    Ref<GameObject> secondRef = second.ref();
+    SceneObject& second = addDish();
+    Ref<SceneObject> secondRef = second.ref();
     c.food = second.ref();  // a second dish lands before the customer leaves
     c.Eat();
     const double secondAt = tw.world().time().time;
@@ -272,14 +272,14 @@ TEST_F(CustomerTest, ASecondDishGivesTwoMealsAndTwoCashPilesButFreesTheTableOnly
 
 TEST_F(CustomerTest, TouchingTheExitBeforeEatingRemovesItAndFreesItsTable) {
     loadTemplates();
-    GameObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
+    SceneObject& area = addArea(tw.world(), "Area", {0.f, 0.f, 0.f});
     test::addExitTrigger(tw.world(), &area, {0.f, 0.f, 8.f}, {1.f, 2.f, 1.f});
     tw.step();
     const int64_t spawnedBefore = RunStats::get().customersSpawned;
     Customer& c = addCustomer(area);
     Ref<Customer> ref(&c);
     Table& t = *c.table;
-    c.gameObject().setPosition({0.f, 0.f, 8.f});
+    c.object().setPosition({0.f, 0.f, 8.f});
     tw.step(3);
     EXPECT_FALSE(ref);
     EXPECT_EQ(RunStats::get().customersSpawned, spawnedBefore + 1) << "replaced by its spawner";
@@ -301,16 +301,16 @@ protected:
     }
     void load() {
         tw.load([this](World& w) {
-            GameObject& floor = w.createObject("Floor");
+            SceneObject& floor = w.createObject("Floor");
             floor.setPosition({0.f, -0.1f, 0.f});
             floor.addComponent<NavFloor>().size = {24.f, 0.2f, 24.f};
             floor.addComponent<BoxCollider>().size = {24.f, 0.2f, 24.f};
-            GameObject& pile = test::addCashPileTemplate(w);
-            GameObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/true);
-            GameObject& area = w.createObject("Area");
+            SceneObject& pile = test::addCashPileTemplate(w);
+            SceneObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/true);
+            SceneObject& area = w.createObject("Area");
             // Chair at (6, 0, 1.05), yaw 0: seat yaw 180. The customer enters far to the west.
-            GameObject& spawnAt = test::addAnchor(w, &area, "Spawn", {-6.f, 0.f, 1.05f});
-            GameObject& exitAt = test::addAnchor(w, &area, "Exit", {6.f, 0.f, 9.f});
+            SceneObject& spawnAt = test::addAnchor(w, &area, "Spawn", {-6.f, 0.f, 1.05f});
+            SceneObject& exitAt = test::addAnchor(w, &area, "Exit", {6.f, 0.f, 9.f});
             spawner = &test::addSpawner(w, area, customer, spawnAt, exitAt);
             table = &test::addTable(w, area, "Table", {6.f, 0.f, 0.f});
         });
@@ -334,13 +334,13 @@ TEST_F(WalkingCustomerTest, WhileWalkingItTurnsOnlyAlongItsPathThenSitsAndTurnsT
     Customer& c = spawn();
     EXPECT_TRUE(table->isFull) << "claimed before it arrives";
     EXPECT_FALSE(table->isCustomerSit);
-    EXPECT_EQ(c.agent.get(), c.gameObject().getComponent<NavAgent>());
+    EXPECT_EQ(c.agent.get(), c.object().getComponent<NavAgent>());
     EXPECT_TRUE(c.agent->updateRotation);
     tw.advance(1.0);
     // Heading east (+x) along its path: yaw 90, though its seat yaw is 180.
     EXPECT_FALSE(table->isCustomerSit);
     EXPECT_EQ(c.rotationSpeed, 0.f);
-    EXPECT_NEAR(yawDelta(yawOf(c.gameObject()), 90.f), 0.f, 5.f);
+    EXPECT_NEAR(yawDelta(yawOf(c.object()), 90.f), 0.f, 5.f);
     EXPECT_GT(glm::length(c.agent->velocity()), 1.f);
     double satAt = -1.0;
     for (int i = 0; i < 600 && satAt < 0.0; ++i) {
@@ -349,16 +349,16 @@ TEST_F(WalkingCustomerTest, WhileWalkingItTurnsOnlyAlongItsPathThenSitsAndTurnsT
     }
     ASSERT_GT(satAt, 0.0) << "sits within 10 s";
     const glm::vec3 chair = table->chairTransform->position();
-    EXPECT_LT(glm::distance(glm::vec2(c.gameObject().position().x, c.gameObject().position().z), glm::vec2(chair.x, chair.z)), 0.2f);
+    EXPECT_LT(glm::distance(glm::vec2(c.object().position().x, c.object().position().z), glm::vec2(chair.x, chair.z)), 0.2f);
     EXPECT_TRUE(c.agent->isStopped());
     EXPECT_EQ(c.yRotationPos, 180);
     EXPECT_EQ(c.rotationSpeed, 150.f);
     // From about 90 to 180 at 150 degrees per second: about 0.6 s.
     tw.advance(0.3);
-    const float halfway = yawOf(c.gameObject());
+    const float halfway = yawOf(c.object());
     EXPECT_GT(yawDelta(180.f, halfway), 20.f);
     tw.advance(0.6);
-    EXPECT_NEAR(yawDelta(yawOf(c.gameObject()), 180.f), 0.f, 0.1f);
+    EXPECT_NEAR(yawDelta(yawOf(c.object()), 180.f), 0.f, 0.1f);
 }
 
 TEST_F(WalkingCustomerTest, WalkingOutItStopsTurningToItsSeatAndFollowsThePathToTheExit) {
@@ -374,7 +374,7 @@ TEST_F(WalkingCustomerTest, WalkingOutItStopsTurningToItsSeatAndFollowsThePathTo
     tw.advance(1.0);
     // The exit lies north (+z): it faces yaw 0 along its path, not its seat yaw of 180.
     EXPECT_GT(glm::length(c.agent->velocity()), 1.f);
-    EXPECT_NEAR(yawDelta(yawOf(c.gameObject()), 0.f), 0.f, 10.f);
+    EXPECT_NEAR(yawDelta(yawOf(c.object()), 0.f), 0.f, 10.f);
     EXPECT_FALSE(table->isCustomerSit) << "walking away does not sit it down again";
 }
 
@@ -384,7 +384,7 @@ TEST_F(WalkingCustomerTest, OnItsWayOutItNeverSitsAgainAtATableAnotherCustomerCl
     for (int i = 0; i < 600 && !table->isCustomerSit; ++i) tw.step();
     ASSERT_TRUE(table->isCustomerSit);
     // An exit right at the chair: the way out is "reached" at once.
-    GameObject& exitAtChair = test::addAnchor(tw.world(), table->gameObject().parent(), "ExitAtChair",
+    SceneObject& exitAtChair = test::addAnchor(tw.world(), table->object().parent(), "ExitAtChair",
                                               table->chairTransform->position());
     c.exitTransform = exitAtChair.ref();
     c.GotoExit();
@@ -396,7 +396,7 @@ TEST_F(WalkingCustomerTest, OnItsWayOutItNeverSitsAgainAtATableAnotherCustomerCl
     }
     EXPECT_TRUE(table->isFull);
     // It stands on the chair's spot (its "exit" is there): take it away so the newcomer can sit.
-    tw.world().destroy(c.gameObject());
+    tw.world().destroy(c.object());
     for (int i = 0; i < 900 && !table->isCustomerSit; ++i) tw.step();
     EXPECT_TRUE(table->isCustomerSit);
     EXPECT_EQ(table->_Customer.get(), &next) << "the newcomer sits, not the one leaving";

@@ -7,7 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/anim/AnimationParams.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/physics/BoxCollider.h"
@@ -23,9 +23,9 @@ inline const std::vector<std::string> kDishNames{"Burger", "Pizza", "Soda"};
 
 /// A table at `at` (yaw tableYaw) with its trigger volume, a solid body, a chair 1.05 in front of
 /// it (+z, local yaw chairYaw) and the table-top anchor.
-inline Table& addTable(World& w, GameObject& parent, const std::string& name, glm::vec3 at, float chairYaw = 0.f,
+inline Table& addTable(World& w, SceneObject& parent, const std::string& name, glm::vec3 at, float chairYaw = 0.f,
                        float tableYaw = 0.f) {
-    GameObject& t = w.createObject(name, &parent);
+    SceneObject& t = w.createObject(name, &parent);
     t.setTag("Table");
     t.setLocalPosition(at);
     t.setLocalEulerAngles({0.f, tableYaw, 0.f});
@@ -34,14 +34,14 @@ inline Table& addTable(World& w, GameObject& parent, const std::string& name, gl
     zone.isTrigger = true;
     zone.size = {2.7f, 1.f, 2.7f};
     zone.center = {0.f, 0.5f, 0.f};
-    GameObject& body = w.createObject("Body", &t);
+    SceneObject& body = w.createObject("Body", &t);
     auto& solid = body.addComponent<BoxCollider>();
     solid.size = {1.7f, 0.9f, 1.2f};
     solid.center = {0.f, 0.45f, 0.f};
-    GameObject& chair = w.createObject("Chair", &t);
+    SceneObject& chair = w.createObject("Chair", &t);
     chair.setLocalPosition({0.f, 0.f, 1.05f});
     chair.setLocalEulerAngles({0.f, chairYaw, 0.f});
-    GameObject& top = w.createObject("TableTop", &t);
+    SceneObject& top = w.createObject("TableTop", &t);
     top.setLocalPosition({0.f, 0.9f, -0.1f});
     table.chairTransform = chair.ref();
     table.tableTopTramsform = top.ref();
@@ -49,8 +49,8 @@ inline Table& addTable(World& w, GameObject& parent, const std::string& name, gl
 }
 
 /// The cash pile left by a leaving customer: a plain template 0.25 above the floor.
-inline GameObject& addCashPileTemplate(World& w) {
-    GameObject& t = w.createTemplate("CashPile");
+inline SceneObject& addCashPileTemplate(World& w) {
+    SceneObject& t = w.createTemplate("CashPile");
     t.setLocalPosition({0.f, 0.25f, 0.f});
     return t;
 }
@@ -58,15 +58,15 @@ inline GameObject& addCashPileTemplate(World& w) {
 /// Live cash piles (copies of the template are roots named like it).
 inline int countCashPiles(const World& w) {
     int n = 0;
-    for (GameObject* o : w.roots())
+    for (SceneObject* o : w.roots())
         if (o->name() == "CashPile" && o->activeInHierarchy()) ++n;
     return n;
 }
 
 /// The customer template: animation parameters, the customer, optionally a navigation agent, a
 /// trigger capsule (to meet the exit trigger) and the hidden order bubble.
-inline GameObject& addCustomerTemplate(World& w, GameObject& cashPile, bool withAgent, float eatingTime = 1.f) {
-    GameObject& t = w.createTemplate("Customer");
+inline SceneObject& addCustomerTemplate(World& w, SceneObject& cashPile, bool withAgent, float eatingTime = 1.f) {
+    SceneObject& t = w.createTemplate("Customer");
     auto& anim = t.addComponent<AnimationParams>();
     anim.setBool("isWalking", true);
     auto& customer = t.addComponent<Customer>();
@@ -85,7 +85,7 @@ inline GameObject& addCustomerTemplate(World& w, GameObject& cashPile, bool with
     body.height = 1.8f;
     body.center = {0.f, 0.9f, 0.f};
     body.isTrigger = true;
-    GameObject& bubble = w.createObject("OrderBubble", &t);
+    SceneObject& bubble = w.createObject("OrderBubble", &t);
     bubble.setLocalPosition({0.f, 2.55f, 0.f});
     customer.orderedFoodSprite = Ref<WorldPicture>(bubble.addComponent<WorldPicture>());
     bubble.setActive(false);
@@ -93,9 +93,9 @@ inline GameObject& addCustomerTemplate(World& w, GameObject& cashPile, bool with
 }
 
 /// A spawner in area, with the dish names and their order pictures ("Order " + name).
-inline CustomerSpawner& addSpawner(World& w, GameObject& area, GameObject& customerTemplate, GameObject& spawnAt,
-                                   GameObject& exitAt) {
-    GameObject& o = w.createObject("CustomerSpawner", &area);
+inline CustomerSpawner& addSpawner(World& w, SceneObject& area, SceneObject& customerTemplate, SceneObject& spawnAt,
+                                   SceneObject& exitAt) {
+    SceneObject& o = w.createObject("CustomerSpawner", &area);
     auto& spawner = o.addComponent<CustomerSpawner>();
     spawner.customerPrefab = customerTemplate.ref();
     spawner.spawnPos = spawnAt.ref();
@@ -108,8 +108,8 @@ inline CustomerSpawner& addSpawner(World& w, GameObject& area, GameObject& custo
 }
 
 /// A trigger box tagged "ExitPoint".
-inline GameObject& addExitTrigger(World& w, GameObject* parent, glm::vec3 at, glm::vec3 size) {
-    GameObject& o = w.createObject("ExitTrigger", parent);
+inline SceneObject& addExitTrigger(World& w, SceneObject* parent, glm::vec3 at, glm::vec3 size) {
+    SceneObject& o = w.createObject("ExitTrigger", parent);
     o.setTag("ExitPoint");
     o.setLocalPosition(at);
     auto& box = o.addComponent<BoxCollider>();
@@ -120,8 +120,8 @@ inline GameObject& addExitTrigger(World& w, GameObject* parent, glm::vec3 at, gl
 }
 
 /// A plain anchor object.
-inline GameObject& addAnchor(World& w, GameObject* parent, const std::string& name, glm::vec3 at, float yaw = 0.f) {
-    GameObject& o = w.createObject(name, parent);
+inline SceneObject& addAnchor(World& w, SceneObject* parent, const std::string& name, glm::vec3 at, float yaw = 0.f) {
+    SceneObject& o = w.createObject(name, parent);
     o.setLocalPosition(at);
     o.setLocalEulerAngles({0.f, yaw, 0.f});
     return o;

@@ -25,7 +25,7 @@ public:
 
 protected:
     void onTriggerEnter(Collider& other) override {
-        if (other.gameObject().compareTag("Food")) entered.push_back(world().time().time);
+        if (other.object().compareTag("Food")) entered.push_back(world().time().time);
     }
 };
 
@@ -38,8 +38,8 @@ protected:
 
     World& w() { return tw.world(); }
     PlayerManager& pm() { return *w().findFirst<PlayerManager>(); }
-    GameObject& player() { return pm().gameObject(); }
-    GameObject& back() { return *player().child(1); }
+    SceneObject& player() { return pm().object(); }
+    SceneObject& back() { return *player().child(1); }
     Table& table() { return *w().findFirst<Table>(); }
     double now() { return w().time().time; }
     std::vector<std::string> played() { return tw.audio().played(); }
@@ -93,8 +93,8 @@ TEST_F(FoodTest, EveryCounterStartsWithOneDishOfItsKind) {
         auto dishes = waitingOn(k);
         ASSERT_EQ(dishes.size(), 1u);
         EXPECT_EQ(dishes[0]->foodName, Scene::kDishNames[k]);
-        EXPECT_EQ(dishes[0]->gameObject().parent()->name(), "FoodStation");
-        EXPECT_EQ(dishes[0]->gameObject().position(), Scene::counterSpot(k));
+        EXPECT_EQ(dishes[0]->object().parent()->name(), "FoodStation");
+        EXPECT_EQ(dishes[0]->object().position(), Scene::counterSpot(k));
         EXPECT_EQ(dishes[0]->_FoodSpawner.get(), w().findFirst<FoodSpawner>());
         EXPECT_EQ(dishes[0]->_PlayerManager.get(), &pm());
     }
@@ -113,7 +113,7 @@ TEST_F(FoodTest, AnyNumberOfDishesUpToTheLimitStackOneStepApart) {
     for (size_t i = 0; i < taken.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pm().collectedFood[i].get(), taken[i]) << "pickup order";
-        GameObject& d = taken[i]->gameObject();
+        SceneObject& d = taken[i]->object();
         EXPECT_EQ(d.parent(), &player());
         EXPECT_NEAR(d.localPosition().y, Scene::kBackHeight + kStep * static_cast<float>(i), 1e-4f);
         EXPECT_NEAR(d.localPosition().z, -0.42f, 1e-5f);
@@ -135,8 +135,8 @@ TEST_P(QuickSuccessionTest, TwoDishesTakenInQuickSuccessionStillEndOneStepApart)
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(second->goToPlayerBack);
     tw.advance(Scene::kPaySpeed + 0.1);
-    EXPECT_NEAR(first->gameObject().localPosition().y, Scene::kBackHeight, 1e-4f);
-    EXPECT_NEAR(second->gameObject().localPosition().y, Scene::kBackHeight + kStep, 1e-4f);
+    EXPECT_NEAR(first->object().localPosition().y, Scene::kBackHeight, 1e-4f);
+    EXPECT_NEAR(second->object().localPosition().y, Scene::kBackHeight + kStep, 1e-4f);
     EXPECT_NEAR(back().localPosition().y, Scene::kBackHeight + 2 * kStep, 1e-4f);
     EXPECT_EQ(waitingOn(0).size(), 1u);
     EXPECT_EQ(waitingOn(2).size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(FoodTest, TheCounterIsRefilledOnlyWhenTheDishLands) {
     ASSERT_FALSE(dish->goToPlayerBack);
     const double takenAt = now() - test::TestWorld::kFrame;  // taken during this frame
     player().setPosition(Scene::aside());
-    EXPECT_EQ(dish->gameObject().parent(), &player());
+    EXPECT_EQ(dish->object().parent(), &player());
     EXPECT_EQ(played(), (std::vector<std::string>{"FoodCollect"}));
     // Empty for the whole jump (paySpeed), refilled in the frame it ends.
     while (now() < takenAt + Scene::kPaySpeed - 0.02) {
@@ -170,8 +170,8 @@ TEST_F(FoodTest, TheCounterIsRefilledOnlyWhenTheDishLands) {
     EXPECT_NE(refill[0], dish);
     EXPECT_EQ(refill[0]->foodIndex, 1);
     EXPECT_EQ(refill[0]->foodName, "Pizza");
-    EXPECT_EQ(refill[0]->gameObject().position(), Scene::counterSpot(1));
-    EXPECT_EQ(refill[0]->gameObject().parent(), &w().findFirst<FoodSpawner>()->gameObject());
+    EXPECT_EQ(refill[0]->object().position(), Scene::counterSpot(1));
+    EXPECT_EQ(refill[0]->object().parent(), &w().findFirst<FoodSpawner>()->object());
     EXPECT_EQ(tw.log().count("Test1"), 1);
     // The other counters were never touched.
     EXPECT_EQ(waitingOn(0).size(), 1u);
@@ -196,7 +196,7 @@ TEST_F(FoodTest, ARefillAroundACookStandingAtTheCounterWaitsForItsNextWalkIn) {
     tw.advance(Scene::kPaySpeed + 0.1);
     ASSERT_EQ(pm().collectedFood.size(), 2u);
     EXPECT_EQ(pm().collectedFood[1].get(), refill);
-    EXPECT_NEAR(refill->gameObject().localPosition().y, Scene::kBackHeight + kStep, 1e-4f);
+    EXPECT_NEAR(refill->object().localPosition().y, Scene::kBackHeight + kStep, 1e-4f);
 }
 
 TEST_F(FoodTest, ARefillAroundAStandingCookGoesToTheNextCarrierThatWalksIn) {
@@ -206,7 +206,7 @@ TEST_F(FoodTest, ARefillAroundAStandingCookGoesToTheNextCarrierThatWalksIn) {
     Food* refill = onCounter(0);
     ASSERT_NE(refill, nullptr);
     // A waiter whose table ordered the dish walks in next to the cook.
-    GameObject& wo = w().createObject("Waiter");
+    SceneObject& wo = w().createObject("Waiter");
     wo.setTag("Player");
     w().createObject("Figure", &wo);
     w().createObject("BackAnchor", &wo).setLocalPosition({0.f, 1.35f, -0.42f});
@@ -235,7 +235,7 @@ class CarryLimitTest : public FoodTest, public ::testing::WithParamInterface<int
 TEST_P(CarryLimitTest, AFullStackTakesNothingMoreAndShowsMaxOverTheStack) {
     const int limit = GetParam();
     pm().maxCarried = limit;
-    GameObject& label = w().createObject("MaxLabel", &player());
+    SceneObject& label = w().createObject("MaxLabel", &player());
     label.setActive(false);
     pm().maxLabel = label.ref();
     for (int i = 0; i < limit; ++i) {
@@ -257,7 +257,7 @@ TEST_P(CarryLimitTest, AFullStackTakesNothingMoreAndShowsMaxOverTheStack) {
     player().setPosition(Scene::aside());
     tw.step();
     EXPECT_TRUE(left->goToPlayerBack);
-    EXPECT_EQ(left->gameObject().position(), Scene::counterSpot(limit % 3));
+    EXPECT_EQ(left->object().position(), Scene::counterSpot(limit % 3));
     EXPECT_EQ(pm().collectedFood.size(), static_cast<size_t>(limit));
     EXPECT_EQ(cueCount("FoodCollect"), limit);
     // Serving one makes room: the label goes and the next walk-in takes a dish.
@@ -274,8 +274,8 @@ TEST_P(CarryLimitTest, AFullStackTakesNothingMoreAndShowsMaxOverTheStack) {
 INSTANTIATE_TEST_SUITE_P(Limits, CarryLimitTest, ::testing::Values(1, 2, 5));
 
 /// A hired waiter's back and contact volume, as the waiter template has them.
-GameObject& makeWaiter(World& w, glm::vec3 at) {
-    GameObject& o = w.createObject("Waiter");
+SceneObject& makeWaiter(World& w, glm::vec3 at) {
+    SceneObject& o = w.createObject("Waiter");
     o.setTag("Player");
     w.createObject("Figure", &o);
     w.createObject("BackAnchor", &o).setLocalPosition({0.f, 1.35f, -0.42f});
@@ -294,7 +294,7 @@ class WaiterPickupTest : public FoodTest, public ::testing::WithParamInterface<W
 
 TEST_P(WaiterPickupTest, AWaiterTakesOnlyTheDishItsTableOrderedAndOnlyWithEmptyHands) {
     const WaiterCase c = GetParam();
-    GameObject& wo = makeWaiter(w(), Scene::aside() + glm::vec3(0, 0, 4));
+    SceneObject& wo = makeWaiter(w(), Scene::aside() + glm::vec3(0, 0, 4));
     tw.step();
     Waiter& waiter = *wo.getComponent<Waiter>();
     Table& t = table();
@@ -311,21 +311,21 @@ TEST_P(WaiterPickupTest, AWaiterTakesOnlyTheDishItsTableOrderedAndOnlyWithEmptyH
     EXPECT_TRUE(played().empty()) << "no sound";
     if (c != WaiterCase::Matching) {
         EXPECT_TRUE(dish->goToPlayerBack) << "the dish stays on its counter";
-        EXPECT_EQ(dish->gameObject().position(), Scene::counterSpot(0));
+        EXPECT_EQ(dish->object().position(), Scene::counterSpot(0));
         EXPECT_EQ(dish->playerBack.get(), wo.child(1)) << "the waiter's back is recorded all the same";
         // The player still takes it, onto its own back.
         Food* again = takeAndLand(0);
         EXPECT_EQ(again, dish);
-        EXPECT_EQ(dish->gameObject().parent(), &player());
-        EXPECT_NEAR(dish->gameObject().localPosition().y, Scene::kBackHeight, 1e-4f);
+        EXPECT_EQ(dish->object().parent(), &player());
+        EXPECT_NEAR(dish->object().localPosition().y, Scene::kBackHeight, 1e-4f);
         EXPECT_NEAR(wo.child(1)->localPosition().y, 1.35f, 1e-5f);
     } else {
         EXPECT_FALSE(dish->goToPlayerBack);
-        EXPECT_EQ(dish->gameObject().parent(), &wo);
+        EXPECT_EQ(dish->object().parent(), &wo);
         EXPECT_EQ(waiter.collectedFood.get(), dish);
         EXPECT_EQ(dish->_Waiter.get(), &waiter);
         EXPECT_TRUE(pm().collectedFood.empty());
-        EXPECT_NEAR(dish->gameObject().localPosition().y, 1.35f, 1e-4f);
+        EXPECT_NEAR(dish->object().localPosition().y, 1.35f, 1e-4f);
         EXPECT_NEAR(wo.child(1)->localPosition().y, 1.35f + kStep, 1e-5f);
         EXPECT_EQ(waitingOn(0).size(), 1u) << "refilled on landing";
     }
@@ -336,9 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaiterPickupTest,
                                            WaiterCase::Matching));
 
 TEST_F(FoodTest, ADishOnATableWhereNobodySitsIsRemovedFiveSecondsLater) {
-    auto& probe = table().gameObject().addComponent<FoodProbe>();
+    auto& probe = table().object().addComponent<FoodProbe>();
     Food* dish = takeAndLand(0);
-    Ref<GameObject> dishRef = dish->gameObject().ref();
+    Ref<SceneObject> dishRef = dish->object().ref();
     serve("Burger");  // claimed, but the customer has not sat down yet
     ASSERT_TRUE(pm().collectedFood.empty());
     tw.advance(0.5);
@@ -354,9 +354,9 @@ TEST_F(FoodTest, ADishOnATableWhereNobodySitsIsRemovedFiveSecondsLater) {
 }
 
 TEST_F(FoodTest, ADishOnATableWhoseCustomerStaysIsRemovedAtTheFirstCheckAfterTheCustomerLeft) {
-    auto& probe = table().gameObject().addComponent<FoodProbe>();
+    auto& probe = table().object().addComponent<FoodProbe>();
     // A seated customer that takes far longer to eat than the test runs.
-    GameObject& guestObject = w().createObject("Guest");
+    SceneObject& guestObject = w().createObject("Guest");
     auto& guest = guestObject.addComponent<Customer>();
     guest.eatingTime = 1000.f;
     tw.step();
@@ -365,11 +365,11 @@ TEST_F(FoodTest, ADishOnATableWhoseCustomerStaysIsRemovedAtTheFirstCheckAfterThe
     ASSERT_EQ(table()._Customer.get(), &guest);
 
     Food* dish = takeAndLand(1);
-    Ref<GameObject> dishRef = dish->gameObject().ref();
+    Ref<SceneObject> dishRef = dish->object().ref();
     serve("Pizza");
     tw.advance(0.5);
     ASSERT_EQ(probe.entered.size(), 1u);
-    EXPECT_EQ(guest.food.get(), &dish->gameObject()) << "the dish started the meal";
+    EXPECT_EQ(guest.food.get(), &dish->object()) << "the dish started the meal";
     const double landed = probe.entered[0];
     // Checks at +5 and +7 s find the customer seated; it leaves at +7.5 s.
     while (now() < landed + 7.5) tw.step();
@@ -385,11 +385,11 @@ TEST_F(FoodTest, ADishOnATableWhoseCustomerStaysIsRemovedAtTheFirstCheckAfterThe
 
 TEST_F(FoodTest, ADishWhoseTableIsGoneStays) {
     Food* dish = takeAndLand(2);
-    Ref<GameObject> dishRef = dish->gameObject().ref();
+    Ref<SceneObject> dishRef = dish->object().ref();
     serve("Soda");
     tw.advance(1.0);
     ASSERT_EQ(dish->table.get(), &table());
-    w().destroy(table().gameObject());
+    w().destroy(table().object());
     tw.advance(10.0);
     EXPECT_TRUE(dishRef.alive());
     EXPECT_FALSE(tw.log().contains("handling food destroy bug"));
@@ -397,10 +397,10 @@ TEST_F(FoodTest, ADishWhoseTableIsGoneStays) {
 
 TEST_F(FoodTest, DownYPoseLowersTheDishByOneStep) {
     Food* dish = takeAndLand(0);
-    const glm::vec3 before = dish->gameObject().position();
+    const glm::vec3 before = dish->object().position();
     dish->DownYPose();
-    EXPECT_NEAR(dish->gameObject().position().y, before.y - kStep, 1e-5f);
-    EXPECT_NEAR(dish->gameObject().position().x, before.x, 1e-5f);
+    EXPECT_NEAR(dish->object().position().y, before.y - kStep, 1e-5f);
+    EXPECT_NEAR(dish->object().position().x, before.x, 1e-5f);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiImageElement.h"
 #include "restaurant/Joystick.h"
@@ -21,9 +21,9 @@ struct Joy {
 // A canvas object with the joystick, its base (100 canvas units wide) and its knob; the knob
 // is nested in the base or not.
 Joy makeJoystick(World& w, bool fixed, bool nested, float range = 0.5f) {
-    GameObject& canvas = w.createObject("Canvas");
-    GameObject& baseObj = w.createObject("JoystickBase", &canvas);
-    GameObject& knobObj = w.createObject("JoystickKnob", nested ? &baseObj : &canvas);
+    SceneObject& canvas = w.createObject("Canvas");
+    SceneObject& baseObj = w.createObject("JoystickBase", &canvas);
+    SceneObject& knobObj = w.createObject("JoystickKnob", nested ? &baseObj : &canvas);
     auto& base = baseObj.addComponent<UiImageElement>();
     base.size = {100.f, 100.f};
     auto& knob = knobObj.addComponent<UiImageElement>();
@@ -60,8 +60,8 @@ class JoystickTest : public ::testing::Test {
 TEST_F(JoystickTest, StartsHidden) {
     Joy j = makeJoystick(tw.world(), false, false);
     tw.step();
-    EXPECT_FALSE(j.base->gameObject().activeSelf());
-    EXPECT_FALSE(j.knob->gameObject().activeSelf());
+    EXPECT_FALSE(j.base->object().activeSelf());
+    EXPECT_FALSE(j.knob->object().activeSelf());
     EXPECT_EQ(j.stick->direction, glm::vec2(0.f));
 }
 
@@ -188,8 +188,8 @@ TEST_F(JoystickTest, CasesForBothNestingsOfTheKnob) {
             EXPECT_NEAR(j.base->screenPosition().y, c.base.y, 1e-4f);
             EXPECT_NEAR(j.knob->screenPosition().x, c.knob.x, eps);
             EXPECT_NEAR(j.knob->screenPosition().y, c.knob.y, 1e-4f);
-            EXPECT_EQ(j.base->gameObject().activeSelf(), c.visible);
-            EXPECT_EQ(j.knob->gameObject().activeSelf(), c.visible);
+            EXPECT_EQ(j.base->object().activeSelf(), c.visible);
+            EXPECT_EQ(j.knob->object().activeSelf(), c.visible);
         }
     }
 }
@@ -198,11 +198,11 @@ TEST_F(JoystickTest, ShowHideSwitchesBothImages) {
     Joy j = makeJoystick(tw.world(), false, false);
     tw.step();
     j.stick->ShowHide(true);
-    EXPECT_TRUE(j.base->gameObject().activeSelf());
-    EXPECT_TRUE(j.knob->gameObject().activeSelf());
+    EXPECT_TRUE(j.base->object().activeSelf());
+    EXPECT_TRUE(j.knob->object().activeSelf());
     j.stick->ShowHide(false);
-    EXPECT_FALSE(j.base->gameObject().activeSelf());
-    EXPECT_FALSE(j.knob->gameObject().activeSelf());
+    EXPECT_FALSE(j.base->object().activeSelf());
+    EXPECT_FALSE(j.knob->object().activeSelf());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 // The HUD and the money holder as the scene builds them.
 void moneyScene(World& w, bool devKeys = true) {
-    GameObject& canvas = w.createObject("HUD");
+    SceneObject& canvas = w.createObject("HUD");
     canvas.addComponent<UiCanvas>();
     auto& hud = canvas.addComponent<CanvasUiManager>();
     auto& text = w.createObject("MoneyText", &canvas).addComponent<UiTextElement>();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationParams.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterCapsule.h"
@@ -24,9 +24,9 @@ class PlayerControllerTest : public ::testing::Test {
     void SetUp() override {
         World& w = tw.world();
         floor("Floor", {0, -0.5f, 0}, {20, 1, 20});  // top at y = 0, edges at x, z = +-10
-        GameObject& canvas = w.createObject("Canvas");
-        GameObject& baseObj = w.createObject("Base", &canvas);
-        GameObject& knobObj = w.createObject("Knob", &baseObj);
+        SceneObject& canvas = w.createObject("Canvas");
+        SceneObject& baseObj = w.createObject("Base", &canvas);
+        SceneObject& knobObj = w.createObject("Knob", &baseObj);
         auto& base = baseObj.addComponent<UiImageElement>();
         base.size = {100, 100};
         auto& knob = knobObj.addComponent<UiImageElement>();
@@ -52,7 +52,7 @@ class PlayerControllerTest : public ::testing::Test {
         ASSERT_TRUE(capsule->isGrounded());
     }
     BoxCollider& floor(const char* name, glm::vec3 at, glm::vec3 size) {
-        GameObject& o = tw.world().createObject(name);
+        SceneObject& o = tw.world().createObject(name);
         o.setPosition(at);
         auto& b = o.addComponent<BoxCollider>();
         b.size = size;
@@ -63,7 +63,7 @@ class PlayerControllerTest : public ::testing::Test {
     test::TestWorld tw;
     PhysicsSystem physics{tw.world()};
     Joystick* stick = nullptr;
-    GameObject* player = nullptr;
+    SceneObject* player = nullptr;
     CharacterCapsule* capsule = nullptr;
     AnimationParams* anim = nullptr;
     PlayerController* pc = nullptr;

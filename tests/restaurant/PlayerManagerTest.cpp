@@ -24,12 +24,12 @@ protected:
 
     World& w() { return tw.world(); }
     PlayerManager& pm() { return *w().findFirst<PlayerManager>(); }
-    GameObject& player() { return pm().gameObject(); }
-    GameObject& back() { return *player().child(1); }
+    SceneObject& player() { return pm().object(); }
+    SceneObject& back() { return *player().child(1); }
     Table& table() { return *w().findFirst<Table>(); }
     GameManager& gm() { return *w().findFirst<GameManager>(); }
-    GameObject& icon() { return *pm().moneyUiPos; }
-    GameObject& hud() { return w().findFirst<CanvasUiManager>()->gameObject(); }
+    SceneObject& icon() { return *pm().moneyUiPos; }
+    SceneObject& hud() { return w().findFirst<CanvasUiManager>()->object(); }
     double now() { return w().time().time; }
     int cueCount(const std::string& cue) {
         auto p = tw.audio().played();
@@ -64,15 +64,15 @@ protected:
         tw.step();
     }
     /// The flying money pictures (children of the HUD canvas made from the template).
-    std::vector<GameObject*> pictures() {
-        std::vector<GameObject*> out;
-        for (GameObject* c : hud().children())
+    std::vector<SceneObject*> pictures() {
+        std::vector<SceneObject*> out;
+        for (SceneObject* c : hud().children())
             if (c->name() != "MoneyText" && c->name() != "MoneyIcon" && !c->isDestroyed()) out.push_back(c);
         return out;
     }
     /// A bill of a cash pile that has landed: tagged "Money", its collider on.
-    GameObject& bill(glm::vec3 at) {
-        GameObject& b = w().createObject("Bill");
+    SceneObject& bill(glm::vec3 at) {
+        SceneObject& b = w().createObject("Bill");
         b.setTag("Money");
         auto& box = b.addComponent<BoxCollider>();
         box.size = {0.8f, 1.2f, 0.8f};
@@ -98,10 +98,10 @@ TEST_F(PlayerManagerTest, ServingTheMiddleDishDropsTheOneAboveAndTheAnchorByOneS
     Food* a = takeAndLand(0);
     Food* b = takeAndLand(1);
     Food* c = takeAndLand(2);
-    const float cWas = c->gameObject().position().y;
-    const float bWas = b->gameObject().position().y;
-    const float aWas = a->gameObject().position().y;
-    const float cLocalWas = c->gameObject().localPosition().y;
+    const float cWas = c->object().position().y;
+    const float bWas = b->object().position().y;
+    const float aWas = a->object().position().y;
+    const float cLocalWas = c->object().localPosition().y;
     ASSERT_NEAR(back().localPosition().y, Scene::kBackHeight + 3 * kStep, 1e-4f);
     table().isFull = true;
     table().orderedFoodName = "Pizza";
@@ -113,33 +113,33 @@ TEST_F(PlayerManagerTest, ServingTheMiddleDishDropsTheOneAboveAndTheAnchorByOneS
     EXPECT_EQ(pm().collectedFood[1].get(), c);
     EXPECT_TRUE(table().isFoodDelivered);
     EXPECT_EQ(cueCount("FoodServe"), 1);
-    EXPECT_EQ(b->gameObject().parent(), nullptr) << "the served dish left the stack";
+    EXPECT_EQ(b->object().parent(), nullptr) << "the served dish left the stack";
     EXPECT_EQ(b->targetPose.get(), table().tableTopTramsform.get());
-    EXPECT_NEAR(c->gameObject().position().y, bWas, 1e-4f) << "C dropped to B's place";
-    EXPECT_NEAR(c->gameObject().position().y, cWas - kStep, 1e-4f);
-    EXPECT_NEAR(a->gameObject().position().y, aWas, 1e-4f) << "the dish below stays";
+    EXPECT_NEAR(c->object().position().y, bWas, 1e-4f) << "C dropped to B's place";
+    EXPECT_NEAR(c->object().position().y, cWas - kStep, 1e-4f);
+    EXPECT_NEAR(a->object().position().y, aWas, 1e-4f) << "the dish below stays";
     EXPECT_NEAR(back().localPosition().y, Scene::kBackHeight + 2 * kStep, 1e-4f);
 
     // The served dish lands on the table top.
     tw.advance(0.5);
-    EXPECT_NEAR(glm::distance(b->gameObject().position(), table().tableTopTramsform->position()), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(b->object().position(), table().tableTopTramsform->position()), 0.f, 1e-4f);
     // The next dish lands where C was.
     Food* d = takeAndLand(1);
-    EXPECT_NEAR(d->gameObject().localPosition().y, cLocalWas, 1e-4f);
+    EXPECT_NEAR(d->object().localPosition().y, cLocalWas, 1e-4f);
     EXPECT_NEAR(back().localPosition().y, Scene::kBackHeight + 3 * kStep, 1e-4f);
 }
 
 TEST_F(PlayerManagerTest, OfTwoMatchingDishesTheHigherIsServedAndOnlyOnce) {
     Food* low = takeAndLand(1);
     Food* high = takeAndLand(1);
-    const float lowWas = low->gameObject().position().y;
+    const float lowWas = low->object().position().y;
     table().isFull = true;
     table().orderedFoodName = "Pizza";
     standAtTable(12);  // many steps in the volume: one dish per table
     ASSERT_EQ(pm().collectedFood.size(), 1u);
     EXPECT_EQ(pm().collectedFood[0].get(), low);
-    EXPECT_EQ(high->gameObject().parent(), nullptr);
-    EXPECT_NEAR(low->gameObject().position().y, lowWas, 1e-4f);
+    EXPECT_EQ(high->object().parent(), nullptr);
+    EXPECT_NEAR(low->object().position().y, lowWas, 1e-4f);
     EXPECT_EQ(cueCount("FoodServe"), 1);
 }
 
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, NoServeTest,
 
 TEST_F(PlayerManagerTest, ABillIsWorthTwoCreditedWhenItsPictureReachesTheCounterAndStoredAtOnce) {
     player().setPosition(Scene::aside());
-    GameObject& b = bill(Scene::aside() + glm::vec3(0.3f, 0.f, 0.2f));
-    Ref<GameObject> billRef = b.ref();
+    SceneObject& b = bill(Scene::aside() + glm::vec3(0.3f, 0.f, 0.2f));
+    Ref<SceneObject> billRef = b.ref();
     stepUntil([&] { return !b.compareTag("Money"); });
     const double touched = now();
     EXPECT_EQ(b.tag(), "Untagged");
@@ -201,7 +201,7 @@ TEST_F(PlayerManagerTest, ABillIsWorthTwoCreditedWhenItsPictureReachesTheCounter
 
     // The bill flies to the player and is removed; then the picture flies from the player's
     // place on screen to the icon; only its arrival credits the bill.
-    Ref<GameObject> picture;
+    Ref<SceneObject> picture;
     bool seen = false;
     while (gm().collectedMoney == 0 && now() < touched + 3.0) {
         tw.step();
@@ -234,7 +234,7 @@ TEST_F(PlayerManagerTest, ABillIsWorthTwoCreditedWhenItsPictureReachesTheCounter
 
 TEST_F(PlayerManagerTest, ABillTouchedTwiceIsCountedOnce) {
     player().setPosition(Scene::aside());
-    GameObject& b = bill(Scene::aside() + glm::vec3(0.3f, 0.f, 0.f));
+    SceneObject& b = bill(Scene::aside() + glm::vec3(0.3f, 0.f, 0.f));
     stepUntil([&] { return !b.compareTag("Money"); });
     // Out of its volume and back in while it is still flying.
     player().setPosition(Scene::aside() + glm::vec3(5.f, 0.f, 0.f));

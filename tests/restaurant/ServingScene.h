@@ -41,8 +41,8 @@ struct ServingScene {
     /// Away from everything.
     static glm::vec3 aside() { return {8.f, 0.f, 0.f}; }
 
-    static GameObject& dishTemplate(World& w, int k) {
-        GameObject& t = w.createTemplate(kDishNames[k]);
+    static SceneObject& dishTemplate(World& w, int k) {
+        SceneObject& t = w.createTemplate(kDishNames[k]);
         t.setTag("Food");
         auto& food = t.addComponent<Food>();
         food.foodName = kDishNames[k];
@@ -57,8 +57,8 @@ struct ServingScene {
     }
 
     /// A table with its trigger volume, chair and table-top anchor.
-    static Table& table(World& w, const std::string& name, glm::vec3 at, GameObject* parent = nullptr) {
-        GameObject& o = w.createObject(name, parent);
+    static Table& table(World& w, const std::string& name, glm::vec3 at, SceneObject* parent = nullptr) {
+        SceneObject& o = w.createObject(name, parent);
         o.setLocalPosition(at);
         o.setTag("Table");
         auto& table = o.addComponent<Table>();
@@ -66,9 +66,9 @@ struct ServingScene {
         box.size = {2.7f, 1.f, 2.7f};
         box.center = {0.f, 0.5f, 0.f};
         box.isTrigger = true;
-        GameObject& chair = w.createObject("Chair", &o);
+        SceneObject& chair = w.createObject("Chair", &o);
         chair.setLocalPosition({0.f, 0.f, 1.05f});
-        GameObject& top = w.createObject("TableTop", &o);
+        SceneObject& top = w.createObject("TableTop", &o);
         top.setLocalPosition({0.f, 0.9f, -0.1f});
         table.chairTransform = chair.ref();
         table.tableTopTramsform = top.ref();
@@ -76,8 +76,8 @@ struct ServingScene {
     }
 
     /// The character: tag "Player", the figure as child 0, the back anchor as child 1.
-    static GameObject& player(World& w, GameObject& moneySprite, GameObject& moneyIcon) {
-        GameObject& p = w.createObject("Player");
+    static SceneObject& player(World& w, SceneObject& moneySprite, SceneObject& moneyIcon) {
+        SceneObject& p = w.createObject("Player");
         p.setTag("Player");
         w.createObject("Figure", &p);
         w.createObject("BackAnchor", &p).setLocalPosition({0.f, kBackHeight, -0.42f});
@@ -99,7 +99,7 @@ struct ServingScene {
 
     static void build(World& w) {
         // Sound cues, recorded by the test world's null device.
-        GameObject& a = w.createObject("AudioManager");
+        SceneObject& a = w.createObject("AudioManager");
         auto& cues = w.createObject("Cues", &a).addComponent<AudioChannel>();
         auto& music = w.createObject("Music", &a).addComponent<AudioChannel>();
         auto& am = a.addComponent<AudioManager>();
@@ -109,36 +109,36 @@ struct ServingScene {
         w.createObject("Events").addComponent<GameEvents>();
 
         // The HUD: canvas, money text and the icon the money pictures fly to.
-        GameObject& canvas = w.createObject("HUD");
+        SceneObject& canvas = w.createObject("HUD");
         canvas.addComponent<UiCanvas>();
         auto& hud = canvas.addComponent<CanvasUiManager>();
         auto& text = w.createObject("MoneyText", &canvas).addComponent<UiTextElement>();
         hud.collectedMoney = Ref<UiTextElement>(text);
         auto& icon = w.createObject("MoneyIcon", &canvas).addComponent<UiImageElement>();
         icon.layout = false;
-        icon.gameObject().setPosition({200.f, 900.f, 0.f});
+        icon.object().setPosition({200.f, 900.f, 0.f});
         w.createObject("GameManager").addComponent<GameManager>();
 
-        GameObject& sprite = w.createTemplate("MoneySprite");
+        SceneObject& sprite = w.createTemplate("MoneySprite");
         sprite.addComponent<UiImageElement>().layout = false;
 
-        GameObject& cam = w.createObject("MainCamera");
+        SceneObject& cam = w.createObject("MainCamera");
         cam.setPosition({0.f, 13.f, -9.f});
         cam.setLocalEulerAngles({55.f, 0.f, 0.f});
         cam.addComponent<MainCamera>();
 
         // The food station: one counter per kind.
-        GameObject& stationObject = w.createObject("FoodStation");
+        SceneObject& stationObject = w.createObject("FoodStation");
         auto& station = stationObject.addComponent<FoodSpawner>();
         for (int k = 0; k < 3; ++k) {
             station.food.emplace_back(dishTemplate(w, k).getComponent<Food>());
-            GameObject& spot = w.createObject(std::string("Spawn ") + kDishNames[k]);
+            SceneObject& spot = w.createObject(std::string("Spawn ") + kDishNames[k]);
             spot.setPosition(counterSpot(k));
             station.foodSpawnPoint.push_back(spot.ref());
         }
 
         table(w, "Table", kTableAt);
-        player(w, sprite, icon.gameObject());
+        player(w, sprite, icon.object());
     }
 };
 

@@ -10,7 +10,7 @@ namespace sp {
 namespace {
 
 void soundScene(World& w) {
-    GameObject& a = w.createObject("AudioManager");
+    SceneObject& a = w.createObject("AudioManager");
     auto& cues = w.createObject("Cues", &a).addComponent<AudioChannel>();
     auto& music = w.createObject("Music", &a).addComponent<AudioChannel>();
     music.clip = AudioClip::make("Music", 10.f);
@@ -88,9 +88,9 @@ TEST_F(SoundTest, EventHubCallsLiveSubscribersInOrder) {
     GameEvents::current->FoodDelivered();  // nobody listens: nothing happens
 
     std::vector<int> calls;
-    GameObject& a = tw.world().createObject("A");
+    SceneObject& a = tw.world().createObject("A");
     auto& ca = a.addComponent<AudioChannel>();
-    GameObject& b = tw.world().createObject("B");
+    SceneObject& b = tw.world().createObject("B");
     auto& cb = b.addComponent<AudioChannel>();
     GameEvents::current->subscribe(ca, [&] { calls.push_back(1); });
     GameEvents::current->subscribe(cb, [&] { calls.push_back(2); });
@@ -109,7 +109,7 @@ TEST_F(SoundTest, ASubscriberLeavingDuringARaiseDoesNotMakeTheNextOneMissIt) {
     tw.step();
     GameEvents& hub = *GameEvents::current;
     std::vector<int> calls;
-    GameObject& o = tw.world().createObject("Listeners");
+    SceneObject& o = tw.world().createObject("Listeners");
     auto& owner = o.addComponent<AudioChannel>();
     int first = 0, third = 0;
     first = hub.subscribe(owner, [&] {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsSystem.h"
@@ -44,27 +44,27 @@ class SpawnerTest : public ::testing::Test {
 protected:
     void build(const TableLayout& layout) {
         tw.load([this, layout](World& w) {
-            GameObject& pile = test::addCashPileTemplate(w);
-            GameObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/false);
-            GameObject& root = w.createObject("Restaurant");
-            GameObject& spawnAt = test::addAnchor(w, &root, "CustomerSpawn", kSpawnPoint, 90.f);
-            GameObject& exitAt = test::addAnchor(w, &root, "CustomerExit", {9.f, 0.f, 6.f});
+            SceneObject& pile = test::addCashPileTemplate(w);
+            SceneObject& customer = test::addCustomerTemplate(w, pile, /*withAgent=*/false);
+            SceneObject& root = w.createObject("Restaurant");
+            SceneObject& spawnAt = test::addAnchor(w, &root, "CustomerSpawn", kSpawnPoint, 90.f);
+            SceneObject& exitAt = test::addAnchor(w, &root, "CustomerExit", {9.f, 0.f, 6.f});
             test::addExitTrigger(w, &root, kExitTriggerAt, {1.f, 2.f, 4.f});
-            GameObject& area = w.createObject("Area", &root);
+            SceneObject& area = w.createObject("Area", &root);
             spawner = &test::addSpawner(w, area, customer, spawnAt, exitAt);
             float x = -6.f;
             for (int i = 0; i < layout.active; ++i, x += 4.f)
                 active.push_back(&test::addTable(w, area, "Table " + std::to_string(i), {x, 0.f, 0.f}));
             for (int i = 0; i < layout.inactive; ++i, x += 4.f) {
                 Table& t = test::addTable(w, area, "Unbought " + std::to_string(i), {x, 0.f, 0.f});
-                t.gameObject().setActive(false);
+                t.object().setActive(false);
                 unbought.push_back(&t);
             }
-            GameObject& locked = w.createObject("LockedArea", &area);
+            SceneObject& locked = w.createObject("LockedArea", &area);
             for (int i = 0; i < layout.lockedArea; ++i, x += 4.f)
                 test::addTable(w, locked, "Locked " + std::to_string(i), {x, 0.f, 0.f});
             locked.setActive(false);
-            GameObject& other = w.createObject("OtherArea", &root);
+            SceneObject& other = w.createObject("OtherArea", &root);
             for (int i = 0; i < layout.otherArea; ++i, x += 4.f)
                 test::addTable(w, other, "Other " + std::to_string(i), {x, 0.f, -8.f});
         });
@@ -87,7 +87,7 @@ protected:
     }
     /// Moves a customer into the exit trigger and lets physics report it.
     void walkIntoExit(Customer& c) {
-        c.gameObject().setPosition(kExitTriggerAt);
+        c.object().setPosition(kExitTriggerAt);
         tw.step(3);  // at least one fixed physics step
     }
 
@@ -116,11 +116,11 @@ TEST_F(SpawnerTest, ThreeTablesGiveCustomersAtOneTwoAndThreeSecondsAndNoFourth) 
     EXPECT_EQ(spawner->tablesCount, 0);
     // Each customer appeared at the spawn point (no agent here, so it stays) and claimed its own table.
     for (Customer* c : customers()) {
-        EXPECT_NEAR(glm::distance(c->gameObject().position(), kSpawnPoint), 0.f, 1e-4f);
-        EXPECT_NEAR(c->gameObject().eulerAngles().y, 90.f, 1e-3f);
+        EXPECT_NEAR(glm::distance(c->object().position(), kSpawnPoint), 0.f, 1e-4f);
+        EXPECT_NEAR(c->object().eulerAngles().y, 90.f, 1e-3f);
         EXPECT_EQ(c->exitTransform.get(), spawner->exitTransform.get());
         EXPECT_EQ(c->_CustomerSpawner.get(), spawner);
-        EXPECT_EQ(c->gameObject().parent(), spawner->gameObject().parent());
+        EXPECT_EQ(c->object().parent(), spawner->object().parent());
     }
     for (Table* t : active) EXPECT_TRUE(t->isFull);
     EXPECT_NE(customers()[0]->table.get(), customers()[1]->table.get());
@@ -140,7 +140,7 @@ TEST_F(SpawnerTest, AnExitDuringTheWaveIsReplacedAtOnceAndEndsTheWaveOneCallEarl
     EXPECT_FALSE(first) << "the customer at the exit is destroyed";
     EXPECT_LT(tw.world().time().time, 2.0);
     ASSERT_EQ(customers().size(), 1u) << "its replacement came at once";
-    EXPECT_NEAR(glm::distance(customers()[0]->gameObject().position(), kSpawnPoint), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(customers()[0]->object().position(), kSpawnPoint), 0.f, 1e-4f);
     EXPECT_EQ(countLines(), (std::vector<std::string>{"3tableCount", "2count", "1count"}));
     advanceTo(2.05);
     EXPECT_EQ(customers().size(), 2u);
@@ -163,7 +163,7 @@ TEST_F(SpawnerTest, ATableBoughtAfterTheWaveAddsExactlyOneCustomer) {
     Table& bought = *unbought[0];
     EXPECT_FALSE(bought.isFull);
     // What a completed table purchase does: show the table, then ask for a customer.
-    bought.gameObject().setActive(true);
+    bought.object().setActive(true);
     spawner->SpawnCustomer();
     EXPECT_EQ(countLines().back(), "-1count");
     tw.step();  // the new customer starts and claims the only free table
@@ -208,7 +208,7 @@ TEST_F(SpawnerTest, WithNoActiveTableNobodyComesUntilATableIsBought) {
     advanceTo(5.0);
     EXPECT_TRUE(customers().empty());
     EXPECT_EQ(spawner->tablesCount, 0);
-    unbought[0]->gameObject().setActive(true);
+    unbought[0]->object().setActive(true);
     spawner->SpawnCustomer();
     tw.step();
     ASSERT_EQ(customers().size(), 1u);
@@ -229,7 +229,7 @@ TEST_F(SpawnerTest, ACustomerFindingNoFreeTableWaitsAtTheSpawnPointAndRetriesEve
     EXPECT_TRUE(waiting.isInvoking("FindFreeTable"));
     advanceTo(4.3);  // several retries, the game carries on
     EXPECT_EQ(waiting.table.get(), nullptr);
-    EXPECT_NEAR(glm::distance(waiting.gameObject().position(), kSpawnPoint), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(waiting.object().position(), kSpawnPoint), 0.f, 1e-4f);
     active[0]->isFull = false;
     const double freedAt = tw.world().time().time;
     while (!waiting.table && tw.world().time().time < freedAt + 2.0) tw.step();
@@ -246,7 +246,7 @@ TEST_F(SpawnerTest, AWaitingCustomerAlsoFindsATableBoughtWhileItWaits) {
     ASSERT_EQ(customers().size(), 1u);
     Customer& waiting = *customers()[0];
     ASSERT_EQ(waiting.table.get(), nullptr);
-    unbought[0]->gameObject().setActive(true);  // bought, without the purchase's own customer
+    unbought[0]->object().setActive(true);  // bought, without the purchase's own customer
     advanceTo(2.2);
     EXPECT_EQ(waiting.table.get(), unbought[0]) << "each retry looks at the tables as they are now";
     EXPECT_TRUE(unbought[0]->isFull);
@@ -283,14 +283,14 @@ protected:
         tw.load([this](World& w) {
             w.createObject("Events").addComponent<GameEvents>();
             listener = &w.createObject("Listener").addComponent<DeliveryListener>();
-            GameObject& area = w.createObject("Area");
+            SceneObject& area = w.createObject("Area");
             table = &test::addTable(w, area, "Table", {0.f, 0.f, 0.f});
         });
         tw.step();
     }
     /// An object with a small trigger box, away from the table.
-    GameObject& dish(const std::string& tag) {
-        GameObject& o = tw.world().createObject("Dish");
+    SceneObject& dish(const std::string& tag) {
+        SceneObject& o = tw.world().createObject("Dish");
         o.setTag(tag);
         o.setPosition({0.f, 0.9f, -6.f});
         auto& box = o.addComponent<BoxCollider>();
@@ -299,7 +299,7 @@ protected:
         tw.step(3);
         return o;
     }
-    void land(GameObject& o) {
+    void land(SceneObject& o) {
         o.setPosition(table->tableTopTramsform->position());
         tw.step(3);
     }
@@ -326,7 +326,7 @@ TEST_F(TableTest, OnlyObjectsTaggedFoodMarkTheTableDeliveredAndRaiseTheEvent) {
 }
 
 TEST_F(TableTest, EveryFurtherDishRaisesTheEventAgainButStayingDoesNot) {
-    GameObject& first = dish("Food");
+    SceneObject& first = dish("Food");
     land(first);
     EXPECT_EQ(listener->heard, 1);
     tw.advance(1.0);  // resting in the volume is no new arrival

@@ -24,7 +24,7 @@ protected:
     /// A cube object with a renderer (textured, clamp mode) and the tiling component.
     void load(glm::vec3 scale, std::shared_ptr<const Mesh> mesh = BuiltinMeshes::cube()) {
         tw.load([&](World& w) {
-            GameObject& o = w.createObject("Crate");
+            SceneObject& o = w.createObject("Crate");
             o.setLocalScale(scale);
             Material m;
             m.name = "Wood";
@@ -34,14 +34,14 @@ protected:
             crate = o.ref();
         });
     }
-    GameObject& object() { return *crate; }
+    SceneObject& object() { return *crate; }
     MeshRenderer& renderer() { return *crate->getComponent<MeshRenderer>(); }
     TextureManager& tiler() { return *crate->getComponent<TextureManager>(); }
     const Uvs& drawnUvs() { return renderer().drawnMesh()->uvs(); }
 
     test::TestWorld tw;
     std::shared_ptr<Texture> texture = std::make_shared<Texture>("wood", 4, 4);
-    Ref<GameObject> crate;
+    Ref<SceneObject> crate;
 };
 
 void expectUvs(const Uvs& uvs, std::size_t first, const Uvs& want) {

@@ -7,7 +7,7 @@
 
 #include "engine/anim/AnimationParams.h"
 #include "engine/audio/AudioChannel.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavFloor.h"
@@ -52,16 +52,16 @@ protected:
 
         w.createObject("Events").addComponent<GameEvents>();
         w.createObject("GameManager").addComponent<GameManager>();
-        GameObject& audio = w.createObject("AudioManager");
+        SceneObject& audio = w.createObject("AudioManager");
         auto& am = audio.addComponent<AudioManager>();
         am.audioSource = Ref<AudioChannel>(w.createObject("Cues", &audio).addComponent<AudioChannel>());
         am.bgAudioSource = Ref<AudioChannel>(w.createObject("Music", &audio).addComponent<AudioChannel>());
         am.audioClips.push_back(AudioClip::make("WaiterSpawned", 0.2f));
 
         // Dish templates.
-        GameObject* dishes[2];
+        SceneObject* dishes[2];
         for (int i = 0; i < 2; ++i) {
-            GameObject& t = w.createTemplate(kDishNames[i]);
+            SceneObject& t = w.createTemplate(kDishNames[i]);
             t.setTag("Food");
             auto& food = t.addComponent<Food>();
             food.foodName = kDishNames[i];
@@ -74,7 +74,7 @@ protected:
         }
 
         // The waiter template: tag "Player", figure as child 0, carrying anchor as child 1.
-        GameObject& waiter = w.createTemplate("Waiter");
+        SceneObject& waiter = w.createTemplate("Waiter");
         waiter.setTag("Player");
         auto& anim = waiter.addComponent<AnimationParams>();
         w.createObject("Figure", &waiter);
@@ -91,26 +91,26 @@ protected:
         body.center = {0.f, 0.95f, 0.f};
         body.isTrigger = true;
 
-        GameObject& root = w.createObject("Restaurant");
-        GameObject& floor = w.createObject("Floor", &root);
+        SceneObject& root = w.createObject("Restaurant");
+        SceneObject& floor = w.createObject("Floor", &root);
         floor.setPosition({0.f, -0.1f, 0.f});
         floor.addComponent<NavFloor>().size = {40.f, 0.2f, 40.f};
         root.addComponent<NavMeshBakeEditor>();
 
-        GameObject& kitchen = w.createObject("Kitchen", &root);
+        SceneObject& kitchen = w.createObject("Kitchen", &root);
         auto& spawner = kitchen.addComponent<FoodSpawner>();
         for (int i = 0; i < 2; ++i) {
             spawner.food.emplace_back(dishes[i]->getComponent<Food>());
-            GameObject& spot = w.createObject(std::string("Spawn ") + kDishNames[i], &root);
+            SceneObject& spot = w.createObject(std::string("Spawn ") + kDishNames[i], &root);
             spot.setPosition(kTakeAt[i] + glm::vec3(0.f, 1.05f, 0.5f));
-            GameObject& take = w.createObject(std::string("Take ") + kDishNames[i], &root);
+            SceneObject& take = w.createObject(std::string("Take ") + kDishNames[i], &root);
             take.setPosition(kTakeAt[i]);
             spawner.foodSpawnPoint.push_back(spot.ref());
             spawner.foodTakingPoint.push_back(take.ref());
         }
 
         for (int i = 0; i < 2; ++i) {
-            GameObject& t = w.createObject(i == 0 ? "TableA" : "TableB", &root);
+            SceneObject& t = w.createObject(i == 0 ? "TableA" : "TableB", &root);
             t.setTag("Table");
             t.setPosition(kTableAt[i]);
             auto& table = t.addComponent<Table>();
@@ -118,23 +118,23 @@ protected:
             box.size = {2.7f, 1.f, 2.7f};
             box.center = {0.f, 0.5f, 0.f};
             box.isTrigger = true;
-            GameObject& top = w.createObject("TableTop", &t);
+            SceneObject& top = w.createObject("TableTop", &t);
             top.setLocalPosition({0.f, 0.9f, -0.1f});
             table.tableTopTramsform = top.ref();
         }
 
-        GameObject& station = w.createObject("WaiterStation", &root);
+        SceneObject& station = w.createObject("WaiterStation", &root);
         station.setTag("WaiterSpawner");
         station.setPosition({0.f, 0.f, 5.f});
         auto& ws = station.addComponent<WaiterSpawner>();
         ws.waiterPrefab = waiter.ref();
-        GameObject& spawnAt = w.createObject("WaiterSpawn", &root);
+        SceneObject& spawnAt = w.createObject("WaiterSpawn", &root);
         spawnAt.setPosition(kWaiterSpawn);
         ws.spawnPos = spawnAt.ref();
         ws._FoodSpawner = Ref<FoodSpawner>(spawner);
         ws.srNo = 9;
         ws.developerKeys = developerKeys;
-        GameObject& menu = w.createObject("HireMenu");
+        SceneObject& menu = w.createObject("HireMenu");
         auto& price = w.createObject("Price", &menu).addComponent<UiTextElement>();
         auto& button = w.createObject("HireButton", &menu).addComponent<UiButtonElement>();
         ws.buyWaiterMenu = menu.ref();
@@ -184,7 +184,7 @@ protected:
     /// The dish waiting on counter i (none while it is being refilled).
     Food* counterDish(int i) {
         FoodSpawner& s = *tw.world().findFirst<FoodSpawner>();
-        for (GameObject* c : s.gameObject().children())
+        for (SceneObject* c : s.object().children())
             if (Food* f = c->getComponent<Food>(); f && f->goToPlayerBack && f->foodIndex == i) return f;
         return nullptr;
     }
@@ -291,8 +291,8 @@ TEST_F(WaiterTest, ThreeSavedWaitersComeBackAtHalfSecondSteps) {
     EXPECT_EQ(station().tempCount, 3);
     for (Waiter* w : waiters()) {
         EXPECT_EQ(w->_FoodSpawner.get(), tw.world().findFirst<FoodSpawner>());
-        EXPECT_EQ(w->gameObject().parent(), station().gameObject().parent());
-        EXPECT_LT(flatDistance(w->gameObject().position(), kWaiterSpawn), 2.f);
+        EXPECT_EQ(w->object().parent(), station().object().parent());
+        EXPECT_LT(flatDistance(w->object().position(), kWaiterSpawn), 2.f);
     }
 }
 
@@ -374,11 +374,11 @@ TEST_F(WaiterTest, AWaiterTakesOnlyTheDishItsTableOrderedAndDeliversIt) {
     // Put it right into the burger on the other counter: it is not its order.
     Food* burger = counterDish(0);
     ASSERT_NE(burger, nullptr);
-    w.agent->warp(burger->gameObject().position() - glm::vec3(0.f, 1.05f, 0.3f));
+    w.agent->warp(burger->object().position() - glm::vec3(0.f, 1.05f, 0.3f));
     tw.step(3);
     EXPECT_FALSE(w.collectedFood);
     EXPECT_TRUE(burger->goToPlayerBack) << "the burger stays on its counter";
-    EXPECT_NE(burger->gameObject().parent(), &w.gameObject());
+    EXPECT_NE(burger->object().parent(), &w.object());
 
     // It walks on to the pizza, takes it, and carries it to its table.
     ASSERT_TRUE(runUntil([&] { return static_cast<bool>(w.collectedFood); }, 8.0));
@@ -388,7 +388,7 @@ TEST_F(WaiterTest, AWaiterTakesOnlyTheDishItsTableOrderedAndDeliversIt) {
     EXPECT_FALSE(w.collectedFood);
     EXPECT_EQ(RunStats::get().dishesServedWaiters, servedBefore + 1);
     EXPECT_TRUE(tw.log().contains("Check"));
-    EXPECT_TRUE(tw.log().contains("CheckDelivered" + w.gameObject().name()));
+    EXPECT_TRUE(tw.log().contains("CheckDelivered" + w.object().name()));
 }
 
 TEST_F(WaiterTest, TwoWaitersOnOneTableTheFirstDishWinsTheOtherReplans) {
@@ -440,7 +440,7 @@ TEST_F(WaiterTest, ATableServedByThePlayerTurnsTheFetchingWaiterToANewOrderAtOnc
 
     // The player's dish lands on table A.
     Table& a = table(0);
-    tw.world().instantiate(tw.world().findFirst<FoodSpawner>()->food[0]->gameObject(), a.tableTopTramsform->position(),
+    tw.world().instantiate(tw.world().findFirst<FoodSpawner>()->food[0]->object(), a.tableTopTramsform->position(),
                            glm::quat(1, 0, 0, 0));
     tw.step();  // the next physics step: the table marks itself and raises the event
     ASSERT_TRUE(a.isFoodDelivered);

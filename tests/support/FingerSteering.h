@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    glm::vec3 player() { return game_.world().findFirst<PlayerManager>()->gameObject().position(); }
+    glm::vec3 player() { return game_.world().findFirst<PlayerManager>()->object().position(); }
     void release() {
         if (held_) hooks_.up(press_);
         held_ = false;

@@ -2,7 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/tween/TweenSystem.h"
 #include "support/TestWorld.h"
@@ -18,8 +18,8 @@ void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
 
 class TweenTest : public ::testing::Test {
   protected:
-    GameObject& object(glm::vec3 at = glm::vec3(0.f)) {
-        GameObject& o = tw.world().createObject("o");
+    SceneObject& object(glm::vec3 at = glm::vec3(0.f)) {
+        SceneObject& o = tw.world().createObject("o");
         o.setPosition(at);
         return o;
     }
@@ -31,7 +31,7 @@ class TweenTest : public ::testing::Test {
 };
 
 TEST_F(TweenTest, MoveReachesItsEndExactlyAndFiresItsCompletionOnce) {
-    GameObject& o = object({1, 2, 3});
+    SceneObject& o = object({1, 2, 3});
     int done = 0;
     TweenHandle h = tweens.move(o, {5, 2, -1}, 1.f).ease(Ease::Linear).onComplete([&] { ++done; });
     frames(5);
@@ -54,16 +54,16 @@ TEST_F(TweenTest, EasingTable) {
                           {Ease::OutQuad, 2.f, 1.f}, {Ease::Linear, -1.f, 0.f}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(evaluateEase(c.ease, c.t), c.value) << c.t;
     EXPECT_EQ(TweenSystem::kDefaultEase, Ease::OutQuad);
-    GameObject& o = object();
+    SceneObject& o = object();
     tweens.move(o, {4, 0, 0}, 1.f);  // default ease
     frames(5);
     EXPECT_NEAR(o.position().x, 3.f, 1e-4f);
 }
 
 TEST_F(TweenTest, LocalMoveWorksInTheParentsSpace) {
-    GameObject& parent = object({10, 0, 0});
+    SceneObject& parent = object({10, 0, 0});
     parent.setLocalScale(glm::vec3(2.f));
-    GameObject& child = tw.world().createObject("child", &parent);
+    SceneObject& child = tw.world().createObject("child", &parent);
     tweens.move(child, {1, 0, 0}, 0.5f, TweenSpace::Local);
     frames(6);
     expectNear(child.localPosition(), {1, 0, 0}, 0.f);
@@ -71,7 +71,7 @@ TEST_F(TweenTest, LocalMoveWorksInTheParentsSpace) {
 }
 
 TEST_F(TweenTest, JumpArcsUpAndLandsExactlyOnTheEndPoint) {
-    GameObject& o = object({0, 1, 0});
+    SceneObject& o = object({0, 1, 0});
     bool landed = false;
     tweens.jump(o, {4, -0.462f, 0}, 2.f, 1, 1.f).ease(Ease::Linear).onComplete([&] { landed = true; });
     frames(5);  // half way: on the straight line, plus the full height
@@ -82,7 +82,7 @@ TEST_F(TweenTest, JumpArcsUpAndLandsExactlyOnTheEndPoint) {
 }
 
 TEST_F(TweenTest, JumpWithSeveralHopsTouchesTheLineBetweenHops) {
-    GameObject& o = object();
+    SceneObject& o = object();
     tweens.jump(o, {0, 0, 2}, 1.f, 2, 1.f).ease(Ease::Linear);
     frames(5);  // end of the first of two hops
     EXPECT_NEAR(o.position().y, 0.f, 1e-4f);
@@ -91,8 +91,8 @@ TEST_F(TweenTest, JumpWithSeveralHopsTouchesTheLineBetweenHops) {
 }
 
 TEST_F(TweenTest, LocalJumpUnderAParent) {
-    GameObject& player = object({5, 0, 5});
-    GameObject& dish = tw.world().createObject("dish", &player);
+    SceneObject& player = object({5, 0, 5});
+    SceneObject& dish = tw.world().createObject("dish", &player);
     dish.setLocalPosition({0, 3, 2});
     tweens.jump(dish, {0, 1.2f, -0.5f}, 1.f, 1, 0.3f, TweenSpace::Local);
     player.setPosition({8, 0, 5});  // the carrier walks on: the local jump rides along
@@ -102,7 +102,7 @@ TEST_F(TweenTest, LocalJumpUnderAParent) {
 }
 
 TEST_F(TweenTest, RotateCountsEveryDegreeSo360IsOneFullTurn) {
-    GameObject& o = object();
+    SceneObject& o = object();
     tweens.rotate(o, {0, 360, 0}, 1.f).ease(Ease::Linear);
     frames(5);
     EXPECT_NEAR(o.eulerAngles().y, 180.f, 1e-2f);
@@ -113,7 +113,7 @@ TEST_F(TweenTest, RotateCountsEveryDegreeSo360IsOneFullTurn) {
 }
 
 TEST_F(TweenTest, EndlessRotationRestartsForeverWithoutCompleting) {
-    GameObject& o = object();
+    SceneObject& o = object();
     bool completed = false;
     TweenHandle h = tweens.rotate(o, {360, 360, 0}, 1.f).ease(Ease::Linear).loops(-1).onComplete([&] {
         completed = true;
@@ -126,7 +126,7 @@ TEST_F(TweenTest, EndlessRotationRestartsForeverWithoutCompleting) {
 }
 
 TEST_F(TweenTest, CountedLoopsCompleteAfterTheLastRun) {
-    GameObject& o = object();
+    SceneObject& o = object();
     int done = 0;
     tweens.move(o, {1, 0, 0}, 0.5f).ease(Ease::Linear).loops(2).onComplete([&] { ++done; });
     frames(7);  // 0.7 s: second run, 0.2 s into it
@@ -138,7 +138,7 @@ TEST_F(TweenTest, CountedLoopsCompleteAfterTheLastRun) {
 }
 
 TEST_F(TweenTest, PunchScaleReachesStartPlusPunchAtTheFirstPeakAndEndsAtTheStart) {
-    GameObject& o = object();
+    SceneObject& o = object();
     o.setLocalScale({1, 2, 1});
     bool done = false;
     tweens.punchScale(o, {0.1f, 1.f, 0.1f}, 0.7f, 7, 1.f).onComplete([&] { done = true; });
@@ -152,7 +152,7 @@ TEST_F(TweenTest, PunchScaleReachesStartPlusPunchAtTheFirstPeakAndEndsAtTheStart
 }
 
 TEST_F(TweenTest, PunchWithoutElasticityNeverSwingsBelowTheStart) {
-    GameObject& o = object();
+    SceneObject& o = object();
     tweens.punchScale(o, {0, 1, 0}, 1.f, 5, 0.f);
     for (int i = 0; i < 60; ++i) {
         tw.world().step(1.f / 60.f);
@@ -161,8 +161,8 @@ TEST_F(TweenTest, PunchWithoutElasticityNeverSwingsBelowTheStart) {
 }
 
 TEST_F(TweenTest, KillAndKillTargetStopWithoutCompleting) {
-    GameObject& a = object();
-    GameObject& b = object();
+    SceneObject& a = object();
+    SceneObject& b = object();
     int completions = 0;
     TweenHandle h1 = tweens.move(a, {1, 0, 0}, 1.f).onComplete([&] { ++completions; });
     tweens.punchScale(a, {1, 1, 1}, 1.f, 3, 1.f).onComplete([&] { ++completions; });
@@ -183,8 +183,8 @@ TEST_F(TweenTest, KillAndKillTargetStopWithoutCompleting) {
 
 TEST_F(TweenTest, ADestroyedTargetEndsItsTweensSilently) {
     for (bool immediate : {false, true}) {
-        GameObject& o = object();
-        GameObject& child = tw.world().createObject("child", &o);
+        SceneObject& o = object();
+        SceneObject& child = tw.world().createObject("child", &o);
         int completions = 0;
         tweens.move(o, {1, 0, 0}, 0.3f).onComplete([&] { ++completions; });
         tweens.rotate(child, {0, 90, 0}, 0.3f).onComplete([&] { ++completions; });
@@ -200,7 +200,7 @@ TEST_F(TweenTest, ADestroyedTargetEndsItsTweensSilently) {
 }
 
 TEST_F(TweenTest, TimeScaleZeroStandsStill) {
-    GameObject& o = object();
+    SceneObject& o = object();
     tweens.move(o, {1, 0, 0}, 0.5f).ease(Ease::Linear);
     frames(2);
     tw.world().setTimeScale(0.f);
@@ -213,8 +213,8 @@ TEST_F(TweenTest, TimeScaleZeroStandsStill) {
 }
 
 TEST_F(TweenTest, CallbacksMayStartTweensAndDestroyTheirTarget) {
-    GameObject& bill = object();
-    GameObject& picture = object();
+    SceneObject& bill = object();
+    SceneObject& picture = object();
     bool arrived = false;
     tweens.move(bill, {0, 0, 3}, 0.2f).onComplete([&] {
         tw.world().destroyImmediate(bill);
@@ -228,7 +228,7 @@ TEST_F(TweenTest, CallbacksMayStartTweensAndDestroyTheirTarget) {
 }
 
 TEST_F(TweenTest, HandlesAreGenerationalSoAReusedSlotDoesNotReviveAnOldHandle) {
-    GameObject& o = object();
+    SceneObject& o = object();
     TweenHandle first = tweens.move(o, {1, 0, 0}, 0.1f);
     frames(2);
     TweenHandle second = tweens.move(o, {2, 0, 0}, 1.f);

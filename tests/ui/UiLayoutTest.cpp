@@ -44,7 +44,7 @@ protected:
             return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
         });
         tw.load([this](World& w) {
-            GameObject& canvas = w.createObject("HUD");
+            SceneObject& canvas = w.createObject("HUD");
             canvas.addComponent<UiCanvas>();
             auto& pill = w.createObject("Pill", &canvas).addComponent<UiImageElement>();
             pill.anchor = {0.5f, 1.f};
@@ -61,7 +61,7 @@ protected:
             right.anchor = {1.f, 1.f};
             right.offset = {-50.f, -60.f};
             right.size = {64.f, 64.f};
-            auto& fit = pill.gameObject().addComponent<UiPillLayout>();
+            auto& fit = pill.object().addComponent<UiPillLayout>();
             fit.icon = Ref<UiElement>(icon);
             fit.text = Ref<UiTextElement>(text);
             fit.fontSize = 40.f;
@@ -127,7 +127,7 @@ TEST_F(PillLayout, GrowsWithTheTextThenShrinksItBesideTheButtons) {
 
 TEST_F(PillLayout, KeepsClearOfAButtonAddedToTheRowAndOfTheNotch) {
     // A second button joins the row on the left (as ad buttons do); the notch pushes the row down.
-    GameObject& canvas = *tw.world().findObject("HUD");
+    SceneObject& canvas = *tw.world().findObject("HUD");
     auto& left = tw.world().createObject("Left", &canvas).addComponent<UiButtonElement>();
     left.anchor = {0.f, 1.f};
     left.offset = {60.f, -60.f};

@@ -15,15 +15,15 @@ namespace sp {
 class World;
 
 /// A scene object: name, tag, active flag, a place in the hierarchy, a local transform and the
-/// components it owns. Objects belong to their World; hold them by Ref<GameObject>.
-class GameObject {
+/// components it owns. Objects belong to their World; hold them by Ref<SceneObject>.
+class SceneObject {
 public:
-    GameObject(const GameObject&) = delete;
-    GameObject& operator=(const GameObject&) = delete;
-    ~GameObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
 
     World& world() const { return *world_; }
-    Ref<GameObject> ref() { return Ref<GameObject>(this); }
+    Ref<SceneObject> ref() { return Ref<SceneObject>(this); }
     RefBase refBase() const { return RefBase{slot_, gen_, RefBase::Kind::Object}; }
 
     const std::string& name() const { return name_; }
@@ -40,14 +40,14 @@ public:
     bool isDestroyed() const { return destroyed_; }
 
     // Hierarchy.
-    GameObject* parent() const { return parent_; }
-    const std::vector<GameObject*>& children() const { return children_; }
+    SceneObject* parent() const { return parent_; }
+    const std::vector<SceneObject*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    GameObject* child(int index) const;
+    SceneObject* child(int index) const;
     /// Re-parents (nullptr: a root). keepWorld keeps the world position, rotation and scale.
-    void setParent(GameObject* parent, bool keepWorld = true);
-    GameObject* root();
-    bool isDescendantOf(const GameObject& other) const;
+    void setParent(SceneObject* parent, bool keepWorld = true);
+    SceneObject* root();
+    bool isDescendantOf(const SceneObject& other) const;
 
     // Local transform.
     const glm::vec3& localPosition() const { return localPosition_; }
@@ -90,7 +90,7 @@ public:
 
 private:
     friend class World;
-    GameObject(World& world, std::string name);
+    SceneObject(World& world, std::string name);
     Component& attach(std::unique_ptr<Component> c, const ComponentType& type);
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
 
@@ -105,8 +105,8 @@ private:
     bool destroyed_ = false;
     bool pendingDestroy_ = false;
     bool survivesReload_ = false;
-    GameObject* parent_ = nullptr;
-    std::vector<GameObject*> children_;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
     glm::vec3 localPosition_{0.f};
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
@@ -123,7 +123,7 @@ glm::vec3 eulerFromQuat(const glm::quat& q);
 // ---- templates ----
 
 template <class T, class... Args>
-T& GameObject::addComponent(Args&&... args) {
+T& SceneObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from sp::Component");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
@@ -132,7 +132,7 @@ T& GameObject::addComponent(Args&&... args) {
 }
 
 template <class T>
-T* GameObject::getComponent() const {
+T* SceneObject::getComponent() const {
     for (auto& c : components_) {
         if (c->destroyed_) continue;
         if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -141,15 +141,15 @@ T* GameObject::getComponent() const {
 }
 
 template <class T>
-T* GameObject::getComponentInParent() const {
-    for (const GameObject* o = this; o; o = o->parent_) {
+T* SceneObject::getComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
         if (auto* t = o->getComponent<T>()) return t;
     }
     return nullptr;
 }
 
 template <class T>
-void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+void SceneObject::collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_ && !template_) return;
     if (!includeInactive && template_) return;
     for (auto& c : components_) {
@@ -160,14 +160,14 @@ void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive) c
 }
 
 template <class T>
-std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+std::vector<T*> SceneObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     collectInChildren(out, includeInactive);
     return out;
 }
 
 template <class T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
+T* SceneObject::getComponentInChildren(bool includeInactive) const {
     auto all = getComponentsInChildren<T>(includeInactive);
     return all.empty() ? nullptr : all.front();
 }

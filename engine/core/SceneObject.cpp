@@ -1,4 +1,4 @@
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,33 +9,33 @@
 
 namespace sp {
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
-GameObject::~GameObject() = default;
+SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+SceneObject::~SceneObject() = default;
 
-void GameObject::setActive(bool active) {
+void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (!destroyed_) world_->refreshActive(*this);
 }
 
-GameObject* GameObject::child(int index) const {
+SceneObject* SceneObject::child(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
     return children_[static_cast<size_t>(index)];
 }
 
-GameObject* GameObject::root() {
-    GameObject* o = this;
+SceneObject* SceneObject::root() {
+    SceneObject* o = this;
     while (o->parent_) o = o->parent_;
     return o;
 }
 
-bool GameObject::isDescendantOf(const GameObject& other) const {
-    for (const GameObject* o = this; o; o = o->parent_)
+bool SceneObject::isDescendantOf(const SceneObject& other) const {
+    for (const SceneObject* o = this; o; o = o->parent_)
         if (o == &other) return true;
     return false;
 }
 
-void GameObject::setParent(GameObject* parent, bool keepWorld) {
+void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_ || parent == this) return;
     if (parent && parent->isDescendantOf(*this)) return;  // would make a cycle
     if (parent && parent->destroyed_) {
@@ -62,20 +62,20 @@ void GameObject::setParent(GameObject* parent, bool keepWorld) {
     if (!destroyed_) world_->refreshActive(*this);
 }
 
-glm::mat4 GameObject::localToWorld() const {
+glm::mat4 SceneObject::localToWorld() const {
     glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(glm::mat4(1.f), localScale_);
     return parent_ ? parent_->localToWorld() * m : m;
 }
 
-glm::mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-glm::vec3 GameObject::position() const {
+glm::vec3 SceneObject::position() const {
     if (!parent_) return localPosition_;
     return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.f));
 }
 
-void GameObject::setPosition(const glm::vec3& p) {
+void SceneObject::setPosition(const glm::vec3& p) {
     if (!parent_) {
         localPosition_ = p;
         return;
@@ -83,24 +83,24 @@ void GameObject::setPosition(const glm::vec3& p) {
     localPosition_ = glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.f));
 }
 
-glm::quat GameObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
-void GameObject::setRotation(const glm::quat& q) {
+void SceneObject::setRotation(const glm::quat& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
 }
 
-glm::vec3 GameObject::eulerAngles() const { return eulerFromQuat(rotation()); }
-void GameObject::setEulerAngles(const glm::vec3& d) { setRotation(quatFromEuler(d)); }
-glm::vec3 GameObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
-void GameObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = quatFromEuler(d); }
+glm::vec3 SceneObject::eulerAngles() const { return eulerFromQuat(rotation()); }
+void SceneObject::setEulerAngles(const glm::vec3& d) { setRotation(quatFromEuler(d)); }
+glm::vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
+void SceneObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = quatFromEuler(d); }
 
-glm::vec3 GameObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
 
-glm::vec3 GameObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 GameObject::up() const { return rotation() * glm::vec3(0, 1, 0); }
-glm::vec3 GameObject::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 SceneObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 SceneObject::up() const { return rotation() * glm::vec3(0, 1, 0); }
+glm::vec3 SceneObject::right() const { return rotation() * glm::vec3(1, 0, 0); }
 
-void GameObject::lookAlong(const glm::vec3& fwd, const glm::vec3& upHint) {
+void SceneObject::lookAlong(const glm::vec3& fwd, const glm::vec3& upHint) {
     if (glm::dot(fwd, fwd) < 1e-12f) return;
     const glm::vec3 z = glm::normalize(fwd);
     glm::vec3 x = glm::cross(upHint, z);
@@ -110,7 +110,7 @@ void GameObject::lookAlong(const glm::vec3& fwd, const glm::vec3& upHint) {
     setRotation(glm::normalize(glm::quat_cast(glm::mat3(x, y, z))));
 }
 
-Component& GameObject::attach(std::unique_ptr<Component> c, const ComponentType& type) {
+Component& SceneObject::attach(std::unique_ptr<Component> c, const ComponentType& type) {
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = &type;
@@ -119,7 +119,7 @@ Component& GameObject::attach(std::unique_ptr<Component> c, const ComponentType&
     return ref;
 }
 
-void GameObject::removeComponent(Component& c) { world_->destroyImmediate(c); }
+void SceneObject::removeComponent(Component& c) { world_->destroyImmediate(c); }
 
 float wrapDegrees360(float d) {
     float r = std::fmod(d, 360.f);

@@ -16,7 +16,6 @@
 #include "app/GameSession.h"
 #include "app/RestaurantScene.h"
 #include "app/RunReport.h"
-#include "app/SceneDrawing.h"
 #include "app/Settings.h"
 #include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
@@ -28,10 +27,10 @@
 #include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
-#include "engine/backends/desktop/DesktopInputBridge.h"
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
-#include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/platform/sdl2/DesktopInputBridge.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
+#include "engine/platform/sdl2/SdlAudioDevice.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
@@ -129,8 +128,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     setup.scene.withSoundSamples = true;
     GameSession session(setup, std::move(store));
     RenderExtractor extractor;
-    extractor.addContributor([&session](World& w, RenderList& list) {
-        addSceneExtras(w, list);
+    extractor.addContributor([&session](World&, RenderList& list) {
         session.adScreen().draw(list);  // the ads' views lie above the game's HUD
     });
     RenderList list;

@@ -110,6 +110,7 @@ SampleScene::SampleScene(glm::ivec2 viewport) : viewport_(viewport) {}
 
 const RenderList& SampleScene::frame(float seconds) {
     build(seconds);
+    arranger_.arrange(list_);
     return list_;
 }
 
@@ -193,7 +194,7 @@ void SampleScene::build(float t) {
     burst.age = std::fmod(t, 1.2f);
     burst.duration = 1.2f;
     burst.count = 30;
-    l.particles.push_back(burst);
+    simulateParticles(burst, l.particles);
 
     // HUD.
     const float w = static_cast<float>(viewport_.x), h = static_cast<float>(viewport_.y);

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/render/RenderList.h"
+#include "engine/render/RenderListArranger.h"
 
 namespace sp {
 
@@ -15,6 +16,7 @@ public:
 private:
     void build(float seconds);
     RenderList list_;
+    RenderListArranger arranger_;
     glm::ivec2 viewport_;
 };
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
 
 int main() {
     const auto start = std::chrono::steady_clock::now();

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "SampleScene.h"
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
 
 int main(int argc, char** argv) {
     long frames = -1;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "SampleScene.h"
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "engine/anim/ParticleEffect.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace sp {
@@ -18,6 +19,23 @@ float ParticleEffect::age() const {
 bool ParticleEffect::isPlaying() const {
     const float a = age();
     return a >= 0.f && a < duration;
+}
+
+ParticleBurst ParticleEffect::burst() const {
+    ParticleBurst p;
+    p.position = object().position();
+    p.color = color;
+    p.age = age();
+    p.duration = duration;
+    p.count = count;
+    p.speed = speed;
+    p.size = size;
+    p.seed = seed_;
+    return p;
+}
+
+void ParticleEffect::simulate(std::vector<ParticleSprite>& out) const {
+    if (isPlaying()) simulateParticles(burst(), out);
 }
 
 }  // namespace sp

@@ -1,12 +1,15 @@
 #pragma once
 #include <cstdint>
+#include <vector>
+
 #include <glm/glm.hpp>
 
+#include "engine/anim/ParticleBurst.h"
 #include "engine/core/Component.h"
 
 namespace sp {
 
-/// A burst of particles at its object: started by code, drawn by the renderer while it runs.
+/// A burst of particles at its object: started by code, simulated for drawing while it runs.
 class ParticleEffect : public Component {
 public:
     glm::vec4 color{1.f, 0.85f, 0.25f, 1.f};
@@ -22,6 +25,11 @@ public:
     float age() const;
     int plays() const { return plays_; }
     uint32_t seed() const { return seed_; }
+
+    /// The running burst as it stands now, at the object's position.
+    ParticleBurst burst() const;
+    /// Appends this frame's particles (none unless playing).
+    void simulate(std::vector<ParticleSprite>& out) const;
 
 private:
     double startedAt_ = -1.0;

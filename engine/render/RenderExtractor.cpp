@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/anim/ParticleEffect.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"
@@ -9,10 +10,11 @@
 #include "engine/render/SceneLight.h"
 #include "engine/render/ShadowBlob.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/UiExtractor.h"
 
 namespace sp {
 
-void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out) const {
+void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out) {
     out.clearItems();
     if (MainCamera* cam = MainCamera::findMain(world)) {
         cam->setViewport(viewport);
@@ -38,7 +40,11 @@ void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out
         const glm::vec3 p = b->object().position();
         out.shadows.push_back(BlobShadow{{p.x, b->floorY, p.z}, b->radius, b->opacity});
     }
+    UiExtractor::addWorldItems(world, out);
+    for (ParticleEffect* fx : world.findAll<ParticleEffect>()) fx->simulate(out.particles);
+    UiExtractor::addScreenItems(world, out);
     for (const auto& [id, fn] : contributors_) fn(world, out);
+    arranger_.arrange(out);
 }
 
 int RenderExtractor::addContributor(Contributor fn) {

@@ -3,27 +3,31 @@
 #include <vector>
 
 #include "engine/render/RenderList.h"
+#include "engine/render/RenderListArranger.h"
 
 namespace sp {
 
 class World;
 
-/// Builds the frame's RenderList from the world after its step: the main camera, the light,
-/// every active MeshRenderer, SpriteRenderer and ShadowBlob. Other modules (the UI, particle
-/// effects) add their parts through contributors, called in the order added.
+/// Builds the frame's draw data (a RenderList) from the world after its step, in one place: the
+/// main camera and the light; every active MeshRenderer, SpriteRenderer and ShadowBlob; world
+/// texts and pictures; running particle effects, simulated; every canvas and the save notice
+/// (UiExtractor). Other modules (the ads' views) add their parts through contributors, called in
+/// the order added, after the rest. Last the list is arranged into draw order.
 class RenderExtractor {
 public:
     using Contributor = std::function<void(World&, RenderList&)>;
 
     /// Fills `out` (its item lists are cleared first). `viewport` is the screen size in pixels;
     /// the main camera is told it too.
-    void extract(World& world, glm::ivec2 viewport, RenderList& out) const;
+    void extract(World& world, glm::ivec2 viewport, RenderList& out);
     int addContributor(Contributor fn);
     void removeContributor(int id);
 
 private:
     std::vector<std::pair<int, Contributor>> contributors_;
     int nextId_ = 1;
+    RenderListArranger arranger_;
 };
 
 }  // namespace sp

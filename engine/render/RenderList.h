@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/anim/ParticleBurst.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -28,6 +29,9 @@ struct MeshInstance {
     std::shared_ptr<const Mesh> mesh;
     glm::mat4 world{1.0f};
     Material material;
+
+    /// Drawn blended, after every opaque mesh.
+    bool transparent() const { return material.color.a < 0.999f; }
 };
 
 /// A textured quad centred at a world point that always faces the camera (order bubbles).
@@ -44,24 +48,13 @@ enum class TextAlign { Left, Center, Right };
 /// Text placed at a world point, drawn at a constant pixel size facing the viewer.
 struct WorldLabel {
     glm::vec3 position{0.0f};
+    /// Where `position` falls on the screen: pixels x, y (origin bottom-left) and depth in z (not
+    /// above 0: behind the camera, not drawn). Filled in by RenderListArranger.
+    glm::vec3 screen{0.0f};
     std::string text;
     float pixelSize = 28.0f;
     glm::vec4 color{1.0f};
     glm::vec4 outlineColor{0.15f, 0.12f, 0.2f, 1.0f};  ///< alpha 0 = no outline
-};
-
-/// A burst of small particles flying out of a point and fading. The renderer derives every
-/// particle from (seed, index, age), so a burst is reproducible frame to frame.
-struct ParticleBurst {
-    glm::vec3 position{0.0f};
-    glm::vec4 color{1.0f, 0.85f, 0.2f, 1.0f};
-    float age = 0.0f;       ///< seconds since the burst started
-    float duration = 1.0f;  ///< seconds until every particle has faded
-    int count = 24;
-    float speed = 3.0f;  ///< initial speed, world units per second
-    float size = 0.15f;  ///< world units
-    float gravity = 6.0f;
-    std::uint32_t seed = 1;
 };
 
 /// A soft round shadow lying on the floor under an object.
@@ -105,15 +98,20 @@ struct UiText {
 /// The 2D screen layer, drawn in order on top of the scene.
 using UiItem = std::variant<UiPanel, UiImage, UiText>;
 
-/// A plain description of one frame: what the back-end draws, in this order: sky/clear,
-/// meshes, blob shadows, particles, billboards, world labels, then the UI items in order.
+/// One frame's draw data, built by the engine (RenderExtractor) and only uploaded and drawn by a
+/// back-end, in this order: sky/clear, meshes, blob shadows, particles, billboards, world labels,
+/// then the UI items in order. RenderListArranger puts meshes and billboards into the order they
+/// are drawn in and places the labels on the screen; the back-end keeps each list's order.
 struct RenderList {
     Camera camera;
     DirectionalLight light;
     glm::vec4 clearColor{0.96f, 0.86f, 0.74f, 1.0f};
+    /// Opaque before transparent; consecutive instances of one mesh and texture share a draw.
     std::vector<MeshInstance> meshes;
     std::vector<BlobShadow> shadows;
-    std::vector<ParticleBurst> particles;
+    /// Particles already simulated for this frame.
+    std::vector<ParticleSprite> particles;
+    /// Far to near, so that their soft edges blend over each other.
     std::vector<Billboard> billboards;
     std::vector<WorldLabel> labels;
     std::vector<UiItem> ui;

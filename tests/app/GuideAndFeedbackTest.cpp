@@ -8,8 +8,7 @@
 #include <string>
 
 #include "app/GameSession.h"
-#include "app/SceneDrawing.h"
-#include "engine/render/RenderList.h"
+#include "engine/render/RenderExtractor.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/MainCamera.h"
@@ -131,8 +130,7 @@ TEST(GuideAndFeedback, WorldLabelsCutByASideEdgeMoveIn) {
         label.height = 0.35f;
         world.step(1.f / 60.f);
         RenderList list;
-        list.camera = cam.camera();
-        addSceneExtras(world, list);
+        RenderExtractor().extract(world, {540, 960}, list);
         ASSERT_EQ(list.labels.size(), 1u);
         const WorldLabel& l = list.labels.front();
         const glm::vec3 at = list.camera.worldToScreen(l.position);

@@ -4,11 +4,10 @@
 #include <string>
 #include <variant>
 
-#include "app/SceneDrawing.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/render/RenderList.h"
+#include "engine/render/RenderExtractor.h"
 #include "support/TestWorld.h"
 
 namespace sp {
@@ -35,7 +34,7 @@ TEST(SaveNotice, ShownOnlyWhileProgressIsNotBeingSaved) {
         World world;
         world.setPrefs(&store);
         RenderList list;
-        addSceneExtras(world, list);
+        RenderExtractor().extract(world, {640, 480}, list);
         EXPECT_EQ(noticesIn(list), saving ? 0 : 1);
     }
     std::filesystem::remove_all(dir);

@@ -11,11 +11,10 @@
 
 #include "ads/OVAdBridge.h"
 #include "app/GameSession.h"
-#include "app/SceneDrawing.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
 #include "engine/ui/UiButtonElement.h"
@@ -65,10 +64,7 @@ TEST(AdScreens, TheBannerLiesBelowTheHudButtonsAndAnOpenInterstitialCoversTheGam
     const glm::ivec2 viewport = window->drawableSize();
     session.input().setScreenSize(glm::vec2(viewport));
     RenderExtractor extractor;
-    extractor.addContributor([&session](World& w, RenderList& list) {
-        addSceneExtras(w, list);
-        session.adScreen().draw(list);
-    });
+    extractor.addContributor([&session](World&, RenderList& list) { session.adScreen().draw(list); });
     RenderList list;
     auto frame = [&](const std::string& png) {
         extractor.extract(session.world(), viewport, list);

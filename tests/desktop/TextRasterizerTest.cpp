@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/backends/desktop/TextRasterizer.h"
+#include "engine/platform/sdl2/TextRasterizer.h"
 
 namespace sp {
 namespace {

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/platform/sdl2/SdlAudioDevice.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/UiTextElement.h"
 #include "phone/PhoneGame.h"

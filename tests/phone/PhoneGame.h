@@ -14,12 +14,11 @@
 #include <glm/glm.hpp>
 
 #include "app/GameSession.h"
-#include "app/SceneDrawing.h"
 #include "engine/ads_sdk/AdScreen.h"
-#include "engine/backends/desktop/DesktopInputBridge.h"
-#include "engine/backends/desktop/DesktopWindow.h"
-#include "engine/backends/desktop/GlRenderer.h"
-#include "engine/backends/desktop/PngWriter.h"
+#include "engine/platform/sdl2/DesktopInputBridge.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/gl3/GlRenderer.h"
+#include "engine/platform/sdl2/PngWriter.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
@@ -74,8 +73,7 @@ public:
         insets.top = screen.notch;
         session_->input().setSafeInsets(insets);
         GameSession* s = session_.get();
-        extractor_.addContributor([s](World& w, RenderList& list) {
-            addSceneExtras(w, list);
+        extractor_.addContributor([s](World&, RenderList& list) {
             s->adScreen().draw(list);  // the ads' views lie above the game's HUD
         });
         return true;

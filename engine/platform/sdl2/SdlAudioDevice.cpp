@@ -1,4 +1,4 @@
-#include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/platform/sdl2/SdlAudioDevice.h"
 
 #include <SDL.h>
 

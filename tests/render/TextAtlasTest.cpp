@@ -1,4 +1,4 @@
-#include "engine/backends/desktop/TextAtlas.h"
+#include "engine/render/TextAtlas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/backends/desktop/PngWriter.h"
+#include "engine/platform/sdl2/PngWriter.h"
 
 #include <stb_image_write.h>
 

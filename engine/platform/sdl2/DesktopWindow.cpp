@@ -1,6 +1,6 @@
 #include <epoxy/gl.h>
 // epoxy before any SDL GL header.
-#include "engine/backends/desktop/DesktopWindow.h"
+#include "engine/platform/sdl2/DesktopWindow.h"
 
 #include <SDL.h>
 

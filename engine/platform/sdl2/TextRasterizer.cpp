@@ -1,4 +1,4 @@
-#include "engine/backends/desktop/TextRasterizer.h"
+#include "engine/platform/sdl2/TextRasterizer.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

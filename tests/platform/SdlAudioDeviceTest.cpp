@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "engine/backends/desktop/SdlAudioDevice.h"
+#include "engine/platform/sdl2/SdlAudioDevice.h"
 #include "engine/core/Log.h"
 
 namespace sp {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/backends/desktop/DesktopInputBridge.h"
+#include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"

@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/backends/desktop/DesktopEvent.h"
+#include "engine/input/DesktopEvent.h"
 
 struct SDL_Window;
 

@@ -1,9 +1,9 @@
-#include "app/SceneDrawing.h"
+#include "engine/render/UiExtractor.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/anim/ParticleEffect.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/PictureLibrary.h"
@@ -59,10 +59,9 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
     }
 }
 
-/// A label cut by the left or right edge is moved sideways (along the camera's right) until the
-/// whole text is on the screen; its width is estimated from the glyph size. One whose place is
-/// off the screen altogether stays there.
-void keepOnScreen(const Camera& cam, WorldLabel& l) {
+}  // namespace
+
+void UiExtractor::keepOnScreen(const Camera& cam, WorldLabel& l) {
     const glm::vec3 at = cam.worldToScreen(l.position);
     if (at.z <= 0.f || l.text.empty()) return;
     const float halfWidth = 0.3f * l.pixelSize * static_cast<float>(l.text.size()) + 4.f;
@@ -79,9 +78,7 @@ void keepOnScreen(const Camera& cam, WorldLabel& l) {
     l.position += cam.right() * (shift / perUnit);
 }
 
-}  // namespace
-
-void addSceneExtras(World& world, RenderList& out) {
+void UiExtractor::addWorldItems(World& world, RenderList& out) {
     // Labels in the world keep their size relative to the HUD on every screen.
     const UiCanvas* hud = world.findFirst<UiCanvas>();
     const float labelScale = hud ? hud->scale() : 1.f;
@@ -102,19 +99,9 @@ void addSceneExtras(World& world, RenderList& out) {
         bb.color = pic->color;
         if (bb.texture) out.billboards.push_back(bb);
     }
-    for (ParticleEffect* fx : world.findAll<ParticleEffect>()) {
-        if (!fx->isPlaying()) continue;
-        ParticleBurst p;
-        p.position = fx->object().position();
-        p.color = fx->color;
-        p.age = fx->age();
-        p.duration = fx->duration;
-        p.count = fx->count;
-        p.speed = fx->speed;
-        p.size = fx->size;
-        p.seed = fx->seed();
-        out.particles.push_back(p);
-    }
+}
+
+void UiExtractor::addScreenItems(World& world, RenderList& out) {
     for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
     // A small notice at the bottom left while the save file takes no writes (the error line
     // in the log says why).

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "engine/backends/desktop/DesktopEvent.h"
+#include "engine/input/DesktopEvent.h"
 
 namespace sp {
 

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/backends/desktop/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 
 namespace sp {
 

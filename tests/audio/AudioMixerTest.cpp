@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/backends/desktop/AudioMixer.h"
+#include "engine/audio/AudioMixer.h"
 
 namespace sp {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/backends/desktop/DesktopInputBridge.h"
+#include "engine/platform/sdl2/DesktopInputBridge.h"
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"

@@ -1,0 +1,57 @@
+#include <epoxy/gl.h>
+// epoxy before any other GL header.
+#include "engine/platform/gl3/GlRenderer.h"
+
+#include "engine/platform/sdl2/PngWriter.h"
+
+namespace sp {
+
+GlRenderer::GlRenderer() = default;
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::init(std::string* error) {
+    gles_ = !epoxy_is_desktop_gl();
+    if (!meshes_.init(error) || !sprites_.init(error) || !ui_.init(error)) return false;
+    cache_.init();
+    return true;
+}
+
+void GlRenderer::clearOnly(const glm::vec4& color, glm::ivec2 viewport) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glClearColor(color.r, color.g, color.b, color.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::finish() { glFinish(); }
+
+void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
+    stats_ = Stats{};
+    ui_.prepare(list, cache_, stats_);
+    clearOnly(list.clearColor, viewport);
+    meshes_.draw(list, cache_, stats_);
+    sprites_.draw(list, cache_, stats_);
+    ui_.draw(viewport, stats_);
+    ui_.endFrame();
+    if (++frame_ % 300 == 0) cache_.sweep();
+}
+
+float GlRenderer::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
+    return ui_.textWidth(text, pixelSize, bold, outline);
+}
+
+std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    PngWriter::flipRows(px, size.x, size.y);
+    // The window is opaque: drop whatever alpha the blending left behind.
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return px;
+}
+
+bool GlRenderer::saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error) const {
+    return PngWriter::write(path, size.x, size.y, readPixels(size), error);
+}
+
+}  // namespace sp

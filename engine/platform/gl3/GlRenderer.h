@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/platform/gl3/GlDrawStats.h"
+#include "engine/platform/gl3/GlMeshPass.h"
+#include "engine/platform/gl3/GlResourceCache.h"
+#include "engine/platform/gl3/GlSpritePass.h"
+#include "engine/platform/gl3/GlUiPass.h"
+#include "engine/render/RenderList.h"
+
+namespace sp {
+
+/// Uploads and draws the engine's RenderList with OpenGL 3.3 core or OpenGL ES 3.0 (the same
+/// calls and shader sources on both; only GLSL's version line differs): lit meshes (one
+/// directional light plus ambient, instanced per mesh and texture), blob shadows, particles and
+/// billboards, world labels and the screen UI, each list in the order the engine gave it. Needs a
+/// current GL context (DesktopWindow) for its whole life.
+class GlRenderer {
+public:
+    using Stats = GlDrawStats;
+    /// Where the last frame drew a screen UI text (outline included).
+    using TextBox = GlUiPass::TextBox;
+
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Compiles the shaders; false (and `error`) when the driver refuses them.
+    bool init(std::string* error = nullptr);
+
+    /// Draws the whole frame into the back buffer at `viewport` pixels. The list's camera viewport
+    /// is used for projection; pass the same size.
+    void draw(const RenderList& list, glm::ivec2 viewport);
+    /// Only clears the back buffer (timing comparisons, the first frame).
+    void clearOnly(const glm::vec4& color, glm::ivec2 viewport);
+    /// Waits until the GPU has finished the frame (for timing).
+    void finish();
+
+    /// The back buffer's pixels, rows from the top down, RGBA8.
+    std::vector<std::uint8_t> readPixels(glm::ivec2 size) const;
+    /// Writes the back buffer as PNG (call after draw, before present).
+    bool saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error = nullptr) const;
+
+    const Stats& stats() const { return stats_; }
+    /// Width in pixels of a UI text line as this renderer draws it (outline included); the
+    /// rendered line is kept for drawing.
+    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
+    /// Where the last frame drew each screen UI text: tests check the layout.
+    const std::vector<TextBox>& uiTextBoxes() const { return ui_.textBoxes(); }
+    /// True when init found an OpenGL ES context.
+    bool gles() const { return gles_; }
+
+private:
+    // Declared first: the passes' GL objects go before the cached meshes and textures.
+    GlResourceCache cache_;
+    GlMeshPass meshes_;
+    GlSpritePass sprites_;
+    GlUiPass ui_;
+    long frame_ = 0;
+    bool gles_ = false;
+    Stats stats_;
+};
+
+}  // namespace sp

@@ -1,0 +1,200 @@
+#include <epoxy/gl.h>
+// epoxy before any other GL header.
+#include "engine/platform/gl3/GlShaders.h"
+
+namespace sp {
+namespace {
+
+// Lighting is worked out per vertex: software GL pays per pixel for every interpolated value
+// and every operation, and the shapes are either flat-faced (where per-vertex lighting is exact
+// for the diffuse part) or small on screen. The pixel shader only applies it to the texture.
+const char* const kMeshVs = R"(layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec3 iN0;
+layout(location = 8) in vec3 iN1;
+layout(location = 9) in vec3 iN2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in float iEmissive;
+uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCameraPos;
+out vec2 vUv;
+out vec4 vTint;  // colour times light (rgb), alpha
+out vec3 vAdd;   // highlight and rim added on top
+vec3 lightFactor(vec3 n, vec3 v, out vec3 add) {
+    vec3 l = -uLightDir;
+    // Slightly wrapped diffuse keeps the shaded sides soft and friendly.
+    float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
+    float hemi = 0.82 + 0.18 * n.y;
+    vec3 h = normalize(v + l);
+    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18;
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    add = (uLightColor * spec + vec3(rim)) * (1.0 - iEmissive);
+    // Emissive parts show their own colour: mix(lit, base, e) folded into factor and addend.
+    return mix(uAmbient * hemi + uLightColor * diffuse, vec3(1.0), iEmissive);
+}
+void main() {
+    vec4 world = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vec3 n = normalize(mat3(iN0, iN1, iN2) * aNormal);
+    vec3 v = normalize(uCameraPos - world.xyz);
+    vec3 add;
+    vTint = vec4(iColor.rgb * lightFactor(n, v, add), iColor.a);
+    vAdd = add;
+    vUv = aUv;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFs = R"(in vec2 vUv;
+in vec4 vTint;
+in vec3 vAdd;
+uniform sampler2D uTex;
+uniform bool uTextured;
+out vec4 fragColor;
+void main() {
+    // Plain materials skip the texture fetch. (Back faces are culled.)
+    vec4 base = uTextured ? texture(uTex, vUv) : vec4(1.0);
+    fragColor = vec4(base.rgb * vTint.rgb + vAdd, base.a * vTint.a);
+}
+)";
+
+const char* const kSpriteVs = R"(layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aShape;
+uniform mat4 uViewProj;
+out vec2 vUv;
+out vec4 vColor;
+out float vShape;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vShape = aShape;
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+const char* const kSpriteFs = R"(in vec2 vUv;
+in vec4 vColor;
+in float vShape;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    if (vShape < 0.5) {
+        fragColor = texture(uTex, vUv) * vColor;
+    } else {
+        float r = length(vUv * 2.0 - 1.0);
+        float a = vShape < 1.5 ? clamp((1.0 - r) * 6.0, 0.0, 1.0)   // particle: a crisp dot
+                               : pow(clamp(1.0 - r, 0.0, 1.0), 1.3);  // shadow: soft falloff
+        fragColor = vec4(vColor.rgb, vColor.a * a);
+    }
+    if (fragColor.a < 0.004) discard;
+}
+)";
+
+const char* const kUiVs = R"(layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aLocal;
+layout(location = 4) in vec2 aHalf;
+layout(location = 5) in vec2 aParam;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+out vec2 vLocal;
+out vec2 vHalf;
+out vec2 vParam;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vLocal = aLocal;
+    vHalf = aHalf;
+    vParam = aParam;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFs = R"(in vec2 vUv;
+in vec4 vColor;
+in vec2 vLocal;
+in vec2 vHalf;
+in vec2 vParam;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+    if (vParam.y < 0.5) {
+        fragColor = texture(uTex, vUv) * vColor;
+    } else {
+        float r = min(vParam.x, min(vHalf.x, vHalf.y));
+        vec2 q = abs(vLocal) - vHalf + r;
+        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+        fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
+    }
+    if (fragColor.a < 0.004) discard;
+}
+)";
+
+// One shader source for both APIs: the version line (and, for GLSL ES, the default precision)
+// is chosen when the renderer starts, from the context it finds.
+const char* versionLine(bool es) {
+    return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
+}
+
+unsigned compile(GLenum kind, const char* src, std::string* error) {
+    const GLuint s = glCreateShader(kind);
+    const char* parts[] = {versionLine(!epoxy_is_desktop_gl()), src};
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader compile failed: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+unsigned link(const char* vs, const char* fs, std::string* error) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link failed: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+unsigned GlShaders::meshProgram(std::string* error) { return link(kMeshVs, kMeshFs, error); }
+unsigned GlShaders::spriteProgram(std::string* error) { return link(kSpriteVs, kSpriteFs, error); }
+unsigned GlShaders::uiProgram(std::string* error) { return link(kUiVs, kUiFs, error); }
+int GlShaders::uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+}  // namespace sp

@@ -1,0 +1,202 @@
+#include <epoxy/gl.h>
+// epoxy before any other GL header.
+#include "engine/platform/gl3/GlUiPass.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "engine/platform/gl3/GlResourceCache.h"
+#include "engine/platform/gl3/GlShaders.h"
+
+namespace sp {
+
+GlUiPass::~GlUiPass() {
+    if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
+    if (buffer_) glDeleteBuffers(1, &buffer_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool GlUiPass::init(std::string* error) {
+    program_ = GlShaders::uiProgram(error);
+    if (!program_) return false;
+    screen_ = GlShaders::uniform(program_, "uScreen");
+    tex_ = GlShaders::uniform(program_, "uTex");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &buffer_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    const GLsizei us = sizeof(Vertex);
+    const std::pair<int, std::size_t> attrs[] = {{2, offsetof(Vertex, pos)},   {2, offsetof(Vertex, uv)},
+                                                 {4, offsetof(Vertex, color)}, {2, offsetof(Vertex, local)},
+                                                 {2, offsetof(Vertex, half)},  {2, offsetof(Vertex, param)}};
+    for (GLuint i = 0; i < 6; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribPointer(i, attrs[i].first, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(attrs[i].second));
+    }
+    glBindVertexArray(0);
+    return true;
+}
+
+void GlUiPass::quad(const ScreenRect& r, glm::vec4 color, float radius, float mode, GlDrawStats& stats, glm::vec4 uv) {
+    const glm::vec2 half(r.w * 0.5f, r.h * 0.5f);
+    // Rounded panels get a pixel of margin so their anti-aliased edge is not cut.
+    const float m = mode > 0.5f ? 1.0f : 0.0f;
+    const glm::vec2 c(r.x + half.x, r.y + half.y);
+    auto v = [&](float sx, float sy, float u, float vv) {
+        const glm::vec2 local(sx * (half.x + m), sy * (half.y + m));
+        return Vertex{c + local, {u, vv}, color, local, half, {radius, mode}};
+    };
+    const Vertex v0 = v(-1, -1, uv.x, uv.y), v1 = v(1, -1, uv.z, uv.y), v2 = v(1, 1, uv.z, uv.w),
+                 v3 = v(-1, 1, uv.x, uv.w);
+    verts_.insert(verts_.end(), {v0, v1, v2, v0, v2, v3});
+    ++stats.uiQuads;
+}
+
+void GlUiPass::useTexture(unsigned texture) {
+    if (texture == texture_) return;
+    const GLint first = batches_.empty() ? 0 : batches_.back().first + batches_.back().count;
+    const auto count = static_cast<GLsizei>(verts_.size()) - first;
+    if (count > 0) batches_.push_back(Batch{first, count, texture_});
+    texture_ = texture;
+}
+
+float GlUiPass::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
+    const TextRasterizer::Line* line = text_.line(text, pixelSize, bold, outline);
+    if (!line) return 0.0f;
+    const auto& tex = outline && line->outline ? line->outline : line->fill;
+    return static_cast<float>(tex->width());
+}
+
+bool GlUiPass::text(const UiText& t, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn) {
+    const bool outline = t.outlineColor.a > 0.0f;
+    const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
+    if (!line) return true;
+    const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
+    float x = t.position.x;
+    if (t.align == TextAlign::Center) x -= w * 0.5f;
+    if (t.align == TextAlign::Right) x -= w;
+    const float y = std::round(t.position.y - h * 0.5f);
+    x = std::round(x);
+    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering. A line that
+    // finds no room (when even a fresh atlas is full) is drawn from its own texture.
+    auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 color) {
+        const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+        TextAtlas::Slot slot;
+        if (!atlas_.place(*tex, &slot)) {
+            if (!atlasFresh_) return false;
+            useTexture(cache.texture(tex));
+            quad({left, bottom, tw, th}, color, 0.0f, 0.0f, stats);
+            return true;
+        }
+        const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
+        const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
+        useTexture(atlasTexture_);
+        quad({left, bottom, tw, th}, color, 0.0f, 0.0f, stats, uv);
+        return true;
+    };
+    if (drawn) *drawn = {x, y, w, h};
+    if (outline && line->outline) {
+        const float o = static_cast<float>(line->outlinePixels);
+        if (drawn)
+            *drawn = {x - o, y - o, static_cast<float>(line->outline->width()),
+                      static_cast<float>(line->outline->height())};
+        if (!draw(line->outline, x - o, y - o, t.outlineColor)) return false;
+    }
+    return draw(line->fill, x, y, t.color);
+}
+
+void GlUiPass::prepare(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats) {
+    verts_.clear();
+    batches_.clear();
+    textBoxes_.clear();
+    if (list.labels.empty() && list.ui.empty()) return;
+    if (!atlasTexture_) {
+        glGenTextures(1, &atlasTexture_);
+        glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.width(), atlas_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     atlas_.pixels().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    atlasFresh_ = false;
+    if (!gather(list, cache, stats)) {
+        // Full: start the atlas afresh with only this frame's texts.
+        atlas_.clear();
+        atlasFresh_ = true;
+        verts_.clear();
+        batches_.clear();
+        gather(list, cache, stats);
+    }
+    uploadAtlas();
+}
+
+bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats) {
+    bool fits = true;
+    const unsigned white = cache.white();
+    texture_ = white;
+    textBoxes_.clear();
+    for (const WorldLabel& l : list.labels) {
+        if (l.screen.z <= 0.0f) continue;
+        UiText t;
+        t.text = l.text;
+        t.position = {l.screen.x, l.screen.y};
+        t.pixelSize = l.pixelSize;
+        t.color = l.color;
+        t.outlineColor = l.outlineColor;
+        fits = text(t, cache, stats) && fits;
+    }
+    for (const UiItem& item : list.ui) {
+        if (const auto* p = std::get_if<UiPanel>(&item)) {
+            useTexture(white);
+            quad(p->rect, p->color, p->cornerRadius, 1.0f, stats);
+        } else if (const auto* im = std::get_if<UiImage>(&item)) {
+            useTexture(cache.texture(im->texture));
+            quad(im->rect, im->tint, 0.0f, 0.0f, stats);
+        } else if (const auto* tx = std::get_if<UiText>(&item)) {
+            ScreenRect box{};
+            fits = text(*tx, cache, stats, &box) && fits;
+            if (!tx->text.empty()) textBoxes_.push_back({tx->text, box});
+        }
+    }
+    useTexture(0);  // closes the last run
+    return fits;
+}
+
+void GlUiPass::uploadAtlas() {
+    int first = 0, last = 0;
+    if (!atlas_.takeDirtyRows(&first, &last)) return;
+    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const std::size_t offset = static_cast<std::size_t>(first) * atlas_.width() * 4;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, atlas_.width(), last - first, GL_RGBA, GL_UNSIGNED_BYTE,
+                    atlas_.pixels().data() + offset);
+}
+
+void GlUiPass::draw(glm::ivec2 viewport, GlDrawStats& stats) {
+    if (batches_.empty()) return;
+    glUseProgram(program_);
+    glUniform2f(screen_, static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+    glUniform1i(tex_, 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(),
+                 GL_STREAM_DRAW);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const Batch& b : batches_) {
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats.drawCalls;
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace sp

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/BuiltinMeshes.h"
@@ -87,7 +89,12 @@ TEST_F(RenderExtractorTest, OwnMeshCopyIsWhatGetsDrawnAndMainCameraConverts) {
     hidden->setActive(true);
     extractor.extract(world, {540, 960}, list);
     ASSERT_EQ(list.meshes.size(), 2u);
-    EXPECT_EQ(list.meshes[0].mesh->name(), "Cube Instance");
+    // The list is in draw order: find the cube by its place.
+    const auto drawnCube = std::find_if(list.meshes.begin(), list.meshes.end(), [](const MeshInstance& m) {
+        return glm::vec3(m.world[3]) == glm::vec3(1, 0.5f, 2);
+    });
+    ASSERT_NE(drawnCube, list.meshes.end());
+    EXPECT_EQ(drawnCube->mesh->name(), "Cube Instance");
 
     // The main camera learned the viewport: a point straight ahead lands in the middle.
     MainCamera* cam = MainCamera::findMain(world);

@@ -4,7 +4,7 @@
 #include "ads/OVAdmobManager.h"
 #include "ads/OV_AdPlay.h"
 #include "ads/OV_GlobalRef.h"
-#include "app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 
 #include <limits>
 

@@ -6,7 +6,7 @@
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"

@@ -1,15 +1,15 @@
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/AdSceneParts.h"
-#include "app/CharacterBuilder.h"
-#include "app/CustomerOutfit.h"
-#include "app/SceneBuilder.h"
-#include "app/SceneParts.h"
-#include "app/StressScene.h"
+#include "scene/AdSceneParts.h"
+#include "scene/CharacterBuilder.h"
+#include "scene/CustomerOutfit.h"
+#include "scene/SceneBuilder.h"
+#include "scene/SceneParts.h"
+#include "scene/StressScene.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"

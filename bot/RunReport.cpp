@@ -1,9 +1,9 @@
-#include "app/RunReport.h"
+#include "bot/RunReport.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "app/SceneQueries.h"
+#include "scene/SceneQueries.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

@@ -1,4 +1,4 @@
-#include "app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 
 #include <algorithm>
 #include <cmath>

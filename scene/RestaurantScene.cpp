@@ -29,6 +29,7 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/AreaProgress.h"
+#include "restaurant/art/GamePictures.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/BuyPadFill.h"
@@ -358,6 +359,7 @@ CustomerSpawner& buildSpawner(SceneBuilder& b, SceneObject& area, SceneObject& c
 }  // namespace
 
 std::function<void(World&)> restaurantScene(const SceneConfig& config) {
+    GamePictures::registerAll();
     return [config](World& w) {
         SceneBuilder b(w);
         const Palette p;

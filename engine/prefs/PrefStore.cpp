@@ -657,13 +657,14 @@ uint64_t PrefStore::checkpointsDone() const {
     return impl_->checkpointer ? impl_->checkpointer->checkpointsDone() : 0;
 }
 
-std::string PrefStore::defaultPath() {
+std::string PrefStore::defaultPath(std::string_view folder) {
+    const std::string inFolder = std::string(folder) + "/prefs.db";
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // The XDG rules ignore a relative XDG_DATA_HOME.
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/sunpetal-diner/prefs.db";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + inFolder;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/sunpetal-diner/prefs.db";
-    return "sunpetal-diner/prefs.db";
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/" + inFolder;
+    return inFolder;
 }
 
 }  // namespace sp

@@ -85,8 +85,9 @@ public:
     /// WAL size in pages at which a background checkpoint is asked for.
     static constexpr int kCheckpointPages = 1000;
 
-    /// The default path: $XDG_DATA_HOME/sunpetal-diner/prefs.db, else ~/.local/share/sunpetal-diner/prefs.db.
-    static std::string defaultPath();
+    /// The default path of the program whose per-user folder is named folder:
+    /// $XDG_DATA_HOME/folder/prefs.db, else ~/.local/share/folder/prefs.db, else folder/prefs.db.
+    static std::string defaultPath(std::string_view folder);
 
 private:
     struct Impl;

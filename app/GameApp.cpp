@@ -25,6 +25,7 @@
 #include "engine/device/Vibration.h"
 #include "engine/json/JsonError.h"
 #include "engine/json/JsonNode.h"
+#include "engine/json/JsonWriter.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/TextMetrics.h"
 
@@ -210,11 +211,24 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     if (options.timing) {
         while (clearMs.size() < 30) clearMs.push_back(timeClearFrame());
         const double full = median(frameMs), clear = median(clearMs);
-        std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "
-                    "\"first_frame_ms\": %.1f, \"frames\": %zu, \"step_ms_median\": %.3f, "
-                    "\"extract_ms_median\": %.3f, \"draw_ms_median\": %.3f, \"present_ms_median\": %.3f}\n",
-                    full, clear, clear > 0 ? full / clear : 0.0, firstFrameMs, frameMs.size(), median(stepMs),
-                    median(extractMs), median(drawMs), median(presentMs));
+        JsonWriter w;
+        w.beginObject();
+        const auto put = [&w](const char* key, double value, int decimals) {
+            w.key(key);
+            w.value(value, decimals);
+        };
+        put("frame_ms_median", full, 3);
+        put("clear_ms_median", clear, 3);
+        put("frame_ratio", clear > 0 ? full / clear : 0.0, 2);
+        put("first_frame_ms", firstFrameMs, 1);
+        w.key("frames");
+        w.value(static_cast<std::uint64_t>(frameMs.size()));
+        put("step_ms_median", median(stepMs), 3);
+        put("extract_ms_median", median(extractMs), 3);
+        put("draw_ms_median", median(drawMs), 3);
+        put("present_ms_median", median(presentMs), 3);
+        w.endObject();
+        std::printf("%s\n", w.spacedLine().c_str());
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);

@@ -1,28 +1,14 @@
 #include "bot/RunReport.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "scene/SceneQueries.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/json/JsonWriter.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/RunStats.h"
 
 namespace sp {
-namespace {
-// A number with at most 3 decimals and no trailing zeros (5 for 5.000, 0.25 for 0.250).
-std::string number(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", std::round(v * 1000.0) / 1000.0);
-    std::string s = buf;
-    while (!s.empty() && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
-}
-}  // namespace
 
 RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     RunReport r;
@@ -61,42 +47,53 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
 }
 
 std::string RunReport::toJson() const {
-    std::string out = "{";
-    auto add = [&](const char* key, const std::string& value) {
-        if (out.size() > 1) out += ", ";
-        out += "\"";
-        out += key;
-        out += "\": ";
-        out += value;
+    // Seconds with at most 3 decimals; counts as whole numbers; a moment that never came as null.
+    constexpr int kDecimals = 3;
+    JsonWriter w;
+    w.beginObject();
+    auto seconds = [&](const char* key, double v) {
+        w.key(key);
+        w.value(v, kDecimals);
     };
-    add("game_seconds", number(gameSeconds));
-    add("frames", std::to_string(frames));
-    add("wall_seconds", number(wallSeconds));
-    add("seed", std::to_string(seed));
-    add("money", std::to_string(money));
-    add("customers_spawned", std::to_string(customersSpawned));
-    add("customers_served", std::to_string(customersServed));
-    add("dishes_served_player", std::to_string(dishesServedPlayer));
-    add("dishes_served_waiters", std::to_string(dishesServedWaiters));
-    add("bills_collected", std::to_string(billsCollected));
-    add("purchases", std::to_string(purchases));
-    add("buy_points_left", std::to_string(buyPointsLeft));
-    add("tables_active", std::to_string(tablesActive));
-    add("waiters", std::to_string(waiters));
-    add("ads_shown", std::to_string(adsShown));
-    add("interstitials_shown", std::to_string(interstitialsShown));
-    add("rewarded_shown", std::to_string(rewardedShown));
-    add("app_open_shown", std::to_string(appOpenShown));
-    add("rewards_paid", std::to_string(rewardsPaid));
-    add("banners_loaded", std::to_string(bannersLoaded));
-    add("errors", std::to_string(errors));
-    add("seat_walk_mean_seconds", number(seatWalkMeanSeconds));
-    add("seat_walk_max_seconds", number(seatWalkMaxSeconds));
-    add("carried_max", std::to_string(carriedMax));
-    add("objects", std::to_string(objects));
-    add("first_purchase_seconds", firstPurchaseSeconds < 0 ? "null" : number(firstPurchaseSeconds));
-    add("all_bought_seconds", allBoughtSeconds < 0 ? "null" : number(allBoughtSeconds));
-    return out + "}";
+    auto count = [&](const char* key, std::int64_t v) {
+        w.key(key);
+        w.value(v);
+    };
+    auto moment = [&](const char* key, double v) {
+        w.key(key);
+        if (v < 0) w.null();
+        else w.value(v, kDecimals);
+    };
+    seconds("game_seconds", gameSeconds);
+    count("frames", frames);
+    seconds("wall_seconds", wallSeconds);
+    w.key("seed");
+    w.value(static_cast<std::uint64_t>(seed));
+    count("money", money);
+    count("customers_spawned", customersSpawned);
+    count("customers_served", customersServed);
+    count("dishes_served_player", dishesServedPlayer);
+    count("dishes_served_waiters", dishesServedWaiters);
+    count("bills_collected", billsCollected);
+    count("purchases", purchases);
+    count("buy_points_left", buyPointsLeft);
+    count("tables_active", tablesActive);
+    count("waiters", waiters);
+    count("ads_shown", adsShown);
+    count("interstitials_shown", interstitialsShown);
+    count("rewarded_shown", rewardedShown);
+    count("app_open_shown", appOpenShown);
+    count("rewards_paid", rewardsPaid);
+    count("banners_loaded", bannersLoaded);
+    count("errors", errors);
+    seconds("seat_walk_mean_seconds", seatWalkMeanSeconds);
+    seconds("seat_walk_max_seconds", seatWalkMaxSeconds);
+    count("carried_max", carriedMax);
+    count("objects", objects);
+    moment("first_purchase_seconds", firstPurchaseSeconds);
+    moment("all_bought_seconds", allBoughtSeconds);
+    w.endObject();
+    return w.spacedLine();
 }
 
 }  // namespace sp

@@ -600,7 +600,11 @@ struct PrefStore::Impl {
 
 PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
-    if (!path.empty()) impl_->open();
+    // An in-memory store is asked for by the constructor without a path, never by an empty one.
+    if (path.empty())
+        impl_->refuse("Preference store: an empty path names no file; nothing was written");
+    else
+        impl_->open();
 }
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}

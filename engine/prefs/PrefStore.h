@@ -44,7 +44,8 @@ namespace sp {
 /// Main thread only.
 class PrefStore {
 public:
-    /// Opens (or creates) the store at path. Never throws for a bad file: see above.
+    /// Opens (or creates) the store at path. Never throws for a bad file: see above. An empty
+    /// path is refused like a bad file.
     explicit PrefStore(const std::string& path);
     /// An in-memory store that writes nothing to disk (tests that do not care about files).
     PrefStore();

@@ -13,9 +13,10 @@
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
+#include "app/GameIdentity.h"
 #include "app/GameSession.h"
-#include "app/RestaurantScene.h"
-#include "app/RunReport.h"
+#include "scene/RestaurantScene.h"
+#include "bot/RunReport.h"
 #include "app/Settings.h"
 #include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
@@ -23,6 +24,7 @@
 #include "engine/device/Vibration.h"
 #include "engine/json/JsonError.h"
 #include "engine/json/JsonNode.h"
+#include "engine/json/JsonWriter.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/ui/TextMetrics.h"
 
@@ -72,7 +74,7 @@ private:
 int failAtStart(const Options& options, const std::string& message, bool log = true) {
     if (log) Log::error(message);
 #ifdef SUNPETAL_HAS_DESKTOP
-    if (!options.headless) DesktopWindow::showError("Sunpetal Diner", message);
+    if (!options.headless) DesktopWindow::showError(GameIdentity::kTitle, message);
 #else
     (void)options;
 #endif
@@ -101,6 +103,7 @@ double median(std::vector<double> v) {
 int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
                 std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed) {
     DesktopWindow::Options wo;
+    wo.title = GameIdentity::kTitle;
     wo.vsync = !options.timing;
     wo.gles = options.gles || settings.gles;
     if (settings.display.width > 0) wo.width = settings.display.width;
@@ -177,9 +180,9 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         extractor.extract(session.world(), viewport, list);
         const auto drawStart = Clock::now();
         renderer.draw(list, viewport);
-        if (finalFrame && !options.screenshotPath.empty()) {
+        if (finalFrame && options.screenshotPath) {
             std::string why;
-            if (!renderer.saveScreenshot(options.screenshotPath, viewport, &why)) {
+            if (!renderer.saveScreenshot(*options.screenshotPath, viewport, &why)) {
                 Log::error("the screenshot was not written: " + why);
                 exitStatus = 1;
             }
@@ -206,11 +209,24 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     if (options.timing) {
         while (clearMs.size() < 30) clearMs.push_back(timeClearFrame());
         const double full = median(frameMs), clear = median(clearMs);
-        std::printf("{\"frame_ms_median\": %.3f, \"clear_ms_median\": %.3f, \"frame_ratio\": %.2f, "
-                    "\"first_frame_ms\": %.1f, \"frames\": %zu, \"step_ms_median\": %.3f, "
-                    "\"extract_ms_median\": %.3f, \"draw_ms_median\": %.3f, \"present_ms_median\": %.3f}\n",
-                    full, clear, clear > 0 ? full / clear : 0.0, firstFrameMs, frameMs.size(), median(stepMs),
-                    median(extractMs), median(drawMs), median(presentMs));
+        JsonWriter w;
+        w.beginObject();
+        const auto put = [&w](const char* key, double value, int decimals) {
+            w.key(key);
+            w.value(value, decimals);
+        };
+        put("frame_ms_median", full, 3);
+        put("clear_ms_median", clear, 3);
+        put("frame_ratio", clear > 0 ? full / clear : 0.0, 2);
+        put("first_frame_ms", firstFrameMs, 1);
+        w.key("frames");
+        w.value(static_cast<std::uint64_t>(frameMs.size()));
+        put("step_ms_median", median(stepMs), 3);
+        put("extract_ms_median", median(extractMs), 3);
+        put("draw_ms_median", median(drawMs), 3);
+        put("present_ms_median", median(presentMs), 3);
+        w.endObject();
+        std::printf("%s\n", w.spacedLine().c_str());
     }
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
@@ -225,13 +241,12 @@ int runGame(const Options& options) {
     const auto start = Clock::now();
     // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
     // the game here, before anything is opened, shown or saved.
-    std::string settingsPath = options.settingsPath;
-    if (settingsPath.empty()) {
-        const std::string fallback = Settings::defaultPath();
-        if (!fallback.empty() && fileKindAt(fallback) != FileKind::Missing) settingsPath = fallback;
-    }
+    const std::optional<std::string> fallback = Settings::defaultPath();
+    std::optional<std::string> given = options.settingsPath;
+    if (!given && fallback && fileKindAt(*fallback) != FileKind::Missing) given = fallback;
+    const std::string settingsPath = given.value_or("");
     Settings settings;
-    if (!settingsPath.empty()) {
+    if (given) {
         try {
             settings = Settings::load(settingsPath);
         } catch (const SettingsError& e) {
@@ -239,13 +254,13 @@ int runGame(const Options& options) {
         }
         Log::info("settings: read " + settingsPath);
     } else {
-        const std::string looked = Settings::defaultPath();
-        Log::info("settings: no settings file" + (looked.empty() ? std::string() : " (looked for " + looked + ")") +
+        Log::info("settings: no settings file" + (fallback ? " (looked for " + *fallback + ")" : std::string()) +
                   "; using the defaults");
     }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
     // The device profile that the phone bridge's stand-in answers from (checked by Settings).
+    JavaBridge::global().setDesktopPackageName(GameIdentity::kPackageName);
     if (!settings.device.is_null()) {
         try {
             JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
@@ -275,7 +290,7 @@ int runGame(const Options& options) {
         if (auto error = AdsSettings::parse(settings.ads, setup.ads))
             return failAtStart(options, "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")");
     }
-    setup.savePath = options.savePath.empty() ? PrefStore::defaultPath() : options.savePath;
+    setup.savePath = options.savePath ? *options.savePath : PrefStore::defaultPath(GameIdentity::kFolder);
     setup.seed = seed;
     setup.autoplay = options.autoplay;
     setup.scene.developerKeys = options.devKeys || settings.developerKeys;
@@ -284,7 +299,7 @@ int runGame(const Options& options) {
 
     // The save: a path that is not a save file, or one in use by another copy of the game, stops
     // the game here with nothing written (the store has logged why).
-    auto store = std::make_unique<PrefStore>(setup.savePath);
+    auto store = std::make_unique<PrefStore>(*setup.savePath);
     if (store->refused()) return failAtStart(options, store->refusal(), false);
 
     if (!options.headless) {

@@ -4,7 +4,7 @@
 #include "ads/OVAdmobManager.h"
 #include "ads/OV_AdPlay.h"
 #include "ads/OV_GlobalRef.h"
-#include "app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 
 #include <limits>
 
@@ -48,7 +48,7 @@ private:
 
 GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) : store_(std::move(store)) {
     if (!store_)
-        store_ = setup.savePath.empty() ? std::make_unique<PrefStore>() : std::make_unique<PrefStore>(setup.savePath);
+        store_ = setup.savePath ? std::make_unique<PrefStore>(*setup.savePath) : std::make_unique<PrefStore>();
     RunStats::get().reset();
     // The ad package's process-wide state starts afresh with every game.
     ORVETH::OV::OV_GlobalRef::ResetForNewRun();

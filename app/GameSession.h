@@ -2,11 +2,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -30,7 +31,7 @@ class AdScreen;
 class GameSession {
 public:
     struct Setup {
-        std::string savePath;  ///< "" = an in-memory store
+        std::optional<std::string> savePath;  ///< absent: an in-memory store
         uint64_t seed = 1;
         SceneConfig scene;
         bool autoplay = false;

@@ -53,7 +53,7 @@ constexpr OptionSpec kOptions[] = {
      "device profile, developer keys (default, when it exists:\n"
      "$XDG_CONFIG_HOME/sunpetal-diner/settings.json)"},
     {"report", kReport, nullptr, "on exit, print one JSON object of run statistics as the last stdout line"},
-    {"screenshot", kScreenshot, "PATH", "windowed: write the last frame as a PNG before exiting"},
+    {"screenshot", kScreenshot, "PATH", "windowed, with --seconds: write the last frame as a PNG before exiting"},
     {"dev-keys", kDevKeys, nullptr, "switch the developer keyboard shortcuts on (P, R, M, S)"},
     {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks)"},
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},

@@ -11,10 +11,13 @@ struct Options {
     bool autoplay = false;
     std::optional<double> seconds;  ///< stop after this much game time; headless without it: until interrupted
     std::optional<uint64_t> seed;   ///< from the clock when absent
-    std::string savePath;           ///< "" = the per-user default
-    std::string settingsPath;       ///< "" = the per-user file when it exists
+    /// The paths given on the command line; each is absent when not given and never empty (an
+    /// empty one is refused). Not given: the per-user save, the per-user settings file when it
+    /// exists, no screenshot.
+    std::optional<std::string> savePath;
+    std::optional<std::string> settingsPath;
     bool report = false;
-    std::string screenshotPath;
+    std::optional<std::string> screenshotPath;
     bool devKeys = false;
     bool help = false;
     bool version = false;

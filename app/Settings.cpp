@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "app/GameIdentity.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -260,13 +262,14 @@ Settings Settings::load(const std::string& path) {
     }
 }
 
-std::string Settings::defaultPath() {
+std::optional<std::string> Settings::defaultPath() {
+    const std::string inFolder = std::string("/") + GameIdentity::kFolder + "/settings.json";
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     // The XDG rules ignore a relative XDG_CONFIG_HOME.
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/sunpetal-diner/settings.json";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + inFolder;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/sunpetal-diner/settings.json";
-    return "";
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.config" + inFolder;
+    return std::nullopt;
 }
 
 }  // namespace sp

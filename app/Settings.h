@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,7 +55,7 @@ struct Settings {
 
     /// Where the settings file is looked for when none is given:
     /// $XDG_CONFIG_HOME/sunpetal-diner/settings.json, else ~/.config/sunpetal-diner/settings.json.
-    static std::string defaultPath();
+    static std::optional<std::string> defaultPath();
 };
 
 /// Helpers for section readers. key is the dotted name of the value in the file (for example

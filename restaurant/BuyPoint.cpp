@@ -70,8 +70,7 @@ void BuyPoint::Spend() {
     Vibration::vibrate(30);
     purchaseAmount -= 1;
     world().prefs().setInt(key("PurchaseAmount"), purchaseAmount);
-    gm->collectedMoney -= 1;
-    gm->ShowAndSave();
+    gm->LessMoney(1);
     ShowPurchaseAmount();
     if (purchaseAmount > 0) return;
 

@@ -42,8 +42,7 @@ void GameManager::onUpdate() {
     if (in.keyDown(Key::P)) world().prefs().deleteAll();
     if (in.keyDown(Key::R)) world().requestReload();
     if (in.keyDown(Key::M)) {
-        collectedMoney = saturatingAdd(collectedMoney, 50);
-        ShowAndSave();
+        AddMoney(50);
     }
 }
 

@@ -67,8 +67,7 @@ void WaiterSpawner::SpawnWaiter() {
     if (!gm || gm->collectedMoney < buyAmount || !HasRoom()) return;
     PlayCue(world(), "WaiterSpawned");
     Spawn();
-    gm->collectedMoney = GameManager::saturatingAdd(gm->collectedMoney, -static_cast<int64_t>(buyAmount));
-    gm->ShowAndSave();
+    gm->LessMoney(buyAmount);
     buyAmount = GameManager::saturatingAdd(buyAmount, waiterIncreasePurchaseAmount);
     world().prefs().setInt(key("WaiterSpawnerBuyAmount"), buyAmount);
     waitersCount = GameManager::saturatingAdd(waitersCount, 1);

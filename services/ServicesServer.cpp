@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include "engine/json/JsonWriter.h"
 
 namespace sp {
 namespace {
@@ -17,7 +20,17 @@ bool readFile(const std::string& path, std::string& out) {
     return true;
 }
 
-std::string ipBody(const httplib::Request& req) { return "{\"ip\":\"" + req.remote_addr + "\"}"; }
+// A one-member JSON object, e.g. {"ip":"127.0.0.1"}.
+std::string oneMember(std::string_view key, std::string_view text) {
+    JsonWriter w;
+    w.beginObject();
+    w.key(key);
+    w.value(text);
+    w.endObject();
+    return w.text();
+}
+
+std::string ipBody(const httplib::Request& req) { return oneMember("ip", req.remote_addr); }
 
 }  // namespace
 
@@ -53,7 +66,7 @@ bool ServicesServer::start(std::string* error) {
     s.Post("/store-device-id", [record](const httplib::Request& req, httplib::Response& res) {
         if (!req.has_param("radio_id") || !req.has_param("device_id")) {
             res.status = 400;
-            res.set_content("{\"error\":\"radio_id and device_id are required\"}", "application/json");
+            res.set_content(oneMember("error", "radio_id and device_id are required"), "application/json");
             record(req, 400, "");
             return;
         }
@@ -68,7 +81,7 @@ bool ServicesServer::start(std::string* error) {
         std::string body;
         if (!readFile(dataDir + "/game-data-" + req.matches[1].str() + ".json", body)) {
             res.status = 404;
-            res.set_content("{\"error\":\"no such title\"}", "application/json");
+            res.set_content(oneMember("error", "no such title"), "application/json");
             record(req, 404, "");
             return;
         }

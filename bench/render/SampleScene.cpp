@@ -9,7 +9,7 @@
 
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/GeneratedTextures.h"
-#include "engine/render/UiImages.h"
+#include "restaurant/art/UiImages.h"
 
 namespace sp {
 namespace {

@@ -86,7 +86,6 @@ public:
     /// The clock of the last frame, seconds.
     double now() const { return now_; }
     /// Events waiting to be delivered.
-    size_t pendingEvents() const { return queue_.size(); }
 
     void beginFrame(World& world) override;
     /// Delivers every event due at time now (what beginFrame does with the world's clock).
@@ -125,7 +124,6 @@ private:
     double openedAt_ = 0.0;
     bool closeRequested_ = false;
     std::weak_ptr<BannerView> shownBanner_;
-    std::vector<std::weak_ptr<BannerView>> banners_;
     std::vector<std::weak_ptr<FullScreenAd>> ads_;
 
     std::array<int64_t, 4> opened_{};

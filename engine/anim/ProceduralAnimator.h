@@ -8,7 +8,7 @@
 namespace sp {
 
 /// Animates a figure built from shapes by its animation parameters: a walking or running bob
-/// with swinging arms and legs ("Run", "isWalking"), sitting (a seated customer: "isWalking" off
+/// with swinging arms and legs ("Run", "isWalking"), sitting (a seated guest: "isWalking" off
 /// after having walked), eating arm movement ("isEating") and a victory hop ("isVictory").
 /// It only moves the limbs under `figure`; the object itself is moved by game code.
 class ProceduralAnimator : public Component {
@@ -16,7 +16,7 @@ public:
     Ref<AnimationParams> params;
     Ref<SceneObject> figure;  ///< the root of the shapes (lowered when sitting, bobbing when walking)
     Ref<SceneObject> leftArm, rightArm, leftLeg, rightLeg;
-    /// Characters that sit down when they stop walking (customers); others just stand.
+    /// Characters that sit down when they stop walking (seated guests); others just stand.
     bool sitsWhenIdle = false;
     float strideRate = 9.f;  ///< radians per second of the swing
 

@@ -44,7 +44,6 @@ public:
     void setEnabled(bool enabled);
     /// Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
-    bool isStarted() const { return started_; }
 
     /// Lookup shorthands on the component's object.
     template <class T> T* getComponent() const;

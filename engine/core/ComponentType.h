@@ -12,8 +12,8 @@ class Component;
 
 /// Methods of a component class that can be called by name (delayed calls). A class lists them once:
 ///
-///     static const MethodTable<Customer>& methods() {
-///         static const MethodTable<Customer> table{{"EatingTime", &Customer::EatingTime}};
+///     static const MethodTable<Door>& methods() {
+///         static const MethodTable<Door> table{{"Close", &Door::Close}};
 ///         return table;
 ///     }
 template <class T>

@@ -8,7 +8,6 @@ namespace sp {
 namespace {
 struct LogState {
     long errors = 0;
-    long infos = 0;
     bool echo = true;
     bool echoInfo = true;
     int nextSink = 1;
@@ -27,7 +26,7 @@ std::recursive_mutex& logMutex() {
 void write(LogLine::Channel channel, std::string_view text) {
     std::lock_guard lock(logMutex());
     LogState& s = state();
-    if (channel == LogLine::Channel::Error) ++s.errors; else ++s.infos;
+    if (channel == LogLine::Channel::Error) ++s.errors;
     if (s.echo && (s.echoInfo || channel == LogLine::Channel::Error)) {
         std::fprintf(stderr, "%s%.*s\n", channel == LogLine::Channel::Error ? "[error] " : "",
                      static_cast<int>(text.size()), text.data());
@@ -50,14 +49,9 @@ long Log::errorCount() {
     std::lock_guard lock(logMutex());
     return state().errors;
 }
-long Log::infoCount() {
-    std::lock_guard lock(logMutex());
-    return state().infos;
-}
 void Log::resetCounters() {
     std::lock_guard lock(logMutex());
     state().errors = 0;
-    state().infos = 0;
 }
 void Log::setEcho(bool echo) {
     std::lock_guard lock(logMutex());

@@ -23,7 +23,6 @@ public:
 
     /// Number of error lines written since start (or since resetCounters()).
     static long errorCount();
-    static long infoCount();
     static void resetCounters();
 
     /// When false, lines are not echoed to stderr (captures still see them).

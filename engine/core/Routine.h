@@ -10,11 +10,11 @@ class World;
 /// A wait-and-resume routine: a C++20 coroutine owned by a component. It runs up to its first
 /// `co_await`, then resumes on game time; it ends with its component.
 ///
-///     Routine DestroyIfNoCustomer() {
+///     Routine DestroyIfNobodyCame() {
 ///         co_await WaitSeconds{3.f};
 ///         ...
 ///     }
-///     startRoutine(DestroyIfNoCustomer());
+///     startRoutine(DestroyIfNobodyCame());
 class Routine {
 public:
     struct promise_type {

@@ -43,12 +43,17 @@ void JavaBridge::useDesktopProfile(std::string_view versionName) {
     setStaticField(kBuildVersionClass, "SECURITY_PATCH", "2022-01-05");
     setStaticField(kPlayerClass, "currentActivity", JavaObject("activity"));
     setMethod("activity", "getPackageManager", JavaObject("packageManager"));
-    setMethod("activity", "getPackageName", "com.sunpetal.diner");
+    setMethod("activity", "getPackageName", JavaValue(desktopPackageName_));
     setMethod("packageManager", "getPackageInfo", JavaObject("packageInfo"));
     setField("packageInfo", "versionName", JavaValue(std::string(versionName)));
     setStaticMethod(kAdvertisingIdClient, "getAdvertisingIdInfo", JavaObject("advertisingIdInfo"));
     // A desktop has no advertising id; Android hands out the zeroed one when tracking is limited.
     setMethod("advertisingIdInfo", "getId", "00000000-0000-0000-0000-000000000000");
+}
+
+void JavaBridge::setDesktopPackageName(std::string_view packageName) {
+    desktopPackageName_ = std::string(packageName);
+    setMethod("activity", "getPackageName", JavaValue(desktopPackageName_));
 }
 
 void JavaBridge::clear() {

@@ -19,7 +19,7 @@ namespace sp {
 /// Profile JSON (the "device" section of the settings file), merged onto the current profile:
 ///
 ///     {"classes": {"android.os.Build$VERSION": {"fields": {"RELEASE": "12", "SDK_INT": 31}}},
-///      "objects": {"activity": {"methods": {"getPackageName": "com.sunpetal.diner"}}},
+///      "objects": {"activity": {"methods": {"getPackageName": "com.example.game"}}},
 ///      "remove_classes": ["com.google.android.gms.ads.identifier.AdvertisingIdClient"]}
 ///
 /// A member's value is a string (String), an integer (int), null, {"object": "<object id>"} or
@@ -29,7 +29,7 @@ namespace sp {
 class JavaBridge {
 public:
     /// The engine's Android player class; its static field "currentActivity" is the activity.
-    static constexpr std::string_view kPlayerClass = "com.sunpetal.engine.Player";
+    static constexpr std::string_view kPlayerClass = "sp.engine.Player";
     static constexpr std::string_view kDefaultVersionName = "1.0.0";
 
     /// Starts with the desktop profile for kDefaultVersionName.
@@ -38,9 +38,12 @@ public:
     /// The process-wide bridge.
     static JavaBridge& global();
 
-    /// Replaces the profile by the desktop one: Android 12 (SDK 31), package "com.sunpetal.diner"
-    /// with the given version name, a zeroed advertising id.
+    /// Replaces the profile by the desktop one: Android 12 (SDK 31), the desktop package name (see
+    /// setDesktopPackageName) with the given version name, a zeroed advertising id.
     void useDesktopProfile(std::string_view versionName);
+    /// The package name the desktop profile answers with (the game gives its own at start; empty
+    /// until then). Sets it on the current profile's activity too.
+    void setDesktopPackageName(std::string_view packageName);
     /// Forgets every class and object.
     void clear();
     /// Merges a profile section (format above) onto the current profile. Entries of the wrong shape
@@ -92,6 +95,7 @@ private:
     Owners classes_;
     Owners objects_;
     std::vector<std::string> calls_;
+    std::string desktopPackageName_;
 };
 
 }  // namespace sp

@@ -1,6 +1,7 @@
 #include "engine/json/JsonWriter.h"
 
 #include <cassert>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -53,7 +54,19 @@ void JsonWriter::key(std::string_view name) {
     state_->hasKey = true;
 }
 void JsonWriter::value(std::int64_t number) { state_->place(Json(number)); }
+void JsonWriter::value(std::uint64_t number) { state_->place(Json(number)); }
 void JsonWriter::value(double number) { state_->place(Json(number)); }
+void JsonWriter::value(double number, int maxDecimals) {
+    const double scale = std::pow(10.0, maxDecimals);
+    const double rounded = std::round(number * scale) / scale;
+    // A whole value is written as an integer ("5", not "5.0"); the shortest text of any other
+    // rounded value has at most maxDecimals decimals.
+    constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
+    if (rounded == std::trunc(rounded) && std::abs(rounded) < kExactIntegers)
+        state_->place(Json(static_cast<std::int64_t>(rounded)));
+    else
+        state_->place(Json(rounded));
+}
 void JsonWriter::value(bool flag) { state_->place(Json(flag)); }
 void JsonWriter::value(std::string_view text) { state_->place(Json(std::string(text))); }
 void JsonWriter::null() { state_->place(Json(nullptr)); }
@@ -61,6 +74,42 @@ void JsonWriter::null() { state_->place(Json(nullptr)); }
 std::string JsonWriter::text(bool pretty) const {
     // Invalid UTF-8 in a record's text is written with replacement characters rather than failing.
     return state_->root.dump(pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+void writeSpaced(const Json& v, std::string& out) {
+    if (v.is_object()) {
+        out += '{';
+        bool first = true;
+        for (const auto& [k, member] : v.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += Json(k).dump(-1, ' ', false, Json::error_handler_t::replace);
+            out += ": ";
+            writeSpaced(member, out);
+        }
+        out += '}';
+    } else if (v.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const Json& element : v) {
+            if (!first) out += ", ";
+            first = false;
+            writeSpaced(element, out);
+        }
+        out += ']';
+    } else {
+        out += v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+}  // namespace
+
+std::string JsonWriter::spacedLine() const {
+    std::string out;
+    writeSpaced(state_->root, out);
+    return out;
 }
 
 }  // namespace sp

@@ -23,13 +23,20 @@ public:
     void key(std::string_view name);
 
     void value(std::int64_t number);
+    void value(std::uint64_t number);
     void value(double number);
+    /// number rounded to at most maxDecimals decimals and written without trailing zeros (5 for
+    /// 5.000, 0.25 for 0.250, 0 for -0.000).
+    void value(double number, int maxDecimals);
     void value(bool flag);
     void value(std::string_view text);
     void null();
 
     /// The finished value: compact, or indented by four spaces when pretty.
     std::string text(bool pretty = false) const;
+    /// The finished value on one line with a space after every ',' and ':' between members and
+    /// elements: {"a": 1, "b": [2, 3]}.
+    std::string spacedLine() const;
 
 private:
     struct State;

@@ -83,8 +83,6 @@ public:
     /// The Detour mesh, shared so that a crowd can keep the mesh it was set up with alive until
     /// it moves over to a new one. Null when not ready().
     std::shared_ptr<dtNavMesh> detourMesh() const { return mesh_; }
-    /// A query object over the current mesh (main thread only). Null when not ready().
-    dtNavMeshQuery* detourQuery() const { return query_.get(); }
 
 private:
     struct QueryDeleter {

@@ -4,7 +4,7 @@
 namespace sp {
 
 /// A box volume. It turns with its object's yaw (rotation about +Y) only: pitch and roll are
-/// ignored, which is all the restaurant's upright furniture needs.
+/// ignored, which is all upright furniture needs.
 class BoxCollider : public Collider {
   public:
     glm::vec3 size{1.f};  ///< full extents in the object's local units

@@ -16,7 +16,7 @@ class World;
 ///
 /// A pair of colliders is in contact while their volumes overlap, they sit on different objects,
 /// at least one of them is a trigger and their filters let them meet (Collider::layer and
-/// Collider::meets); two triggers report each other too (a dish's trigger meets a table's trigger
+/// Collider::meets); two triggers report each other too (an item's trigger meets a shelf's trigger
 /// box), two solid colliders never do. The character capsule is a solid collider here, so it meets
 /// every trigger volume it walks into that its filter lets through. Pairs the filters rule out
 /// are rejected before any bounds test and never become contacts.

@@ -600,7 +600,11 @@ struct PrefStore::Impl {
 
 PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
-    if (!path.empty()) impl_->open();
+    // An in-memory store is asked for by the constructor without a path, never by an empty one.
+    if (path.empty())
+        impl_->refuse("Preference store: an empty path names no file; nothing was written");
+    else
+        impl_->open();
 }
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
@@ -657,13 +661,14 @@ uint64_t PrefStore::checkpointsDone() const {
     return impl_->checkpointer ? impl_->checkpointer->checkpointsDone() : 0;
 }
 
-std::string PrefStore::defaultPath() {
+std::string PrefStore::defaultPath(std::string_view folder) {
+    const std::string inFolder = std::string(folder) + "/prefs.db";
     const char* xdg = std::getenv("XDG_DATA_HOME");
     // The XDG rules ignore a relative XDG_DATA_HOME.
-    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/sunpetal-diner/prefs.db";
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/" + inFolder;
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/sunpetal-diner/prefs.db";
-    return "sunpetal-diner/prefs.db";
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/share/" + inFolder;
+    return inFolder;
 }
 
 }  // namespace sp

@@ -44,7 +44,8 @@ namespace sp {
 /// Main thread only.
 class PrefStore {
 public:
-    /// Opens (or creates) the store at path. Never throws for a bad file: see above.
+    /// Opens (or creates) the store at path. Never throws for a bad file: see above. An empty
+    /// path is refused like a bad file.
     explicit PrefStore(const std::string& path);
     /// An in-memory store that writes nothing to disk (tests that do not care about files).
     PrefStore();
@@ -85,8 +86,9 @@ public:
     /// WAL size in pages at which a background checkpoint is asked for.
     static constexpr int kCheckpointPages = 1000;
 
-    /// The default path: $XDG_DATA_HOME/sunpetal-diner/prefs.db, else ~/.local/share/sunpetal-diner/prefs.db.
-    static std::string defaultPath();
+    /// The default path of the program whose per-user folder is named folder:
+    /// $XDG_DATA_HOME/folder/prefs.db, else ~/.local/share/folder/prefs.db, else folder/prefs.db.
+    static std::string defaultPath(std::string_view folder);
 
 private:
     struct Impl;

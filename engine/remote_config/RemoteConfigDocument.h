@@ -6,7 +6,7 @@
 
 namespace sp {
 
-/// The remote-config document: a JSON object of key to text, such as {"abl_sunpetal_diner": "2"}.
+/// The remote-config document: a JSON object of key to text, such as {"feature_level": "2"}.
 /// A number or a boolean member reads as its JSON text ("2", "true"); a member that is null, an
 /// object or an array makes the whole document unreadable, and so does anything but an object.
 /// Returns the values, or nothing with why in error.

@@ -20,7 +20,7 @@ class TweenSystem;
 enum class TweenSpace { World, Local };
 
 /// Returned by the start functions of TweenSystem to configure the new tween at once:
-///     tweens.jump(dish, target, 2.f, 1, 0.3f, TweenSpace::Local).onComplete([..] { .. });
+///     tweens.jump(item, target, 2.f, 1, 0.3f, TweenSpace::Local).onComplete([..] { .. });
 class TweenBuilder {
   public:
     TweenBuilder(TweenSystem& system, TweenHandle handle) : system_(&system), handle_(handle) {}

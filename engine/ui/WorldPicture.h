@@ -7,7 +7,7 @@
 namespace sp {
 
 /// A named picture drawn in the world at its object's position as a quad facing the camera
-/// (order bubbles above customers).
+/// (speech bubbles above characters).
 class WorldPicture : public Component {
 public:
     std::string picture;

@@ -6,7 +6,7 @@
 
 #include "ads/OV_GlobalRef.h"
 #include "app/GameSession.h"
-#include "app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/Log.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -24,7 +26,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-GameSession::Setup setup(const std::string& save, uint64_t seed) {
+GameSession::Setup setup(const std::optional<std::string>& save, uint64_t seed) {
     GameSession::Setup s;
     s.savePath = save;
     s.seed = seed;
@@ -43,7 +45,7 @@ struct Pad {
 
 /// Reads the pad's full price and place off the shipped scene (an in-memory store).
 Pad readPad() {
-    GameSession session(setup("", 1));
+    GameSession session(setup(std::nullopt, 1));
     session.step(kFrame);
     Pad pad;
     if (SceneObject* o = session.world().findObject(kPadName))

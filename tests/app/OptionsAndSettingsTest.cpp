@@ -142,6 +142,19 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
     EXPECT_EQ(readBytes(save), bytes);
 }
 
+// An empty path is never taken for "not given": the game stops before opening anything and says
+// which option had it.
+TEST_F(CommandLineTable, AnEmptyPathIsRefusedByName) {
+    const std::string save = savedGame();
+    const std::string bytes = readBytes(save);
+    for (const char* option : {"--save", "--settings", "--screenshot"}) {
+        const auto r = GameProcess::run({"--headless", "--save", save, option, ""});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_TRUE(has(r.err, std::string(option) + " needs a path, got an empty one")) << option << ": " << r.err;
+    }
+    EXPECT_EQ(readBytes(save), bytes);
+}
+
 // The README's option list is the help text, line for line.
 TEST(CommandLineHelp, TheReadmeListsExactlyWhatHelpPrints) {
     const auto r = GameProcess::run({"--help"});

@@ -1,6 +1,8 @@
 // The shipped restaurant started again on a save, and reloaded: everything bought works at once.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -28,7 +30,7 @@ namespace {
 
 constexpr float kFrame = 1.f / 60.f;
 
-GameSession::Setup setup(const std::string& save, bool developerKeys = false) {
+GameSession::Setup setup(const std::optional<std::string>& save, bool developerKeys = false) {
     GameSession::Setup s;
     s.savePath = save;
     s.seed = 5;
@@ -124,7 +126,7 @@ TEST(ShippedScene, TheMusicManagerAndTheDeveloperLogExistAndSurviveAReload) {
     Log::setEcho(false);
     for (bool keys : {false, true}) {
         SCOPED_TRACE(keys ? "developer keys on" : "developer keys off");
-        GameSession session(setup("", keys));
+        GameSession session(setup(std::nullopt, keys));
         session.step(kFrame);
         using ORVETH::OV::OVAudioManager;
         OVAudioManager* music = OVAudioManager::instance;
@@ -166,7 +168,7 @@ TEST(ShippedScene, TheMusicManagerAndTheDeveloperLogExistAndSurviveAReload) {
 
 TEST(ShippedScene, AHeadlessGameKeepsNoRecordOfItsSoundsUnlessAsked) {
     Log::setEcho(false);
-    GameSession::Setup s = setup("");
+    GameSession::Setup s = setup(std::nullopt);
     s.autoplay = true;
     GameSession session(s);
     session.runFor(60.0);

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdIdFailure{"NullInfo", [](JavaBridge& b) { b.setStaticMethod(kAdClient, "getAdvertisingIdInfo", sp::JavaValue()); },
                     "error fetching adv id: Java object is null"},
         AdIdFailure{"NoActivity", [](JavaBridge& b) { b.removeClass(JavaBridge::kPlayerClass); },
-                    "error fetching adv id: java.lang.ClassNotFoundException: com.sunpetal.engine.Player"}),
+                    "error fetching adv id: java.lang.ClassNotFoundException: sp.engine.Player"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RandomNumberText : public ::testing::Test {

@@ -1,4 +1,4 @@
-#include "app/RunReport.h"
+#include "bot/RunReport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameSession.h"
-#include "app/RunReport.h"
+#include "bot/RunReport.h"
 #include "engine/core/Log.h"
 #include "restaurant/RunStats.h"
 #include "restaurant/Table.h"

@@ -69,7 +69,7 @@ TEST(JavaBridge, ProfileSectionMergesOntoTheCurrentProfile) {
                                                             "BAD": true}}},
         "objects": {"advertisingIdInfo": {"methods": {"getId": {"throws": "java.io.IOException: offline"}}},
                     "extra": {"fields": {"self": {"object": "extra"}}}},
-        "remove_classes": ["com.sunpetal.engine.Player"]})"));
+        "remove_classes": ["sp.engine.Player"]})"));
     const JavaClass version = bridge.findClass(kVersion);
     EXPECT_EQ(bridge.staticField(version, "RELEASE").text(), "14");
     EXPECT_EQ(bridge.staticField(version, "SDK_INT").toInt(), 34);

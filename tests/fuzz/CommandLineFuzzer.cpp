@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (options->seconds) check(*options->seconds >= 0.0 && *options->seconds <= sp::Options::kMaxSeconds);
     check(options->stressTables >= -1 && options->stressTables <= sp::Options::kMaxStress);
     check(options->stressWaiters >= 0 && options->stressWaiters <= sp::Options::kMaxStress);
-    for (const std::string* path : {&options->savePath, &options->settingsPath, &options->screenshotPath}) {
+    for (const std::optional<std::string>* path : {&options->savePath, &options->settingsPath, &options->screenshotPath}) {
         // A path is either not given or given in full: never an empty one.
-        check(path->find('\0') == std::string::npos);
+        check(!*path || (!(*path)->empty() && (*path)->find('\0') == std::string::npos));
     }
     // The same words parse the same way a second time (the parser keeps no state between runs).
     std::string again;

@@ -108,6 +108,17 @@ TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
     EXPECT_EQ(log.errorCount(), 2);
 }
 
+TEST(PrefStoreDamage, AnEmptyPathIsRefused) {
+    TempDir dir;
+    LogCapture log;
+    PrefStore store("");
+    EXPECT_TRUE(store.refused());
+    EXPECT_EQ(log.errorCount(), 1);
+    store.setInt("MoneyAmount", 4);
+    store.commitFrame();
+    EXPECT_EQ(store.getInt("MoneyAmount"), 4);
+}
+
 TEST(PrefStoreDamage, UnusablePathFallsBackToMemory) {
     TempDir dir;
     // A plain file where the parent folder should be: nothing can be created below it.

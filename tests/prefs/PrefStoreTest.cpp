@@ -309,7 +309,7 @@ TEST(PrefStoreDefaultPath, FollowsXdgDataHome) {
     for (const auto& c : cases) {
         put("XDG_DATA_HOME", c.xdg ? std::optional<std::string>(c.xdg) : std::nullopt);
         put("HOME", c.home ? std::optional<std::string>(c.home) : std::nullopt);
-        EXPECT_EQ(PrefStore::defaultPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(PrefStore::defaultPath("sunpetal-diner"), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
     put("XDG_DATA_HOME", xdg);
     put("HOME", home);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/render/GeneratedTextures.h"
 #include "engine/render/PictureLibrary.h"
-#include "engine/render/UiImages.h"
 
 namespace sp {
 namespace {
@@ -62,44 +62,25 @@ TEST(GeneratedTextures, SameTextureEveryRun) {
     EXPECT_EQ(GeneratedTextures::woodPlanks()->pixels(), GeneratedTextures::woodPlanks()->pixels());
 }
 
-TEST(UiImages, PicturesHaveTransparentCornersAndVisibleMiddle) {
-    std::vector<std::shared_ptr<Texture>> all = {UiImages::coin(),         UiImages::soundOn(),
-                                                 UiImages::soundOff(),     UiImages::joystickKnob(),
-                                                 UiImages::hintHand(),     UiImages::roundButton()};
-    for (const auto& name : UiImages::knownDishes()) all.push_back(UiImages::dishPicture(name));
-    all.push_back(UiImages::dishPicture("Unknown dish"));
-    all.push_back(UiImages::orderBubble("Burger"));
-    for (const auto& t : all) {
-        SCOPED_TRACE(t->name());
-        EXPECT_EQ(t->pixel(0, 0).a, 0);
-        EXPECT_EQ(t->pixel(t->width() - 1, t->height() - 1).a, 0);
-        int visible = 0;
-        for (int y = t->height() / 4; y < t->height() * 3 / 4; ++y)
-            for (int x = t->width() / 4; x < t->width() * 3 / 4; ++x) visible += t->pixel(x, y).a > 128;
-        EXPECT_GT(visible, t->width() * t->height() / 40);
-    }
-}
-
-TEST(UiImages, DishPicturesDiffer) {
-    const auto& names = UiImages::knownDishes();
-    for (std::size_t i = 0; i + 1 < names.size(); ++i) {
-        EXPECT_NE(UiImages::dishPicture(names[i])->pixels(), UiImages::dishPicture(names[i + 1])->pixels());
-    }
-}
-
 }  // namespace
 }  // namespace sp
 
 namespace sp {
 namespace {
 
-TEST(PictureLibrary, BuiltInNamesResolveOnceAndUnknownIsNull) {
-    for (const auto& name : PictureLibrary::builtInNames()) {
-        SCOPED_TRACE(name);
-        const auto p = PictureLibrary::get(name);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p, PictureLibrary::get(name));  // painted once, then shared
-    }
+TEST(PictureLibrary, APainterPaintsOnFirstUseOnceAndUnknownIsNull) {
+    int painted = 0;
+    PictureLibrary::addPainter("Painted", [&painted] {
+        ++painted;
+        return std::make_shared<Texture>("Painted", 2, 2);
+    });
+    EXPECT_EQ(painted, 0);
+    const auto p = PictureLibrary::get("Painted");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p, PictureLibrary::get("Painted"));  // painted once, then shared
+    EXPECT_EQ(painted, 1);
+    const auto names = PictureLibrary::names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Painted"), names.end());
     EXPECT_EQ(PictureLibrary::get("No Such Picture"), nullptr);
 }
 

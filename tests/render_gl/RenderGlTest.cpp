@@ -12,7 +12,7 @@
 #include "engine/platform/gl3/GlRenderer.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/GeneratedTextures.h"
-#include "engine/render/UiImages.h"
+#include "restaurant/art/UiImages.h"
 
 namespace sp {
 namespace {

@@ -17,7 +17,7 @@ namespace sp {
 class DesktopWindow {
 public:
     struct Options {
-        std::string title = "Sunpetal Diner";
+        std::string title;  ///< given by the game
         int width = 540;
         int height = 960;
         /// Wait for the display's refresh on present (off for timing runs).

@@ -1,4 +1,4 @@
-#include "app/SceneQueries.h"
+#include "scene/SceneQueries.h"
 
 #include "engine/core/World.h"
 #include "restaurant/BuyPoint.h"

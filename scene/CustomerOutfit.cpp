@@ -1,4 +1,4 @@
-#include "app/CustomerOutfit.h"
+#include "scene/CustomerOutfit.h"
 
 #include <string>
 

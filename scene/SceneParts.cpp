@@ -1,10 +1,10 @@
-#include "app/SceneParts.h"
+#include "scene/SceneParts.h"
 
-#include "app/HudElement.h"
+#include "scene/HudElement.h"
 
 #include "audio_diag/Devlogger.h"
 #include "audio_diag/OVAudioManager.h"
-#include "app/BackendObjects.h"
+#include "scene/BackendObjects.h"
 
 #include "engine/audio/AudioChannel.h"
 #include "engine/core/World.h"
@@ -21,8 +21,8 @@
 #include "restaurant/GameManager.h"
 #include "restaurant/HireSheet.h"
 #include "restaurant/Joystick.h"
-#include "app/CharacterBuilder.h"
-#include "app/SceneBuilder.h"
+#include "scene/CharacterBuilder.h"
+#include "scene/SceneBuilder.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/render/ShadowBlob.h"

@@ -1,6 +1,6 @@
-#include "app/CharacterBuilder.h"
+#include "scene/CharacterBuilder.h"
 
-#include "app/SceneBuilder.h"
+#include "scene/SceneBuilder.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/anim/ProceduralAnimator.h"
 #include "engine/core/SceneObject.h"

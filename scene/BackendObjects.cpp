@@ -1,4 +1,4 @@
-#include "app/BackendObjects.h"
+#include "scene/BackendObjects.h"
 
 #include "backend/API_Manager.h"
 #include "backend/FirebaseInit.h"

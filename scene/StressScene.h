@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 
 namespace sp {
 

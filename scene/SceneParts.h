@@ -1,5 +1,5 @@
 #pragma once
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
 

@@ -1,15 +1,15 @@
-#include "app/RestaurantScene.h"
+#include "scene/RestaurantScene.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "app/AdSceneParts.h"
-#include "app/CharacterBuilder.h"
-#include "app/CustomerOutfit.h"
-#include "app/SceneBuilder.h"
-#include "app/SceneParts.h"
-#include "app/StressScene.h"
+#include "scene/AdSceneParts.h"
+#include "scene/CharacterBuilder.h"
+#include "scene/CustomerOutfit.h"
+#include "scene/SceneBuilder.h"
+#include "scene/SceneParts.h"
+#include "scene/StressScene.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/World.h"
@@ -29,6 +29,7 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/AreaProgress.h"
+#include "restaurant/art/GamePictures.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/BuyPadFill.h"
@@ -358,6 +359,7 @@ CustomerSpawner& buildSpawner(SceneBuilder& b, SceneObject& area, SceneObject& c
 }  // namespace
 
 std::function<void(World&)> restaurantScene(const SceneConfig& config) {
+    GamePictures::registerAll();
     return [config](World& w) {
         SceneBuilder b(w);
         const Palette p;

@@ -1,13 +1,13 @@
-#include "app/StressScene.h"
+#include "scene/StressScene.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/CharacterBuilder.h"
-#include "app/SceneBuilder.h"
-#include "app/SceneParts.h"
+#include "scene/CharacterBuilder.h"
+#include "scene/SceneBuilder.h"
+#include "scene/SceneParts.h"
 #include "engine/anim/AnimationParams.h"
 #include "engine/core/World.h"
 #include "engine/nav/NavFloor.h"

@@ -1,4 +1,4 @@
-#include "app/PlayerBot.h"
+#include "bot/PlayerBot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,7 +236,6 @@ bool PlayerBot::handleAds(World& world) {
             glm::vec2 mn, mx;
             button->screenRect(canvas->scale(), mn, mx);
             tap((mn + mx) * 0.5f);
-            ++rewardPresses_;
             return true;
         }
     }

@@ -28,7 +28,6 @@ public:
         rewardPressSeconds_ = rewardPressSeconds;
         nextRewardPress_ = rewardPressSeconds;
     }
-    int rewardPresses() const { return rewardPresses_; }
     int adsClosed() const { return adsClosed_; }
 
     /// What the bot is doing (diagnostics).
@@ -76,7 +75,6 @@ private:
     AdScreen* adScreen_ = nullptr;
     double rewardPressSeconds_ = 0.0;
     double nextRewardPress_ = 0.0;
-    int rewardPresses_ = 0;
     int adsClosed_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/render/UiImages.h"
+#include "restaurant/art/UiImages.h"
 
 #include <cmath>
 

@@ -13,7 +13,8 @@ struct SceneConfig {
     int stressWaiters = 0;
 };
 
-/// The scene set-up of the restaurant: every object, template and piece of scene data.
+/// The scene set-up of the restaurant: every object, template and piece of scene data. Registers
+/// the game's pictures in the picture library first.
 std::function<void(World&)> restaurantScene(const SceneConfig& config);
 
 }  // namespace sp

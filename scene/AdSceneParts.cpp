@@ -1,10 +1,10 @@
-#include "app/AdSceneParts.h"
+#include "scene/AdSceneParts.h"
 
-#include "app/HudElement.h"
+#include "scene/HudElement.h"
 #include "ads/DisplayMessage.h"
 #include "ads/OVAdBridge.h"
 #include "ads/OV_AdPlay.h"
-#include "app/SceneParts.h"
+#include "scene/SceneParts.h"
 #include "engine/core/World.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiImageElement.h"

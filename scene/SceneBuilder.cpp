@@ -1,4 +1,4 @@
-#include "app/SceneBuilder.h"
+#include "scene/SceneBuilder.h"
 
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"

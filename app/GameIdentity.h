@@ -1,0 +1,14 @@
+#pragma once
+
+namespace sp {
+
+/// How this game names itself to the system: the window title, the folder of its per-user data and
+/// settings (and the program's name), and the phone package name the device stand-in answers with.
+/// The engine takes each of them from here as a parameter.
+struct GameIdentity {
+    static constexpr const char* kTitle = "Sunpetal Diner";
+    static constexpr const char* kFolder = "sunpetal-diner";
+    static constexpr const char* kPackageName = "com.sunpetal.diner";
+};
+
+}  // namespace sp

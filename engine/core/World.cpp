@@ -499,6 +499,7 @@ void World::step(float dt) {
         physicsAccumulator_ -= GameTime::kFixedStep;
         time_.fixedDeltaTime = GameTime::kFixedStep;
         for (auto* s : std::vector(systems_)) s->fixedStep(*this, GameTime::kFixedStep);
+        for (auto* s : std::vector(systems_)) s->deliverEvents(*this);  // trigger dispatch
         ++steps;
     }
     if (steps == 10) physicsAccumulator_ = 0.0;  // a long stall: drop the backlog

@@ -28,8 +28,9 @@ class Collider;
 ///     latched here)
 ///  2. started moments of new components: before physics, so a trigger handler never runs on a
 ///     component whose start has not set it up
-///  3. fixed physics steps of 0.02 s of game time with trigger dispatch (systems' fixedStep), then
-///     the started moments of components made by trigger handlers
+///  3. fixed physics steps of 0.02 s of game time, each followed by its trigger dispatch (systems'
+///     fixedStep, then deliverEvents), then the started moments of components made by trigger
+///     handlers
 ///  4. every-frame moments
 ///  5. delayed calls and routines that are due
 ///  6. systems' afterUpdate (tweens, navigation)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/core/HandleTable.h"
 #include "engine/core/Ref.h"
 #include "engine/tween/Easing.h"
 #include "engine/tween/TweenHandle.h"
@@ -88,8 +89,7 @@ class TweenSystem : public EngineSystem {
     friend class TweenBuilder;
     enum class Kind { Move, Jump, Rotate, Punch };
     struct Tween {
-        uint32_t gen = 1;
-        bool live = false;
+        bool live = false;  // false once ended or killed (the entry goes at the next compaction)
         Kind kind = Kind::Move;
         TweenSpace space = TweenSpace::World;
         Ease ease = kDefaultEase;
@@ -110,16 +110,15 @@ class TweenSystem : public EngineSystem {
     TweenBuilder start(SceneObject& target, Kind kind, float duration, TweenSpace space);
     Tween* find(TweenHandle handle);
     void apply(Tween& t, SceneObject& object, float progress) const;
-    void release(uint32_t slot);
+    void release(TweenHandle handle);
     void compact();
 
     World* world_;
     int listener_ = 0;
-    std::vector<Tween> pool_{1};    // slot 0 is never used
-    std::vector<uint32_t> active_;  // slots in start order (dead ones removed by compact)
-    std::vector<uint32_t> freeSlots_;
-    std::vector<uint32_t> releasedSlots_;  // freed after the next compaction
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byTarget_;
+    HandleTable<Tween> pool_;
+    std::vector<TweenHandle> active_;    // in start order (dead ones removed by compact)
+    std::vector<TweenHandle> released_;  // erased from the pool at the next compaction
+    std::unordered_map<uint64_t, std::vector<TweenHandle>> byTarget_;
     size_t liveCount_ = 0;
     bool updating_ = false;
 };

@@ -155,6 +155,7 @@ struct PhysicsSystem::Impl {
     std::vector<PairEvent> enters_;
     std::vector<PairEvent> stays_;
     uint64_t stepVersion_ = 0;  // contactsVersion_ as the step left it
+    std::vector<Contact> nextContacts_;  // the step's new contact list (kept for its memory)
 };
 
 template <class Fn>
@@ -268,7 +269,8 @@ void PhysicsSystem::Impl::step(float cellSize) {
     exits_.clear();
     enters_.clear();
     stays_.clear();
-    std::vector<Contact> next;
+    std::vector<Contact>& next = nextContacts_;
+    next.clear();
     next.reserve(pairs_.size() + 8);
     size_t i = 0, j = 0;
     while (i < contacts_.size() || j < pairs_.size()) {
@@ -322,21 +324,27 @@ void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Mom
     const bool enter = moment == Moment::Enter;
     for (size_t n = 0; n < events.size(); ++n) {
         const PairEvent& e = events[n];
-        if (Contact* k = liveContact(e); k && (enter || k->enteredA)) {
-            Collider* self = e.a.get();
-            Collider* other = e.b.get();
-            if (self && other) {
-                k->enteredA = true;
-                deliver(moment, *self, *other);
-            }
+        Contact* k = liveContact(e);
+        if (!k) continue;
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        const uint64_t version = contactsVersion_;
+        if (enter || k->enteredA) {
+            k->enteredA = true;
+            deliver(moment, *a, *b);
         }
-        if (Contact* k = liveContact(e); k && (enter || k->enteredB)) {
-            Collider* self = e.b.get();
-            Collider* other = e.a.get();
-            if (self && other) {
-                k->enteredB = true;
-                deliver(moment, *self, *other);
-            }
+        // A handler that switched a collider off (or destroyed one) removed contacts: look again.
+        if (contactsVersion_ != version) {
+            k = liveContact(e);
+            if (!k) continue;
+            a = e.a.get();
+            b = e.b.get();
+            if (!a || !b) continue;
+        }
+        if (enter || k->enteredB) {
+            k->enteredB = true;
+            deliver(moment, *b, *a);
         }
     }
 }

@@ -35,10 +35,12 @@ class HandleTable {
                   "generations count in an unsigned integer type");
     static_assert(sizeof(Generation) <= sizeof(uint32_t), "a handle holds 32 bits of generation");
 
+    // The generation and flag come first: a lookup reads them and the start of the value in one
+    // go, whatever the size of the value.
     struct Slot {
-        T value{};
         Generation gen = 1;
         bool live = false;
+        T value{};
     };
 
 public:

@@ -51,7 +51,6 @@ TweenSystem::~TweenSystem() {
 TweenBuilder TweenSystem::start(SceneObject& target, Kind kind, float duration, TweenSpace space) {
     const TweenHandle handle = pool_.insert(Tween{});
     Tween& t = *pool_.get(handle);
-    t.live = true;
     t.kind = kind;
     t.space = space;
     t.target = Ref<SceneObject>(target);
@@ -59,7 +58,6 @@ TweenBuilder TweenSystem::start(SceneObject& target, Kind kind, float duration, 
     t.duration = std::max(0.f, duration);
     active_.push_back(handle);
     byTarget_[t.targetKey].push_back(handle);
-    ++liveCount_;
     return TweenBuilder(*this, handle);
 }
 
@@ -103,8 +101,7 @@ TweenBuilder TweenSystem::punchScale(SceneObject& target, const glm::vec3& punch
 }
 
 TweenSystem::Tween* TweenSystem::find(TweenHandle h) {
-    Tween* t = pool_.get(h);
-    return t && t->live ? t : nullptr;
+    return pool_.get(h);
 }
 
 bool TweenSystem::isActive(TweenHandle h) const { return const_cast<TweenSystem*>(this)->find(h) != nullptr; }
@@ -136,27 +133,23 @@ int TweenSystem::countOf(const SceneObject& target) const {
 void TweenSystem::release(TweenHandle handle) {
     Tween* found = find(handle);
     if (!found) return;
-    Tween& t = *found;
-    t.live = false;
-    t.onComplete = nullptr;
+    const Tween& t = *found;
     auto it = byTarget_.find(t.targetKey);
     if (it != byTarget_.end()) {
         auto& list = it->second;
         list.erase(std::remove(list.begin(), list.end(), handle), list.end());
         if (list.empty()) byTarget_.erase(it);
     }
-    t.target = nullptr;
-    --liveCount_;
-    released_.push_back(handle);  // its slot is reused only after the next compaction
+    pool_.erase(handle);  // the handle answers "gone" from now on, also once the slot is reused
+    ++ended_;
 }
 
 void TweenSystem::compact() {
-    if (released_.empty()) return;
+    if (ended_ == 0) return;
     active_.erase(
         std::remove_if(active_.begin(), active_.end(), [this](TweenHandle h) { return !find(h); }),
         active_.end());
-    for (TweenHandle h : released_) pool_.erase(h);
-    released_.clear();
+    ended_ = 0;
 }
 
 void TweenSystem::afterUpdate(World& world) { update(world.time().deltaTime); }
@@ -167,9 +160,9 @@ void TweenSystem::update(float dt) {
     const size_t count = active_.size();  // tweens started by callbacks wait for the next update
     for (size_t k = 0; k < count; ++k) {
         const TweenHandle handle = active_[k];
-        Tween* live = find(handle);
-        if (!live) continue;
-        Tween& t = *live;
+        Tween* found = find(handle);
+        if (!found) continue;
+        Tween& t = *found;
         SceneObject* object = t.target.get();
         if (!object || object->isDestroyed()) {  // the target is gone: end silently
             release(handle);

@@ -79,7 +79,7 @@ class TweenSystem : public EngineSystem {
     int killTarget(const SceneObject& target);
     /// Running tweens of the target.
     int countOf(const SceneObject& target) const;
-    size_t activeCount() const { return liveCount_; }
+    size_t activeCount() const { return pool_.size(); }
 
     void afterUpdate(World& world) override;
     /// Advances every tween by dt seconds (afterUpdate passes the frame's game time).
@@ -89,7 +89,6 @@ class TweenSystem : public EngineSystem {
     friend class TweenBuilder;
     enum class Kind { Move, Jump, Rotate, Punch };
     struct Tween {
-        bool live = false;  // false once ended or killed (the entry goes at the next compaction)
         Kind kind = Kind::Move;
         TweenSpace space = TweenSpace::World;
         Ease ease = kDefaultEase;
@@ -116,10 +115,9 @@ class TweenSystem : public EngineSystem {
     World* world_;
     int listener_ = 0;
     HandleTable<Tween> pool_;
-    std::vector<TweenHandle> active_;    // in start order (dead ones removed by compact)
-    std::vector<TweenHandle> released_;  // erased from the pool at the next compaction
+    std::vector<TweenHandle> active_;  // in start order; handles of ended ones are dropped by compact
+    size_t ended_ = 0;                 // ended handles still in active_
     std::unordered_map<uint64_t, std::vector<TweenHandle>> byTarget_;
-    size_t liveCount_ = 0;
     bool updating_ = false;
 };
 

@@ -26,16 +26,15 @@ void OVAdBridge::onCreated() {
 
 void OVAdBridge::onEnabled() {
     if (instance != this) return;
-    failedListener_ = OV_AdPlay::OnAdFailedToLoad.Add([] { if (instance) instance->OnAdFailedToLoad(); });
-    startListener_ = OV_AdPlay::OnAdStart.Add([] { if (instance) instance->OnAdStart(); });
-    completeListener_ = OV_AdPlay::OnAdComplete.Add([] { if (instance) instance->OnAdComplete(); });
+    failedListener_ = OV_AdPlay::OnAdFailedToLoad.connect(refBase(), [] { if (instance) instance->OnAdFailedToLoad(); });
+    startListener_ = OV_AdPlay::OnAdStart.connect(refBase(), [] { if (instance) instance->OnAdStart(); });
+    completeListener_ = OV_AdPlay::OnAdComplete.connect(refBase(), [] { if (instance) instance->OnAdComplete(); });
 }
 
 void OVAdBridge::onDisabled() {
-    OV_AdPlay::OnAdFailedToLoad.Remove(failedListener_);
-    OV_AdPlay::OnAdStart.Remove(startListener_);
-    OV_AdPlay::OnAdComplete.Remove(completeListener_);
-    failedListener_ = startListener_ = completeListener_ = 0;
+    failedListener_.disconnect();
+    startListener_.disconnect();
+    completeListener_.disconnect();
 }
 
 void OVAdBridge::onDestroyed() {

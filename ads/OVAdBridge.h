@@ -5,6 +5,7 @@
 #include "engine/core/ComponentType.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 
 namespace ORVETH::OV {
 
@@ -55,9 +56,10 @@ protected:
     void onDestroyed() override;
 
 private:
-    int startListener_ = 0;
-    int completeListener_ = 0;
-    int failedListener_ = 0;
+    // Bound to this bridge, and taken out when it is switched off.
+    sp::ScopedConnection startListener_;
+    sp::ScopedConnection completeListener_;
+    sp::ScopedConnection failedListener_;
 };
 
 }  // namespace ORVETH::OV

@@ -302,14 +302,14 @@ void OVAdmobManager::attachInterstitialHandlers(sp::FullScreenAd& ad) {
         OVAdmobManager* m = self.get();
         if (m) m->_isShowingAd = true;
         admobLog("Interstitial ad opening.");
-        if (m) m->OnAdOpeningEvent.Raise();
+        if (m) m->OnAdOpeningEvent.emit();
     };
     ad.onClosed = [self] {
         OVAdmobManager* m = self.get();
         if (m) m->blockAppOpenAd(false);
         admobLog("Interstitial ad closed.");
         if (!m) return;
-        m->OnAdClosedEvent.Raise();
+        m->OnAdClosedEvent.emit();
         if (auto* again = self.get()) again->RequestAndLoadInterstitialAd();
     };
     ad.onShowFailed = [self](const sp::AdFault& error) {
@@ -374,14 +374,14 @@ void OVAdmobManager::attachRewardedHandlers(sp::FullScreenAd& ad) {
         OVAdmobManager* m = self.get();
         if (m) m->_isShowingAd = true;
         admobLog("Rewarded ad opening.");
-        if (m) m->OnAdOpeningEvent.Raise();
+        if (m) m->OnAdOpeningEvent.emit();
     };
     ad.onClosed = [self] {
         OVAdmobManager* m = self.get();
         if (m) m->blockAppOpenAd(false);
         admobLog("Rewarded ad closed.");
         if (!m) return;
-        m->OnAdClosedEvent.Raise();
+        m->OnAdClosedEvent.emit();
         if (auto* again = self.get()) again->RequestAndLoadRewardedAd();
     };
     ad.onShowFailed = [self](const sp::AdFault& error) {
@@ -389,7 +389,7 @@ void OVAdmobManager::attachRewardedHandlers(sp::FullScreenAd& ad) {
         if (m) m->blockAppOpenAd(false);
         admobLog("Rewarded ad failed to show with error: " + sp::AdNetwork::errorMessage(error));
         if (!m) return;
-        m->OnAdFailedToLoadEvent.Raise();
+        m->OnAdFailedToLoadEvent.emit();
         if (auto* again = self.get()) again->HandleFailedRewardedRequest();
     };
     ad.onImpression = [] { admobLog("Rewarded ad recorded an impression."); };
@@ -403,7 +403,7 @@ bool OVAdmobManager::ShowRewardedAd() {
     OV_GlobalRef::ADMOB_REWARDED = false;
     if (!CanShowRewardedAd()) {
         admobLog("Rewarded ad is not ready yet.");
-        OnAdFailedToLoadEvent.Raise();
+        OnAdFailedToLoadEvent.emit();
         return false;
     }
     _isShowingAd = true;

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "ads/AdEvent.h"
 #include "engine/ads_sdk/AdTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentType.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Signal.h"
 
 namespace sp {
 class AdNetwork;
@@ -37,9 +37,9 @@ public:
     std::string ID_InterstitialAd;
     std::string ID_RewardedAd;
     std::string ID_AppOpenAd;
-    AdEvent OnAdFailedToLoadEvent;
-    AdEvent OnAdOpeningEvent;
-    AdEvent OnAdClosedEvent;
+    sp::Signal<> OnAdFailedToLoadEvent;
+    sp::Signal<> OnAdOpeningEvent;
+    sp::Signal<> OnAdClosedEvent;
     std::chrono::hours APPOPEN_TIMEOUT{4};
     LocalTime appOpenExpireTime{};
     std::shared_ptr<sp::BannerView> bannerView;

@@ -7,11 +7,11 @@
 
 namespace ORVETH::OV {
 
-AdEvent OV_AdPlay::OnAdLoading;
-AdEvent OV_AdPlay::OnAdFailedToLoad;
-AdEvent OV_AdPlay::OnAdStart;
-AdEvent OV_AdPlay::OnAdComplete;
-AdEvent OV_AdPlay::OnAdSkip;
+sp::Signal<> OV_AdPlay::OnAdLoading;
+sp::Signal<> OV_AdPlay::OnAdFailedToLoad;
+sp::Signal<> OV_AdPlay::OnAdStart;
+sp::Signal<> OV_AdPlay::OnAdComplete;
+sp::Signal<> OV_AdPlay::OnAdSkip;
 OV_AdPlay* OV_AdPlay::instance = nullptr;
 
 void OV_AdPlay::AdmobManager(OVAdmobManager* manager) { admobManager_ = sp::Ref<OVAdmobManager>(manager); }
@@ -30,9 +30,9 @@ void OV_AdPlay::onEnabled() {
     if (instance != this || listenersAdded_) return;
     // Added once: the facade lives for the whole run, and never removes them.
     listenersAdded_ = true;
-    OnAdStart.Add([] { if (instance) instance->isAdPlaying = true; });
-    OnAdFailedToLoad.Add([] { if (instance) instance->isAdPlaying = false; });
-    OnAdComplete.Add([] { if (instance) instance->isAdPlaying = false; });
+    OnAdStart.connect([] { if (instance) instance->isAdPlaying = true; });
+    OnAdFailedToLoad.connect([] { if (instance) instance->isAdPlaying = false; });
+    OnAdComplete.connect([] { if (instance) instance->isAdPlaying = false; });
 }
 
 void OV_AdPlay::onDestroyed() {
@@ -44,9 +44,9 @@ void OV_AdPlay::LoadAdmobManager() {
     sp::Log::info("mapping admob event triggers to ima event triggers");
     OVAdmobManager& manager = object().addComponent<OVAdmobManager>();
     AdmobManager(&manager);
-    manager.OnAdOpeningEvent.Add([] { OnAdStart.Raise(); });
-    manager.OnAdFailedToLoadEvent.Add([] { OnAdFailedToLoad.Raise(); });
-    manager.OnAdClosedEvent.Add([] { OnAdComplete.Raise(); });
+    manager.OnAdOpeningEvent.connect([] { OnAdStart.emit(); });
+    manager.OnAdFailedToLoadEvent.connect([] { OnAdFailedToLoad.emit(); });
+    manager.OnAdClosedEvent.connect([] { OnAdComplete.emit(); });
 }
 
 void OV_AdPlay::CheckLoadBanner() {
@@ -90,11 +90,11 @@ bool OV_AdPlay::CanShowAdmobRewarded() const {
 }
 
 void OV_AdPlay::ResetForNewRun() {
-    OnAdLoading.Clear();
-    OnAdFailedToLoad.Clear();
-    OnAdStart.Clear();
-    OnAdComplete.Clear();
-    OnAdSkip.Clear();
+    OnAdLoading.clear();
+    OnAdFailedToLoad.clear();
+    OnAdStart.clear();
+    OnAdComplete.clear();
+    OnAdSkip.clear();
     instance = nullptr;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "ads/AdEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 
 namespace ORVETH::OV {
 
@@ -12,11 +12,11 @@ class OVAdmobManager;
 class OV_AdPlay : public sp::Component {
 public:
     // Game-wide events; they live for the whole run, so listeners are never lost with a scene.
-    static AdEvent OnAdLoading;  ///< never raised
-    static AdEvent OnAdFailedToLoad;
-    static AdEvent OnAdStart;
-    static AdEvent OnAdComplete;
-    static AdEvent OnAdSkip;  ///< never raised
+    static sp::Signal<> OnAdLoading;  ///< never raised
+    static sp::Signal<> OnAdFailedToLoad;
+    static sp::Signal<> OnAdStart;
+    static sp::Signal<> OnAdComplete;
+    static sp::Signal<> OnAdSkip;  ///< never raised
 
     /// The single facade, or null.
     static OV_AdPlay* instance;

@@ -1,6 +1,6 @@
 #include "restaurant/GameEvents.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "engine/core/SceneObject.h"
 
@@ -9,38 +9,14 @@ namespace sp {
 Ref<GameEvents> GameEvents::current;
 
 int GameEvents::subscribe(const Component& owner, std::function<void()> callback) {
-    onFoodDelivered.push_back({nextId_, owner.refBase(), std::move(callback)});
-    return nextId_++;
+    return static_cast<int>(onFoodDelivered.connect(owner.refBase(), std::move(callback)).id());
 }
 
 void GameEvents::unsubscribe(int id) {
-    if (raising_ > 0) {
-        // Erasing now would shift the entries the raise is walking: mark it, drop it afterwards.
-        for (auto& s : onFoodDelivered)
-            if (s.id == id) s.removed = true;
-        return;
-    }
-    onFoodDelivered.erase(std::remove_if(onFoodDelivered.begin(), onFoodDelivered.end(),
-                                         [id](const Subscriber& s) { return s.id == id; }),
-                          onFoodDelivered.end());
+    if (id > 0) onFoodDelivered.disconnect(static_cast<uint64_t>(id));
 }
 
-void GameEvents::FoodDelivered() {
-    // Subscribers added while raising are called from the next raise on; one removed while raising
-    // is not called again, and the others are each called once.
-    const size_t n = onFoodDelivered.size();
-    ++raising_;
-    for (size_t i = 0; i < n && i < onFoodDelivered.size(); ++i) {
-        if (onFoodDelivered[i].removed || !onFoodDelivered[i].owner.resolveRaw()) continue;
-        auto callback = onFoodDelivered[i].callback;  // the vector may grow while it runs
-        if (callback) callback();
-    }
-    --raising_;
-    if (raising_ > 0) return;
-    onFoodDelivered.erase(std::remove_if(onFoodDelivered.begin(), onFoodDelivered.end(),
-                                         [](const Subscriber& s) { return s.removed || !s.owner.resolveRaw(); }),
-                          onFoodDelivered.end());
-}
+void GameEvents::FoodDelivered() { onFoodDelivered.emit(); }
 
 void GameEvents::onCreated() { current = Ref<GameEvents>(this); }
 

@@ -1,10 +1,9 @@
 #pragma once
-#include <algorithm>
 #include <functional>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Signal.h"
 
 namespace sp {
 
@@ -21,25 +20,16 @@ public:
     void unsubscribe(int id);
     /// Raises onFoodDelivered: each live subscriber once, in subscription order.
     void FoodDelivered();
-    size_t subscriberCount() const {
-        return static_cast<size_t>(std::count_if(onFoodDelivered.begin(), onFoodDelivered.end(),
-                                                 [](const Subscriber& s) { return !s.removed; }));
-    }
+    size_t subscriberCount() const { return onFoodDelivered.size(); }
 
 protected:
     void onCreated() override;
     void onDestroyed() override;
 
 private:
-    struct Subscriber {
-        int id;
-        RefBase owner;
-        std::function<void()> callback;
-        bool removed = false;
-    };
-    std::vector<Subscriber> onFoodDelivered;
-    int nextId_ = 1;
-    int raising_ = 0;  ///< nesting depth of FoodDelivered
+    /// Subscribers added while raising are called from the next raise on; one removed while
+    /// raising is not called again, and the others are each called once.
+    Signal<> onFoodDelivered;
 };
 
 }  // namespace sp

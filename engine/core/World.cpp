@@ -53,33 +53,16 @@ void World::removeSystem(EngineSystem* system) {
     systemCache_.clear();
 }
 
-// ---------------------------------------------------------------- slots
-
-uint32_t World::allocSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, void* ptr) {
-    uint32_t s;
-    if (!freeList.empty()) {
-        s = freeList.back();
-        freeList.pop_back();
-    } else {
-        s = static_cast<uint32_t>(table.size());
-        table.push_back(Slot{});
-    }
-    table[s].ptr = ptr;
-    return s;
-}
-
-void World::freeSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, uint32_t slot) {
-    if (slot == 0 || slot >= table.size()) return;
-    table[slot].ptr = nullptr;
-    ++table[slot].gen;
-    freeList.push_back(slot);
-}
+// ---------------------------------------------------------------- handles
 
 void* World::resolve(const RefBase& ref) const {
-    const auto& table = ref.kind == RefBase::Kind::Object ? objectSlots_ : componentSlots_;
-    if (ref.slot == 0 || ref.slot >= table.size()) return nullptr;
-    const Slot& s = table[ref.slot];
-    return s.gen == ref.gen ? s.ptr : nullptr;
+    const Handle h{ref.slot, ref.gen};
+    if (ref.kind == RefBase::Kind::Object) {
+        SceneObject* const* o = objectHandles_.get(h);
+        return o ? *o : nullptr;
+    }
+    Component* const* c = componentHandles_.get(h);
+    return c ? *c : nullptr;
 }
 
 // ---------------------------------------------------------------- objects
@@ -93,8 +76,9 @@ SceneObject& World::newObject(std::string name, SceneObject* parent, bool isTemp
     }
     auto obj = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name)));
     SceneObject& o = *obj;
-    o.slot_ = allocSlot(objectSlots_, freeObjectSlots_, &o);
-    o.gen_ = objectSlots_[o.slot_].gen;
+    const Handle handle = objectHandles_.insert(&o);
+    o.slot_ = handle.slot;
+    o.gen_ = handle.gen;
     o.template_ = isTemplate || (parent && parent->template_);
     if (parent) {
         o.parent_ = parent;
@@ -111,8 +95,9 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) { return
 SceneObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
 
 void World::registerComponent(Component& c) {
-    c.slot_ = allocSlot(componentSlots_, freeComponentSlots_, &c);
-    c.gen_ = componentSlots_[c.slot_].gen;
+    const Handle handle = componentHandles_.insert(&c);
+    c.slot_ = handle.slot;
+    c.gen_ = handle.gen;
     const int id = c.type_->id;
     if (byType_.size() <= static_cast<size_t>(id)) byType_.resize(static_cast<size_t>(id) + 1);
     byType_[static_cast<size_t>(id)].push_back(&c);
@@ -127,7 +112,7 @@ void World::unregisterComponent(Component& c) {
     c.updateIndex_ = c.lateIndex_ = -1;
     std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
     std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
-    freeSlot(componentSlots_, freeComponentSlots_, c.slot_);
+    componentHandles_.erase(Handle{c.slot_, c.gen_});
 }
 
 const std::vector<Component*>& World::componentsOfType(int typeId) const {
@@ -417,7 +402,7 @@ void World::destroyNow(SceneObject& root) {
         sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
     }
     for (SceneObject* o : subtree) {
-        freeSlot(objectSlots_, freeObjectSlots_, o->slot_);
+        objectHandles_.erase(Handle{o->slot_, o->gen_});
         --liveObjects_;
     }
     // Memory is freed at the end of the frame, when no moment is running.
@@ -499,6 +484,7 @@ void World::step(float dt) {
         physicsAccumulator_ -= GameTime::kFixedStep;
         time_.fixedDeltaTime = GameTime::kFixedStep;
         for (auto* s : std::vector(systems_)) s->fixedStep(*this, GameTime::kFixedStep);
+        for (auto* s : std::vector(systems_)) s->deliverEvents(*this);  // trigger dispatch
         ++steps;
     }
     if (steps == 10) physicsAccumulator_ = 0.0;  // a long stall: drop the backlog

@@ -11,6 +11,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/GameTime.h"
+#include "engine/core/HandleTable.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scheduler.h"
 
@@ -28,8 +29,9 @@ class Collider;
 ///     latched here)
 ///  2. started moments of new components: before physics, so a trigger handler never runs on a
 ///     component whose start has not set it up
-///  3. fixed physics steps of 0.02 s of game time with trigger dispatch (systems' fixedStep), then
-///     the started moments of components made by trigger handlers
+///  3. fixed physics steps of 0.02 s of game time, each followed by its trigger dispatch (systems'
+///     fixedStep, then deliverEvents), then the started moments of components made by trigger
+///     handlers
 ///  4. every-frame moments
 ///  5. delayed calls and routines that are due
 ///  6. systems' afterUpdate (tweens, navigation)
@@ -158,12 +160,6 @@ private:
     }
     mutable std::vector<SystemCacheEntry> systemCache_;
     bool sweepNeeded_ = false;  ///< something was destroyed since the memory was last freed
-    struct Slot {
-        void* ptr = nullptr;
-        uint32_t gen = 1;
-    };
-    uint32_t allocSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, void* ptr);
-    void freeSlot(std::vector<Slot>& table, std::vector<uint32_t>& freeList, uint32_t slot);
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool isTemplate);
     void registerComponent(Component& c);
@@ -197,10 +193,9 @@ private:
     double physicsAccumulator_ = 0.0;
     Scheduler scheduler_;
 
-    std::vector<Slot> objectSlots_{1};
-    std::vector<uint32_t> freeObjectSlots_;
-    std::vector<Slot> componentSlots_{1};
-    std::vector<uint32_t> freeComponentSlots_;
+    // What the handles (Ref) of objects and components resolve through.
+    HandleTable<SceneObject*> objectHandles_;
+    HandleTable<Component*> componentHandles_;
     std::vector<std::unique_ptr<SceneObject>> objects_;  // owns every object, creation order (nulls compacted)
     size_t liveObjects_ = 0;
     std::vector<std::vector<Component*>> byType_;       // exact type id -> components, creation order

@@ -72,11 +72,7 @@ NavCrowd::~NavCrowd() {
     boundMesh_.reset();
 }
 
-NavCrowd::Agent* NavCrowd::find(NavAgentId id) {
-    if (!id.valid() || id.index >= agents_.size()) return nullptr;
-    Agent& a = agents_[id.index];
-    return a.alive && a.generation == id.generation ? &a : nullptr;
-}
+NavCrowd::Agent* NavCrowd::find(NavAgentId id) { return agents_.get(Handle{id.index, id.generation}); }
 
 const NavCrowd::Agent* NavCrowd::find(NavAgentId id) const {
     return const_cast<NavCrowd*>(this)->find(id);
@@ -94,9 +90,7 @@ void NavCrowd::rebind() {
 
     if (surface_.ready()) {
         float maxRadius = 0.1f;
-        for (const Agent& a : agents_) {
-            if (a.alive) maxRadius = std::max(maxRadius, a.params.radius);
-        }
+        for (const Agent& a : agents_) maxRadius = std::max(maxRadius, a.params.radius);
         crowdMaxRadius_ = maxRadius;
         boundMesh_ = surface_.detourMesh();
         crowd_.reset(dtAllocCrowd());
@@ -123,10 +117,8 @@ void NavCrowd::rebind() {
         }
     }
 
-    for (std::uint32_t i = 0; i < agents_.size(); ++i) {
-        Agent& a = agents_[i];
-        if (!a.alive) continue;
-        place(i);
+    for (Agent& a : agents_) {
+        place(a);
         if (a.slot < 0 || !a.hasDestination) continue;
         if (a.route == NavRoute::Arrived) {
             const float zero[3] = {0.0f, 0.0f, 0.0f};
@@ -137,8 +129,7 @@ void NavCrowd::rebind() {
     }
 }
 
-void NavCrowd::place(std::uint32_t index) {
-    Agent& a = agents_[index];
+void NavCrowd::place(Agent& a) {
     a.slot = -1;
     if (!crowd_) return;
     const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
@@ -226,44 +217,28 @@ void NavCrowd::requestRoute(Agent& a, bool force) {
 
 NavAgentId NavCrowd::addAgent(const glm::vec3& position, const NavAgentParams& params) {
     syncWithSurface();
-    std::uint32_t index;
-    if (!freeIndices_.empty()) {
-        index = freeIndices_.back();
-        freeIndices_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(agents_.size());
-        agents_.emplace_back();
-        agents_.back().generation = 1;
-    }
-    Agent& a = agents_[index];
-    const std::uint32_t generation = a.generation;
-    a = Agent{};
-    a.generation = generation;
-    a.alive = true;
+    const Handle handle = agents_.insert(Agent{});
+    Agent& a = *agents_.get(handle);
     a.params = params;
     a.position = position;
-    ++liveCount_;
 
-    if (liveCount_ > capacity_) {
-        while (capacity_ < liveCount_) capacity_ *= 2;
+    const int liveCount = agentCount();
+    if (liveCount > capacity_) {
+        while (capacity_ < liveCount) capacity_ *= 2;
         rebind();
     } else if (crowd_ && params.radius > crowdMaxRadius_) {
         rebind();
     } else {
-        place(index);
+        place(a);
     }
-    return NavAgentId{index, generation};
+    return NavAgentId{handle.slot, handle.gen};
 }
 
 void NavCrowd::removeAgent(NavAgentId id) {
     Agent* a = find(id);
     if (!a) return;
     if (crowd_ && a->slot >= 0) crowd_->removeAgent(a->slot);
-    a->alive = false;
-    a->slot = -1;
-    if (++a->generation == 0) a->generation = 1;
-    freeIndices_.push_back(id.index);
-    --liveCount_;
+    agents_.erase(Handle{id.index, id.generation});
 }
 
 bool NavCrowd::contains(NavAgentId id) const { return find(id) != nullptr; }
@@ -274,7 +249,7 @@ void NavCrowd::update(float dt) {
     crowd_->update(dt, nullptr);
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     for (Agent& a : agents_) {
-        if (!a.alive || a.slot < 0) continue;
+        if (a.slot < 0) continue;
         const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
         a.position = toVec(ag->npos);
         a.velocity = toVec(ag->vel);
@@ -498,7 +473,7 @@ void NavCrowd::warp(NavAgentId id, const glm::vec3& position) {
     if (crowd_ && a->slot >= 0) crowd_->removeAgent(a->slot);
     a->position = position;
     a->velocity = glm::vec3(0.0f);
-    place(id.index);
+    place(*a);
     a->restPosition = a->position;  // a warp is no push: an arrived agent stays where it was put
     if (a->slot < 0) return;
     if (a->route == NavRoute::Pending || a->route == NavRoute::Walking) {

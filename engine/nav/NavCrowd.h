@@ -5,6 +5,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/core/HandleTable.h"
+
 class dtCrowd;
 class dtNavMesh;
 
@@ -73,7 +75,7 @@ public:
     NavAgentId addAgent(const glm::vec3& position, const NavAgentParams& params = {});
     void removeAgent(NavAgentId id);
     bool contains(NavAgentId id) const;
-    int agentCount() const { return liveCount_; }
+    int agentCount() const { return static_cast<int>(agents_.size()); }
 
     /// Advances every agent by dt seconds.
     void update(float dt);
@@ -123,8 +125,6 @@ public:
 
 private:
     struct Agent {
-        std::uint32_t generation = 0;
-        bool alive = false;
         int slot = -1;  // index in the Detour crowd; -1 while off any surface
         NavAgentParams params;
         glm::vec3 position{0.0f};
@@ -150,7 +150,7 @@ private:
     const Agent* find(NavAgentId id) const;
     void syncWithSurface();
     void rebind();
-    void place(std::uint32_t index);
+    void place(Agent& a);
     /// Asks the crowd for a path to a.destination. Unless force is set, a walk already heading
     /// for the same end point is left as it is.
     void requestRoute(Agent& a, bool force);
@@ -169,9 +169,7 @@ private:
     std::uint32_t boundGeneration_ = 0;
     int capacity_ = 0;
     float crowdMaxRadius_ = 0.0f;
-    std::vector<Agent> agents_;
-    std::vector<std::uint32_t> freeIndices_;
-    int liveCount_ = 0;
+    HandleTable<Agent> agents_;  // walked in slot order
 };
 
 }  // namespace sp

@@ -3,12 +3,168 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 
 namespace sp {
+
+// Broadphase: uniform grids over the floor plane (x, z), filled with a counting sort into
+// buckets that tile the plane, so a step costs about linearly in the number of colliders. Only
+// colliders that moved (or are new, or changed kind or filter) look for partners in their cells;
+// contacts between two colliders that both stayed put carry over unchanged, in the order they
+// are kept in, so they are not searched, sorted or tested again. Resting colliders sit in a grid
+// that is rebuilt only when one of them moves or colliders are removed. A root object whose
+// transform and collider values did not change keeps its volume without recomputing it.
+// Colliders spanning more than kMaxCells cells are tested against the others directly instead.
+//
+// The step fills three lists (contacts that ended, began, and every contact of the step) that
+// name the colliders by handle; deliverEvents walks them afterwards and hands the moments out.
+struct PhysicsSystem::Impl {
+    struct Entry {
+        Collider* collider;       // null once the collider has been switched off since the step
+        const WorldShape* shape;  // the collider's volume of this step (valid while finding pairs)
+        Aabb box;
+        uint32_t objectSlot;
+        uint32_t colliderSlot;
+        uint32_t meets;
+        uint8_t layer;
+        bool trigger;
+        bool moved;             // new, moved, resized or changed kind or filter since the last step
+        bool inStatic;          // held in the resting grid
+        int32_t oversizedRank;  // place in oversized_, or -1 (then it is in a grid)
+        int cells[4];           // x0, x1, z0, z1
+    };
+    /// A grid item carries what the first rejection tests need, so a cell's items are read in
+    /// one sweep without touching the entries.
+    struct CellItem {
+        uint64_t cell;
+        Aabb box;
+        uint32_t entry;
+        uint32_t objectSlot;
+        uint32_t meets;
+        uint8_t layer;
+        bool trigger;
+        bool moved;
+    };
+    /// Entries hashed by grid cell: bucket b holds items[start[b] .. start[b + 1]).
+    struct Grid {
+        std::vector<CellItem> items;
+        std::vector<uint32_t> start;
+        int bits = 0;
+        uint32_t bucketOf(uint64_t cell) const;
+        template <class Fn>
+        void forEachIn(uint64_t cell, Fn&& fn) const;
+    };
+    struct PairHit {
+        uint64_t key;
+        uint32_t a;  // entry of the collider with the lower slot
+        uint32_t b;
+        friend bool operator<(const PairHit& x, const PairHit& y) { return x.key < y.key; }
+    };
+    struct Contact {
+        uint64_t key;
+        Ref<Collider> a;  // the collider with the lower slot
+        Ref<Collider> b;
+        bool enteredA;  // a's object has been told of the contact (so it hears its end)
+        bool enteredB;
+    };
+    /// A contact that began or went on in the last step, to be delivered: the two colliders'
+    /// handles, the pair's key and its place in contacts_ as the step left it.
+    struct PairEvent {
+        uint64_t key;
+        uint32_t contact;
+        Ref<Collider> a;
+        Ref<Collider> b;
+    };
+    enum class Moment { Enter, Stay, Exit };
+    /// A registered collider's state of the last step: its volume and what it was computed from
+    /// (for a root object the volume is reused while none of that changed). Kept in one array,
+    /// parallel to colliders_, so the per-step pass reads it in order.
+    struct Cached {
+        glm::vec3 position{0.f};
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        glm::vec3 scale{1.f};
+        glm::vec3 center{0.f};
+        glm::vec4 params{0.f};
+        float invCell = 0.f;
+        int cells[4] = {0, 0, 0, 0};
+        uint32_t meets = ~0u;
+        uint8_t layer = 0;
+        bool valid = false;
+        bool trigger = false;
+        bool wasRoot = false;
+        bool inResting = false;
+        WorldShape shape;
+        Aabb box;
+    };
+
+    explicit Impl(World& world) : world_(&world) {}
+
+    void add(Collider& c);
+    void remove(Collider& c);
+    void step(float cellSize);
+    void deliverEvents();
+    void buildEntries(float cellSize);
+    void buildGrids();
+    void fillGrid(Grid& grid, const std::vector<uint32_t>& list);
+    void findPairs();
+    void testPair(uint32_t i, uint32_t j, const uint64_t* cell);
+    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell);
+    uint64_t cellOf(float x, float z) const;
+    void cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const;
+    Contact* findContact(uint64_t key);
+    Contact* liveContact(const PairEvent& event);
+    void deliverPairs(const std::vector<PairEvent>& events, Moment moment);
+    void deliver(Moment moment, const Ref<Collider>& self, const Ref<Collider>& other);
+    void deliver(Moment moment, Collider& self, Collider& other);
+    bool inContact(const Collider& a, const Collider& b) const;
+    void solidsNear(const Aabb& box, std::vector<Collider*>& out);
+
+    World* world_;
+    std::vector<Collider*> colliders_;  // every registered (active and enabled) collider
+    std::vector<Cached> cache_;         // parallel to colliders_
+    std::vector<Collider*> sinceStep_;  // registered after the last step
+    std::vector<Entry> entries_;        // the last step's colliders
+    std::vector<uint32_t> oversized_;   // entries not put into a grid
+    std::vector<uint32_t> movingList_;  // entries of the moving grid
+    std::vector<uint32_t> restingList_;
+    size_t settled_ = 0;  // entries at rest but not yet in the resting grid
+    // Two grids: `resting_` holds colliders that stood still when it was built and is rebuilt
+    // only when one of them moves, colliders are removed or many others have come to rest;
+    // `moving_` holds every other collider and is rebuilt each step.
+    Grid resting_;
+    Grid moving_;
+    bool restingDirty_ = true;
+    std::vector<CellItem> scratch_;
+    std::vector<uint32_t> fill_;
+    std::vector<uint32_t> order_, sorted_, rowStart_;
+    std::vector<PairHit> pairs_;
+    std::vector<PairHit> found_;  // pairs found by this step's searches (at least one side moved)
+    std::vector<uint32_t> queryStamp_;
+    uint32_t stamp_ = 0;
+    float invCell_ = 0.25f;
+    std::vector<Contact> contacts_;  // sorted by key
+    uint64_t contactsVersion_ = 0;   // bumped whenever contacts are removed outside the step
+    // What the last step found, waiting for deliverEvents.
+    std::vector<Contact> exits_;
+    std::vector<PairEvent> enters_;
+    std::vector<PairEvent> stays_;
+    uint64_t stepVersion_ = 0;  // contactsVersion_ as the step left it
+    std::vector<Contact> nextContacts_;  // the step's new contact list (kept for its memory)
+};
+
+template <class Fn>
+void PhysicsSystem::Impl::Grid::forEachIn(uint64_t cell, Fn&& fn) const {
+    if (bits == 0) return;
+    const uint32_t b = bucketOf(cell);
+    for (uint32_t p = start[b]; p < start[b + 1]; ++p)
+        if (items[p].cell == cell) fn(items[p]);
+}
 
 namespace {
 
@@ -23,10 +179,12 @@ uint64_t pairKey(uint32_t slotA, uint32_t slotB) {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : world_(&world) { world.addSystem(this); }
+PhysicsSystem::PhysicsSystem(World& world) : world_(&world), impl_(std::make_unique<Impl>(world)) {
+    world.addSystem(this);
+}
 
 PhysicsSystem::~PhysicsSystem() {
-    for (Collider* c : colliders_) {
+    for (Collider* c : impl_->colliders_) {
         c->physicsIndex_ = -1;
         c->stepEntry_ = -1;
     }
@@ -34,9 +192,30 @@ PhysicsSystem::~PhysicsSystem() {
     if (World::current() == world_) world_->removeSystem(this);
 }
 
+void PhysicsSystem::fixedStep(World&, float) { impl_->step(cellSize); }
+
+void PhysicsSystem::deliverEvents(World&) { impl_->deliverEvents(); }
+
+void PhysicsSystem::step() {
+    fixedStep(*world_, 0.02f);
+    deliverEvents(*world_);
+}
+
+size_t PhysicsSystem::colliderCount() const { return impl_->colliders_.size(); }
+
+size_t PhysicsSystem::contactCount() const { return impl_->contacts_.size(); }
+
+bool PhysicsSystem::inContact(const Collider& a, const Collider& b) const { return impl_->inContact(a, b); }
+
+void PhysicsSystem::solidsNear(const Aabb& box, std::vector<Collider*>& out) { impl_->solidsNear(box, out); }
+
+void PhysicsSystem::add(Collider& collider) { impl_->add(collider); }
+
+void PhysicsSystem::remove(Collider& collider) { impl_->remove(collider); }
+
 // ---------------------------------------------------------------- registration
 
-void PhysicsSystem::add(Collider& c) {
+void PhysicsSystem::Impl::add(Collider& c) {
     if (c.physicsIndex_ >= 0) return;
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
@@ -47,7 +226,7 @@ void PhysicsSystem::add(Collider& c) {
     sinceStep_.push_back(&c);
 }
 
-void PhysicsSystem::remove(Collider& c) {
+void PhysicsSystem::Impl::remove(Collider& c) {
     if (c.physicsIndex_ < 0) return;
     const auto index = static_cast<size_t>(c.physicsIndex_);
     colliders_[index] = colliders_.back();
@@ -80,21 +259,23 @@ void PhysicsSystem::remove(Collider& c) {
 
 // ---------------------------------------------------------------- step
 
-void PhysicsSystem::fixedStep(World&, float) {
-    buildEntries();
+void PhysicsSystem::Impl::step(float cellSize) {
+    buildEntries(cellSize);
     buildGrids();
     findPairs();
 
     // Compare with the previous contacts (both sorted by key). `next` gets one contact per pair,
     // in the order of pairs_.
-    std::vector<Contact> exits;
-    std::vector<size_t> enters;  // indices into pairs_
-    std::vector<Contact> next;
+    exits_.clear();
+    enters_.clear();
+    stays_.clear();
+    std::vector<Contact>& next = nextContacts_;
+    next.clear();
     next.reserve(pairs_.size() + 8);
     size_t i = 0, j = 0;
     while (i < contacts_.size() || j < pairs_.size()) {
         if (j == pairs_.size() || (i < contacts_.size() && contacts_[i].key < pairs_[j].key)) {
-            exits.push_back(contacts_[i++]);
+            exits_.push_back(contacts_[i++]);
             continue;
         }
         const PairHit& hit = pairs_[j];
@@ -104,43 +285,71 @@ void PhysicsSystem::fixedStep(World&, float) {
             next.push_back(contacts_[i++]);
         } else {
             if (i < contacts_.size() && contacts_[i].key == hit.key)
-                exits.push_back(contacts_[i++]);  // slot reused
+                exits_.push_back(contacts_[i++]);  // slot reused
             next.push_back({hit.key, a, b, false, false});
-            enters.push_back(j);
+            enters_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
         }
+        stays_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
         ++j;
     }
     contacts_.swap(next);
+}
 
-    for (const Contact& k : exits) {
+// ---------------------------------------------------------------- delivery
+
+void PhysicsSystem::Impl::deliverEvents() {
+    for (size_t n = 0; n < exits_.size(); ++n) {
+        const Contact k = exits_[n];
         if (k.enteredA) deliver(Moment::Exit, k.a, k.b);
         if (k.enteredB) deliver(Moment::Exit, k.b, k.a);
     }
-    // Contacts are only removed (never added) while handlers run, and a removed collider's entry
-    // is cleared: so a pair is still live when both entries are set and its key is still found.
-    const uint64_t version = contactsVersion_;
-    const auto liveContact = [&](size_t index) -> Contact* {
-        const PairHit& hit = pairs_[index];
-        if (!entries_[hit.a].collider || !entries_[hit.b].collider) return nullptr;
-        if (contactsVersion_ == version) return &contacts_[index];
-        return findContact(hit.key);
-    };
-    const auto both = [&](size_t index, Moment m, bool enter) {
-        const PairHit& hit = pairs_[index];
-        if (Contact* k = liveContact(index); k && (enter || k->enteredA)) {
-            k->enteredA = true;
-            deliver(m, *entries_[hit.a].collider, *entries_[hit.b].collider);
-        }
-        if (Contact* k = liveContact(index); k && (enter || k->enteredB)) {
-            k->enteredB = true;
-            deliver(m, *entries_[hit.b].collider, *entries_[hit.a].collider);
-        }
-    };
-    for (size_t index : enters) both(index, Moment::Enter, true);
-    for (size_t index = 0; index < pairs_.size(); ++index) both(index, Moment::Stay, false);
+    // Contacts are only removed (never added) while handlers run: so while none was removed a
+    // pair's contact is where the step left it, and afterwards it is live when its key is still
+    // found with the same two colliders.
+    stepVersion_ = contactsVersion_;
+    deliverPairs(enters_, Moment::Enter);
+    deliverPairs(stays_, Moment::Stay);
+    exits_.clear();
+    enters_.clear();
+    stays_.clear();
 }
 
-void PhysicsSystem::buildEntries() {
+PhysicsSystem::Impl::Contact* PhysicsSystem::Impl::liveContact(const PairEvent& event) {
+    if (contactsVersion_ == stepVersion_) return &contacts_[event.contact];
+    Contact* k = findContact(event.key);
+    return k && k->a == event.a && k->b == event.b ? k : nullptr;
+}
+
+void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Moment moment) {
+    const bool enter = moment == Moment::Enter;
+    for (size_t n = 0; n < events.size(); ++n) {
+        const PairEvent& e = events[n];
+        Contact* k = liveContact(e);
+        if (!k) continue;
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        const uint64_t version = contactsVersion_;
+        if (enter || k->enteredA) {
+            k->enteredA = true;
+            deliver(moment, *a, *b);
+        }
+        // A handler that switched a collider off (or destroyed one) removed contacts: look again.
+        if (contactsVersion_ != version) {
+            k = liveContact(e);
+            if (!k) continue;
+            a = e.a.get();
+            b = e.b.get();
+            if (!a || !b) continue;
+        }
+        if (enter || k->enteredB) {
+            k->enteredB = true;
+            deliver(moment, *b, *a);
+        }
+    }
+}
+
+void PhysicsSystem::Impl::buildEntries(float cellSize) {
     invCell_ = 1.f / std::max(1e-3f, cellSize);
     entries_.resize(colliders_.size());
     const size_t n = colliders_.size();
@@ -215,11 +424,11 @@ inline int cellIndex(float v) {
 }
 }  // namespace
 
-uint64_t PhysicsSystem::cellOf(float x, float z) const {
+uint64_t PhysicsSystem::Impl::cellOf(float x, float z) const {
     return packCell(cellIndex(x * invCell_), cellIndex(z * invCell_));
 }
 
-void PhysicsSystem::cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const {
+void PhysicsSystem::Impl::cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const {
     x0 = cellIndex(box.min.x * invCell_);
     x1 = cellIndex(box.max.x * invCell_);
     z0 = cellIndex(box.min.z * invCell_);
@@ -229,13 +438,13 @@ void PhysicsSystem::cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z
 // Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by row, so
 // neighbouring cells sit side by side in memory (cells a tile apart share a bucket; the cell key
 // tells them apart).
-uint32_t PhysicsSystem::Grid::bucketOf(uint64_t cell) const {
+uint32_t PhysicsSystem::Impl::Grid::bucketOf(uint64_t cell) const {
     const int zBits = bits / 2, xBits = bits - zBits;
     const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
     return ((x & ((1u << xBits) - 1u)) << zBits) | (z & ((1u << zBits) - 1u));
 }
 
-void PhysicsSystem::buildGrids() {
+void PhysicsSystem::Impl::buildGrids() {
     // Colliders that came to rest join the resting grid at its next rebuild (at once when many).
     if (restingDirty_ || settled_ > std::max<size_t>(64, entries_.size() / 8)) {
         restingList_.clear();
@@ -255,7 +464,7 @@ void PhysicsSystem::buildGrids() {
     fillGrid(moving_, movingList_);
 }
 
-void PhysicsSystem::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
+void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
     scratch_.clear();
     for (uint32_t i : list) {
         const Entry& e = entries_[i];
@@ -274,7 +483,7 @@ void PhysicsSystem::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
     for (const CellItem& it : scratch_) grid.items[fill_[grid.bucketOf(it.cell)]++] = it;
 }
 
-void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
+void PhysicsSystem::Impl::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
     const Entry& a = entries_[i];
     const Entry& b = entries_[j];
     if (!a.trigger && !b.trigger) return;
@@ -292,7 +501,7 @@ void PhysicsSystem::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
         found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
 }
 
-void PhysicsSystem::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
+void PhysicsSystem::Impl::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
     if (!a.trigger && !b.trigger) return;
     if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
     if (a.objectSlot == b.objectSlot) return;
@@ -301,7 +510,7 @@ void PhysicsSystem::testItem(uint32_t i, const Entry& a, const CellItem& b, uint
     testPair(i, b.entry, nullptr);
 }
 
-void PhysicsSystem::findPairs() {
+void PhysicsSystem::Impl::findPairs() {
     pairs_.clear();
     found_.clear();
     // Moved entries look through their cells in both grids. Resting entries never moved (a
@@ -370,13 +579,13 @@ void PhysicsSystem::findPairs() {
 
 // ---------------------------------------------------------------- queries and dispatch
 
-PhysicsSystem::Contact* PhysicsSystem::findContact(uint64_t key) {
+PhysicsSystem::Impl::Contact* PhysicsSystem::Impl::findContact(uint64_t key) {
     auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
                                [](const Contact& c, uint64_t k) { return c.key < k; });
     return it != contacts_.end() && it->key == key ? &*it : nullptr;
 }
 
-bool PhysicsSystem::inContact(const Collider& a, const Collider& b) const {
+bool PhysicsSystem::Impl::inContact(const Collider& a, const Collider& b) const {
     const uint64_t key = pairKey(a.refBase().slot, b.refBase().slot);
     auto it = std::lower_bound(contacts_.begin(), contacts_.end(), key,
                                [](const Contact& c, uint64_t k) { return c.key < k; });
@@ -384,7 +593,7 @@ bool PhysicsSystem::inContact(const Collider& a, const Collider& b) const {
     return (it->a.get() == &a && it->b.get() == &b) || (it->a.get() == &b && it->b.get() == &a);
 }
 
-void PhysicsSystem::solidsNear(const Aabb& box, std::vector<Collider*>& out) {
+void PhysicsSystem::Impl::solidsNear(const Aabb& box, std::vector<Collider*>& out) {
     ++stamp_;
     if (queryStamp_.size() < entries_.size()) queryStamp_.resize(entries_.size(), 0);
     const auto consider = [&](uint32_t e) {
@@ -410,13 +619,13 @@ void PhysicsSystem::solidsNear(const Aabb& box, std::vector<Collider*>& out) {
         if (!c->isTrigger) out.push_back(c);
 }
 
-void PhysicsSystem::deliver(Moment moment, const Ref<Collider>& self, const Ref<Collider>& other) {
+void PhysicsSystem::Impl::deliver(Moment moment, const Ref<Collider>& self, const Ref<Collider>& other) {
     Collider* s = self.get();
     Collider* o = other.get();
     if (s && o) deliver(moment, *s, *o);
 }
 
-void PhysicsSystem::deliver(Moment moment, Collider& self, Collider& other) {
+void PhysicsSystem::Impl::deliver(Moment moment, Collider& self, Collider& other) {
     Collider* o = &other;
     SceneObject& object = self.object();
     if (object.isDestroyed() || !object.activeInHierarchy()) return;

@@ -49,33 +49,21 @@ TweenSystem::~TweenSystem() {
 }
 
 TweenBuilder TweenSystem::start(SceneObject& target, Kind kind, float duration, TweenSpace space) {
-    uint32_t slot;
-    if (!freeSlots_.empty()) {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        slot = static_cast<uint32_t>(pool_.size());
-        pool_.emplace_back();
-    }
-    Tween& t = pool_[slot];
-    const uint32_t gen = t.gen;
-    t = Tween{};
-    t.gen = gen;
-    t.live = true;
+    const TweenHandle handle = pool_.insert(Tween{});
+    Tween& t = *pool_.get(handle);
     t.kind = kind;
     t.space = space;
     t.target = Ref<SceneObject>(target);
     t.targetKey = keyOf(target);
     t.duration = std::max(0.f, duration);
-    active_.push_back(slot);
-    byTarget_[t.targetKey].push_back(slot);
-    ++liveCount_;
-    return TweenBuilder(*this, TweenHandle{slot, gen});
+    active_.push_back(handle);
+    byTarget_[t.targetKey].push_back(handle);
+    return TweenBuilder(*this, handle);
 }
 
 TweenBuilder TweenSystem::move(SceneObject& target, const glm::vec3& to, float duration, TweenSpace space) {
     TweenBuilder b = start(target, Kind::Move, duration, space);
-    Tween& t = pool_[b.handle().slot];
+    Tween& t = *find(b.handle());
     t.from = space == TweenSpace::World ? target.position() : target.localPosition();
     t.to = to;
     return b;
@@ -84,7 +72,7 @@ TweenBuilder TweenSystem::move(SceneObject& target, const glm::vec3& to, float d
 TweenBuilder TweenSystem::jump(SceneObject& target, const glm::vec3& to, float height, int jumps,
                                float duration, TweenSpace space) {
     TweenBuilder b = start(target, Kind::Jump, duration, space);
-    Tween& t = pool_[b.handle().slot];
+    Tween& t = *find(b.handle());
     t.from = space == TweenSpace::World ? target.position() : target.localPosition();
     t.to = to;
     t.height = height;
@@ -95,7 +83,7 @@ TweenBuilder TweenSystem::jump(SceneObject& target, const glm::vec3& to, float h
 TweenBuilder TweenSystem::rotate(SceneObject& target, const glm::vec3& eulerDegrees, float duration,
                                  TweenSpace space) {
     TweenBuilder b = start(target, Kind::Rotate, duration, space);
-    Tween& t = pool_[b.handle().slot];
+    Tween& t = *find(b.handle());
     t.from = space == TweenSpace::World ? target.eulerAngles() : target.localEulerAngles();
     t.to = eulerDegrees;
     return b;
@@ -104,7 +92,7 @@ TweenBuilder TweenSystem::rotate(SceneObject& target, const glm::vec3& eulerDegr
 TweenBuilder TweenSystem::punchScale(SceneObject& target, const glm::vec3& punch, float duration, int vibrato,
                                      float elasticity) {
     TweenBuilder b = start(target, Kind::Punch, duration, TweenSpace::Local);
-    Tween& t = pool_[b.handle().slot];
+    Tween& t = *find(b.handle());
     t.from = target.localScale();
     t.to = punch;
     t.count = std::max(1, vibrato);
@@ -113,27 +101,25 @@ TweenBuilder TweenSystem::punchScale(SceneObject& target, const glm::vec3& punch
 }
 
 TweenSystem::Tween* TweenSystem::find(TweenHandle h) {
-    if (h.slot == 0 || h.slot >= pool_.size()) return nullptr;
-    Tween& t = pool_[h.slot];
-    return t.live && t.gen == h.gen ? &t : nullptr;
+    return pool_.get(h);
 }
 
 bool TweenSystem::isActive(TweenHandle h) const { return const_cast<TweenSystem*>(this)->find(h) != nullptr; }
 
 // A kill does not fire the completion.
 void TweenSystem::kill(TweenHandle h) {
-    if (find(h)) release(h.slot);
+    if (find(h)) release(h);
 }
 
 // A kill does not fire the completion.
 int TweenSystem::killTarget(const SceneObject& target) {
     auto it = byTarget_.find(keyOf(target));
     if (it == byTarget_.end()) return 0;
-    const std::vector<uint32_t> slots = it->second;
+    const std::vector<TweenHandle> handles = it->second;
     int killed = 0;
-    for (uint32_t slot : slots)
-        if (pool_[slot].live) {
-            release(slot);
+    for (TweenHandle h : handles)
+        if (find(h)) {
+            release(h);
             ++killed;
         }
     return killed;
@@ -144,30 +130,26 @@ int TweenSystem::countOf(const SceneObject& target) const {
     return it == byTarget_.end() ? 0 : static_cast<int>(it->second.size());
 }
 
-void TweenSystem::release(uint32_t slot) {
-    Tween& t = pool_[slot];
-    if (!t.live) return;
-    t.live = false;
-    if (++t.gen == 0) t.gen = 1;
-    t.onComplete = nullptr;
+void TweenSystem::release(TweenHandle handle) {
+    Tween* found = find(handle);
+    if (!found) return;
+    const Tween& t = *found;
     auto it = byTarget_.find(t.targetKey);
     if (it != byTarget_.end()) {
         auto& list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), slot), list.end());
+        list.erase(std::remove(list.begin(), list.end(), handle), list.end());
         if (list.empty()) byTarget_.erase(it);
     }
-    t.target = nullptr;
-    --liveCount_;
-    releasedSlots_.push_back(slot);  // reused only after the next compaction
+    pool_.erase(handle);  // the handle answers "gone" from now on, also once the slot is reused
+    ++ended_;
 }
 
 void TweenSystem::compact() {
-    if (releasedSlots_.empty()) return;
+    if (ended_ == 0) return;
     active_.erase(
-        std::remove_if(active_.begin(), active_.end(), [this](uint32_t s) { return !pool_[s].live; }),
+        std::remove_if(active_.begin(), active_.end(), [this](TweenHandle h) { return !find(h); }),
         active_.end());
-    freeSlots_.insert(freeSlots_.end(), releasedSlots_.begin(), releasedSlots_.end());
-    releasedSlots_.clear();
+    ended_ = 0;
 }
 
 void TweenSystem::afterUpdate(World& world) { update(world.time().deltaTime); }
@@ -177,12 +159,13 @@ void TweenSystem::update(float dt) {
     updating_ = true;
     const size_t count = active_.size();  // tweens started by callbacks wait for the next update
     for (size_t k = 0; k < count; ++k) {
-        const uint32_t slot = active_[k];
-        Tween& t = pool_[slot];
-        if (!t.live) continue;
+        const TweenHandle handle = active_[k];
+        Tween* found = find(handle);
+        if (!found) continue;
+        Tween& t = *found;
         SceneObject* object = t.target.get();
         if (!object || object->isDestroyed()) {  // the target is gone: end silently
-            release(slot);
+            release(handle);
             continue;
         }
         t.elapsed += dt;
@@ -199,7 +182,7 @@ void TweenSystem::update(float dt) {
         }
         apply(t, *object, 1.f);
         std::function<void()> done = std::move(t.onComplete);
-        release(slot);  // `t` may move once the callback starts tweens
+        release(handle);  // `t` may move once the callback starts tweens
         if (done) done();
     }
     updating_ = false;

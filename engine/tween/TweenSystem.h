@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/core/HandleTable.h"
 #include "engine/core/Ref.h"
 #include "engine/tween/Easing.h"
 #include "engine/tween/TweenHandle.h"
@@ -78,7 +79,7 @@ class TweenSystem : public EngineSystem {
     int killTarget(const SceneObject& target);
     /// Running tweens of the target.
     int countOf(const SceneObject& target) const;
-    size_t activeCount() const { return liveCount_; }
+    size_t activeCount() const { return pool_.size(); }
 
     void afterUpdate(World& world) override;
     /// Advances every tween by dt seconds (afterUpdate passes the frame's game time).
@@ -88,8 +89,6 @@ class TweenSystem : public EngineSystem {
     friend class TweenBuilder;
     enum class Kind { Move, Jump, Rotate, Punch };
     struct Tween {
-        uint32_t gen = 1;
-        bool live = false;
         Kind kind = Kind::Move;
         TweenSpace space = TweenSpace::World;
         Ease ease = kDefaultEase;
@@ -110,17 +109,15 @@ class TweenSystem : public EngineSystem {
     TweenBuilder start(SceneObject& target, Kind kind, float duration, TweenSpace space);
     Tween* find(TweenHandle handle);
     void apply(Tween& t, SceneObject& object, float progress) const;
-    void release(uint32_t slot);
+    void release(TweenHandle handle);
     void compact();
 
     World* world_;
     int listener_ = 0;
-    std::vector<Tween> pool_{1};    // slot 0 is never used
-    std::vector<uint32_t> active_;  // slots in start order (dead ones removed by compact)
-    std::vector<uint32_t> freeSlots_;
-    std::vector<uint32_t> releasedSlots_;  // freed after the next compaction
-    std::unordered_map<uint64_t, std::vector<uint32_t>> byTarget_;
-    size_t liveCount_ = 0;
+    HandleTable<Tween> pool_;
+    std::vector<TweenHandle> active_;  // in start order; handles of ended ones are dropped by compact
+    size_t ended_ = 0;                 // ended handles still in active_
+    std::unordered_map<uint64_t, std::vector<TweenHandle>> byTarget_;
     bool updating_ = false;
 };
 

@@ -22,9 +22,9 @@ TEST(AdFacade, OneManagerHoweverOftenItIsLoadedWithOneListenerPerEvent) {
     OV_AdPlay::instance->LoadAdmobManager();
     EXPECT_EQ(ads.manager(), m);
     EXPECT_EQ(ads.count("mapping admob event triggers to ima event triggers"), 1);
-    EXPECT_EQ(m->OnAdOpeningEvent.ListenerCount(), 1u);
-    EXPECT_EQ(m->OnAdClosedEvent.ListenerCount(), 1u);
-    EXPECT_EQ(m->OnAdFailedToLoadEvent.ListenerCount(), 1u);
+    EXPECT_EQ(m->OnAdOpeningEvent.size(), 1u);
+    EXPECT_EQ(m->OnAdClosedEvent.size(), 1u);
+    EXPECT_EQ(m->OnAdFailedToLoadEvent.size(), 1u);
     int managers = 0;
     for (const auto& c : OV_AdPlay::instance->object().components())
         if (dynamic_cast<OVAdmobManager*>(c.get())) ++managers;
@@ -46,11 +46,11 @@ TEST(AdFacade, ASecondFacadeRemovesItsOwnObjectAndTheFirstKeepsItsManager) {
 TEST(AdFacade, EventsAreForwardedAndLoadingAndSkipNeverFire) {
     AdTestWorld ads;
     int loading = 0, skip = 0, start = 0, complete = 0, failed = 0;
-    OV_AdPlay::OnAdLoading.Add([&] { ++loading; });
-    OV_AdPlay::OnAdSkip.Add([&] { ++skip; });
-    OV_AdPlay::OnAdStart.Add([&] { ++start; });
-    OV_AdPlay::OnAdComplete.Add([&] { ++complete; });
-    OV_AdPlay::OnAdFailedToLoad.Add([&] { ++failed; });
+    OV_AdPlay::OnAdLoading.connect([&] { ++loading; });
+    OV_AdPlay::OnAdSkip.connect([&] { ++skip; });
+    OV_AdPlay::OnAdStart.connect([&] { ++start; });
+    OV_AdPlay::OnAdComplete.connect([&] { ++complete; });
+    OV_AdPlay::OnAdFailedToLoad.connect([&] { ++failed; });
     ads.network.behaviour().interstitial.showScript = {ShowOutcome::Opens, ShowOutcome::Fails};
     OVAdmobManager& m = ads.startAds();
     OV_AdPlay& facade = *OV_AdPlay::instance;
@@ -293,11 +293,11 @@ TEST(AdBridge, ASecondBridgeRemovesItselfAndListenersFollowEnabling) {
     ads.step();
     EXPECT_EQ(OVAdBridge::instance, first);
     EXPECT_EQ(ads.world().findObject("Copy"), nullptr);
-    const size_t withBridge = OV_AdPlay::OnAdStart.ListenerCount();
+    const size_t withBridge = OV_AdPlay::OnAdStart.size();
     first->setEnabled(false);
-    EXPECT_EQ(OV_AdPlay::OnAdStart.ListenerCount(), withBridge - 1);
+    EXPECT_EQ(OV_AdPlay::OnAdStart.size(), withBridge - 1);
     first->setEnabled(true);
-    EXPECT_EQ(OV_AdPlay::OnAdStart.ListenerCount(), withBridge);
+    EXPECT_EQ(OV_AdPlay::OnAdStart.size(), withBridge);
 }
 
 // ---- scene reload ----

@@ -314,9 +314,9 @@ TEST(AdmobManagerAppOpen, AFailedShowClearsTheFlagLaterAndCountsAFailure) {
 struct EventCounts {
     int opening = 0, closed = 0, failed = 0;
     explicit EventCounts(OVAdmobManager& m) {
-        m.OnAdOpeningEvent.Add([this] { ++opening; });
-        m.OnAdClosedEvent.Add([this] { ++closed; });
-        m.OnAdFailedToLoadEvent.Add([this] { ++failed; });
+        m.OnAdOpeningEvent.connect([this] { ++opening; });
+        m.OnAdClosedEvent.connect([this] { ++closed; });
+        m.OnAdFailedToLoadEvent.connect([this] { ++failed; });
     }
 };
 
@@ -413,7 +413,7 @@ TEST(AdmobManagerRewarded, WatchedToTheEndTheRewardComesBeforeTheClose) {
     AdTestWorld ads;
     OVAdmobManager& m = ads.startAds();
     bool rewardedAtClose = false;
-    m.OnAdClosedEvent.Add([&] { rewardedAtClose = OV_GlobalRef::ADMOB_REWARDED; });
+    m.OnAdClosedEvent.connect([&] { rewardedAtClose = OV_GlobalRef::ADMOB_REWARDED; });
     EventCounts events(m);
     EXPECT_TRUE(m.ShowRewardedAd());
     ads.step();
@@ -430,7 +430,7 @@ TEST(AdmobManagerRewarded, ClosedEarlyTheFlagStaysFalseAndANewAdIsRequested) {
     AdTestWorld ads;
     OVAdmobManager& m = ads.startAds();
     bool rewardedAtClose = true;
-    m.OnAdClosedEvent.Add([&] { rewardedAtClose = OV_GlobalRef::ADMOB_REWARDED; });
+    m.OnAdClosedEvent.connect([&] { rewardedAtClose = OV_GlobalRef::ADMOB_REWARDED; });
     ASSERT_TRUE(m.ShowRewardedAd());
     ads.step();
     EXPECT_FALSE(ads.network.closeOpenAd());  // not before its closable time
@@ -448,7 +448,7 @@ TEST(AdmobManagerRewarded, AFailedShowRaisesTheFailureBeforeTheRetryRuleRuns) {
     AdTestWorld ads(b);
     OVAdmobManager& m = ads.startAds();
     int countAtFailure = -1;
-    m.OnAdFailedToLoadEvent.Add([&] { countAtFailure = m.failedRewardedRequestAttempts; });
+    m.OnAdFailedToLoadEvent.connect([&] { countAtFailure = m.failedRewardedRequestAttempts; });
     ASSERT_TRUE(m.ShowRewardedAd());
     ads.step();
     EXPECT_EQ(countAtFailure, 0);

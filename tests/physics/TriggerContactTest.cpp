@@ -94,6 +94,35 @@ TEST_F(TriggerContactTest, EnteredOnceStayedEveryStepLeftOnceToBothObjects) {
     EXPECT_TRUE(take().empty());
 }
 
+TEST_F(TriggerContactTest, TheStepRunsNoHandlerAndItsMomentsAreDeliveredOnceAfterIt) {
+    SceneObject& zone = object("zone", {0, 0, 0});
+    box(zone, true, glm::vec3(2.f));
+    SceneObject& ball = object("ball", {0.5f, 0, 0});
+    sphere(ball, false);
+    tw.world().step(0.f);  // switches the colliders on, runs no step
+    struct Case {
+        const char* name;
+        glm::vec3 ballAt;
+        size_t contacts;
+        Trace delivered;
+    };
+    const Case cases[] = {
+        {"began", {0.5f, 0, 0}, 1, {"zone.enter(ball)", "ball.enter(zone)", "zone.stay(ball)", "ball.stay(zone)"}},
+        {"went on", {0.4f, 0, 0}, 1, {"zone.stay(ball)", "ball.stay(zone)"}},
+        {"ended", {5, 0, 0}, 0, {"zone.exit(ball)", "ball.exit(zone)"}},
+    };
+    for (const Case& c : cases) {
+        ball.setPosition(c.ballAt);
+        physics.fixedStep(tw.world(), 0.02f);
+        EXPECT_TRUE(take().empty()) << c.name << ": the step itself calls nobody";
+        EXPECT_EQ(physics.contactCount(), c.contacts) << c.name;
+        physics.deliverEvents(tw.world());
+        EXPECT_EQ(take(), c.delivered) << c.name;
+        physics.deliverEvents(tw.world());
+        EXPECT_TRUE(take().empty()) << c.name << ": delivered once";
+    }
+}
+
 TEST_F(TriggerContactTest, WhichPairsReport) {
     struct Case {
         const char* name;

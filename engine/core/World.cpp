@@ -342,8 +342,8 @@ SceneObject& World::instantiate(const SceneObject& original, const glm::vec3& po
     for (auto& [from, to] : map) remap.table.emplace(Remap::key(from), to);
     for (SceneObject* o : made)
         for (auto& c : o->components_) c->visitRefs(remap);
-    copy->localPosition_ = position;
-    copy->localRotation_ = rotation;
+    copy->setLocalPosition(position);
+    copy->setLocalRotation(rotation);
     if (parent) copy->setParent(parent, true);
     loading_ = wasLoading;
     refreshActive(*copy);

@@ -8,6 +8,7 @@
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiElement.h"
 #include "engine/ui/UiPillLayout.h"
+#include "engine/ui/UiTextElement.h"
 
 namespace sp {
 
@@ -15,13 +16,38 @@ namespace {
 void collect(SceneObject& o, std::vector<UiElement*>& out) {
     if (!o.activeInHierarchy()) return;
     if (auto* e = o.getComponent<UiElement>()) out.push_back(e);
-    std::vector<SceneObject*> kids(o.children().begin(), o.children().end());
-    std::stable_sort(kids.begin(), kids.end(), [](SceneObject* a, SceneObject* b) {
-        auto* ea = a->getComponent<UiElement>();
-        auto* eb = b->getComponent<UiElement>();
-        return (ea ? ea->order : 0) < (eb ? eb->order : 0);
-    });
-    for (auto* k : kids) collect(*k, out);
+    // Each child's order is looked up once, then the children are sorted on it.
+    std::vector<std::pair<int, SceneObject*>> kids;
+    kids.reserve(o.children().size());
+    for (SceneObject* k : o.children()) {
+        if (!k->activeInHierarchy()) continue;
+        const UiElement* e = k->getComponent<UiElement>();
+        kids.emplace_back(e ? e->order : 0, k);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& k : kids) collect(*k.second, out);
+}
+
+template <class T>
+void put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+// An object's place: its parent's world matrix and its own local transform.
+void putTransform(std::string& out, const SceneObject& o) {
+    put(out, o.parent() ? o.parent()->localToWorld() : glm::mat4(1.f));
+    put(out, o.localPosition());
+    put(out, o.localRotation());
+    put(out, o.localScale());
+}
+
+void putElement(std::string& out, const UiElement& e) {
+    put(out, &e);
+    put(out, e.size);
+    put(out, e.anchor);
+    put(out, e.offset);
+    put(out, e.layout);
+    putTransform(out, e.object());
 }
 }  // namespace
 
@@ -29,6 +55,49 @@ std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
     collect(object(), out);
     return out;
+}
+
+void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::string& out) const {
+    out.clear();
+    const Input& in = world().input();
+    put(out, in.screenSize());
+    put(out, in.screenDpi());
+    put(out, in.safeInsets());
+    put(out, referenceSize);
+    put(out, scale_);
+    for (const UiElement* e : elements) {
+        putElement(out, *e);
+        for (const auto& c : e->object().components()) {
+            put(out, c.get());
+            put(out, c->isActiveAndEnabled());
+        }
+    }
+    put(out, pills_.size());
+    for (const Ref<UiPillLayout>& ref : pills_) {
+        const UiPillLayout* pill = ref.get();
+        put(out, pill);
+        if (!pill) continue;
+        put(out, pill->padding);
+        put(out, pill->gap);
+        put(out, pill->margin);
+        put(out, pill->fontSize);
+        put(out, pill->minFontSize);
+        put(out, pill->minWidth);
+        const UiElement* icon = pill->icon.get();
+        put(out, icon);
+        if (icon) putElement(out, *icon);
+        const UiTextElement* label = pill->text.get();
+        put(out, label);
+        if (label) {
+            putElement(out, *label);
+            put(out, label->text.size());
+            out.append(label->text);
+            put(out, label->fontSize);
+            put(out, label->align);
+            put(out, label->bold);
+            put(out, label->outline);
+        }
+    }
 }
 
 UiButtonElement* UiCanvas::buttonAt(glm::vec2 p) const {
@@ -57,6 +126,14 @@ float UiCanvas::scaleFor(glm::vec2 screen, float dpi, glm::vec2 reference) {
 }
 
 void UiCanvas::layoutNow() {
+    const std::vector<UiElement*> elements = elementsInOrder();
+    std::string before;
+    describeInputs(elements, before);
+    layout(elements, std::move(before));
+}
+
+void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string inputsBefore) {
+    ++layoutCount_;
     const Input& in = world().input();
     const glm::vec2 screen = in.screenSize();
     const SafeInsets& inset = in.safeInsets();
@@ -64,7 +141,6 @@ void UiCanvas::layoutNow() {
     // Anchors are fractions of the safe area: the part of the screen no notch or bar covers.
     const glm::vec2 safeMin(inset.left, inset.bottom);
     const glm::vec2 safeSize = glm::max(screen - safeMin - glm::vec2(inset.right, inset.top), glm::vec2(1.f));
-    const std::vector<UiElement*> elements = elementsInOrder();
     for (UiElement* e : elements) {
         if (!e->layout) continue;
         const glm::vec2 p = safeMin + e->anchor * safeSize + e->offset * scale_;
@@ -78,6 +154,10 @@ void UiCanvas::layoutNow() {
             pills_.emplace_back(*pill);
         }
     }
+    // A layout that changed nothing it reads is where the canvas rests: the same inputs give
+    // the same result, so frames that find them unchanged need no layout.
+    describeInputs(elements, inputs_);
+    settled_ = inputs_ == inputsBefore;
 }
 
 void UiCanvas::onLateUpdate() {
@@ -92,7 +172,9 @@ void UiCanvas::onLateUpdate() {
 }
 
 void UiCanvas::onUpdate() {
-    layoutNow();
+    const std::vector<UiElement*> elements = elementsInOrder();
+    describeInputs(elements, scratch_);
+    if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();
     if (in.pointerDown()) pressed_ = Ref<UiButtonElement>(buttonAt(in.pointerPosition()));
     if (in.pointerUp()) {

@@ -65,12 +65,17 @@ void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::stri
     put(out, in.safeInsets());
     put(out, referenceSize);
     put(out, scale_);
+    // The layout places the elements that ask for it and fits the pills; a pill makes room for
+    // the buttons beside it. Any other element neither moves nor is looked at, so it is left out
+    // (a marker that code moves every frame does not make the canvas lay out again).
     for (const UiElement* e : elements) {
+        const bool button = dynamic_cast<const UiButtonElement*>(e) != nullptr;
+        const UiPillLayout* pill = e->object().getComponent<UiPillLayout>();
+        if (!e->layout && !button && !pill) continue;
         putElement(out, *e);
-        for (const auto& c : e->object().components()) {
-            put(out, c.get());
-            put(out, c->isActiveAndEnabled());
-        }
+        put(out, button);
+        put(out, pill);
+        put(out, pill && pill->isActiveAndEnabled());
     }
     put(out, pills_.size());
     for (const Ref<UiPillLayout>& ref : pills_) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,15 +54,20 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
+    // Setting the value the transform already has (to the bit) changes nothing and keeps the
+    // world transforms below it.
     void setLocalPosition(const glm::vec3& p) {
+        if (sameBits(localPosition_, p)) return;
         localPosition_ = p;
         markTransformDirty();
     }
     void setLocalRotation(const glm::quat& q) {
+        if (sameBits(localRotation_, q)) return;
         localRotation_ = q;
         markTransformDirty();
     }
     void setLocalScale(const glm::vec3& s) {
+        if (sameBits(localScale_, s)) return;
         localScale_ = s;
         markTransformDirty();
     }
@@ -103,6 +109,7 @@ private:
     SceneObject(World& world, std::string name);
     Component& attach(std::unique_ptr<Component> c, const ComponentType& type);
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
+    template <class T> static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
     /// Marks the kept world transform of this object and its subtree out of date. An object that
     /// is out of date has every descendant out of date too, so the walk stops at one that already is.
     void markTransformDirty();

@@ -66,6 +66,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
 void SceneObject::markTransformDirty() {
     if (transformDirty_) return;
     transformDirty_ = true;
+    ++transformVersion_;
     inverseDirty_ = true;
     for (SceneObject* ch : children_) ch->markTransformDirty();
 }

@@ -86,6 +86,9 @@ public:
     glm::vec3 lossyScale() const;
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
+    /// A count that moves on whenever the world transform changes after having been read: equal
+    /// counts around a stretch of time mean the world transform stayed as it was.
+    uint32_t transformVersion() const { return transformVersion_; }
     glm::vec3 forward() const;  ///< world +Z of the object
     glm::vec3 up() const;
     glm::vec3 right() const;
@@ -140,6 +143,7 @@ private:
     mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
     mutable glm::vec3 worldScale_{1.f};
     mutable bool transformDirty_ = true;
+    uint32_t transformVersion_ = 0;
     mutable bool inverseDirty_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/ui/UiCanvas.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -13,21 +14,6 @@
 namespace sp {
 
 namespace {
-void collect(SceneObject& o, std::vector<UiElement*>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (auto* e = o.getComponent<UiElement>()) out.push_back(e);
-    // Each child's order is looked up once, then the children are sorted on it.
-    std::vector<std::pair<int, SceneObject*>> kids;
-    kids.reserve(o.children().size());
-    for (SceneObject* k : o.children()) {
-        if (!k->activeInHierarchy()) continue;
-        const UiElement* e = k->getComponent<UiElement>();
-        kids.emplace_back(e ? e->order : 0, k);
-    }
-    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& k : kids) collect(*k.second, out);
-}
-
 template <class T>
 void put(std::string& out, const T& value) {
     out.append(reinterpret_cast<const char*>(&value), sizeof(T));
@@ -51,6 +37,46 @@ void putElement(std::string& out, const UiElement& e) {
 }
 }  // namespace
 
+const UiCanvas::Kinds& UiCanvas::kindsOf(const Component& c) const {
+    const std::type_index type(typeid(c));
+    auto it = kinds_.find(type);
+    if (it == kinds_.end()) {
+        Kinds k;
+        k.element = dynamic_cast<const UiElement*>(&c) != nullptr;
+        k.pill = dynamic_cast<const UiPillLayout*>(&c) != nullptr;
+        k.button = dynamic_cast<const UiButtonElement*>(&c) != nullptr;
+        it = kinds_.emplace(type, k).first;
+    }
+    return it->second;
+}
+
+UiElement* UiCanvas::elementOf(const SceneObject& o) const {
+    for (const auto& c : o.components())
+        if (!c->isDestroyed() && kindsOf(*c).element) return static_cast<UiElement*>(c.get());
+    return nullptr;
+}
+
+UiPillLayout* UiCanvas::pillOf(const SceneObject& o) const {
+    for (const auto& c : o.components())
+        if (!c->isDestroyed() && kindsOf(*c).pill) return static_cast<UiPillLayout*>(c.get());
+    return nullptr;
+}
+
+void UiCanvas::collect(SceneObject& o, std::vector<UiElement*>& out) const {
+    if (!o.activeInHierarchy()) return;
+    if (UiElement* e = elementOf(o)) out.push_back(e);
+    // Each child's order is looked up once, then the children are sorted on it.
+    std::vector<std::pair<int, SceneObject*>> kids;
+    kids.reserve(o.children().size());
+    for (SceneObject* k : o.children()) {
+        if (!k->activeInHierarchy()) continue;
+        const UiElement* e = elementOf(*k);
+        kids.emplace_back(e ? e->order : 0, k);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& k : kids) collect(*k.second, out);
+}
+
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
     collect(object(), out);
@@ -69,8 +95,8 @@ void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::stri
     // the buttons beside it. Any other element neither moves nor is looked at, so it is left out
     // (a marker that code moves every frame does not make the canvas lay out again).
     for (const UiElement* e : elements) {
-        const bool button = dynamic_cast<const UiButtonElement*>(e) != nullptr;
-        const UiPillLayout* pill = e->object().getComponent<UiPillLayout>();
+        const bool button = kindsOf(*e).button;
+        const UiPillLayout* pill = pillOf(e->object());
         if (!e->layout && !button && !pill) continue;
         putElement(out, *e);
         put(out, button);
@@ -108,8 +134,9 @@ void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::stri
 UiButtonElement* UiCanvas::buttonAt(glm::vec2 p) const {
     auto all = elementsInOrder();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        auto* b = dynamic_cast<UiButtonElement*>(*it);
-        if (!b || !b->isActiveAndEnabled()) continue;
+        if (!kindsOf(**it).button) continue;
+        auto* b = static_cast<UiButtonElement*>(*it);
+        if (!b->isActiveAndEnabled()) continue;
         glm::vec2 mn, mx;
         b->screenRect(scale_, mn, mx);
         if (p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y) return b;
@@ -154,7 +181,7 @@ void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string input
     }
     pills_.clear();
     for (UiElement* e : elements) {
-        if (auto* pill = e->object().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled()) {
+        if (UiPillLayout* pill = pillOf(e->object()); pill && pill->isActiveAndEnabled()) {
             pill->apply(scale_, screen, inset, elements);
             pills_.emplace_back(*pill);
         }

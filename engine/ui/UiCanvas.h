@@ -1,6 +1,8 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -41,6 +43,18 @@ protected:
     void onLateUpdate() override;
 
 private:
+    /// Which of the canvas's component classes a component's class is (or derives from).
+    struct Kinds {
+        bool element = false;
+        bool pill = false;
+        bool button = false;
+    };
+    /// The kinds of a component's class, found once per class (the lookups of every frame would
+    /// otherwise ask the type system for each component of each element).
+    const Kinds& kindsOf(const Component& c) const;
+    UiElement* elementOf(const SceneObject& o) const;   ///< as o.getComponent<UiElement>()
+    UiPillLayout* pillOf(const SceneObject& o) const;  ///< as o.getComponent<UiPillLayout>()
+    void collect(SceneObject& o, std::vector<UiElement*>& out) const;
     void layout(const std::vector<UiElement*>& elements, std::string inputsBefore);
     /// Everything the layout reads and writes, as bytes to compare between frames.
     void describeInputs(const std::vector<UiElement*>& elements, std::string& out) const;
@@ -50,6 +64,7 @@ private:
     std::string scratch_;     ///< this frame's inputs
     bool settled_ = false;    ///< the last layout changed nothing it reads
     int layoutCount_ = 0;
+    mutable std::unordered_map<std::type_index, Kinds> kinds_;
     Ref<UiButtonElement> pressed_;
     std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };

@@ -63,8 +63,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     if (!destroyed_) world_->refreshActive(*this);
 }
 
-void SceneObject::markTransformDirty() {
-    if (transformDirty_) return;
+void SceneObject::markSubtreeDirty() {
     transformDirty_ = true;
     ++transformVersion_;
     inverseDirty_ = true;

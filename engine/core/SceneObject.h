@@ -115,7 +115,10 @@ private:
     template <class T> static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
     /// Marks the kept world transform of this object and its subtree out of date. An object that
     /// is out of date has every descendant out of date too, so the walk stops at one that already is.
-    void markTransformDirty();
+    void markTransformDirty() {
+        if (!transformDirty_) markSubtreeDirty();
+    }
+    void markSubtreeDirty();
     /// Brings the kept world matrix, rotation and scale up to date (parents first).
     void updateWorldTransform() const;
 

@@ -149,7 +149,19 @@ bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::
     return true;
 }
 
-glm::mat4 worldMatrixOf(const SceneObject& object) { return object.localToWorld(); }
+glm::mat4 worldMatrixOf(const SceneObject& object) {
+    // A child's comes from the chain its object keeps; a root's is its local transform, put
+    // together directly (cheaper than the general product, the same values).
+    if (object.parent()) return object.localToWorld();
+    glm::mat3 r = glm::mat3_cast(object.localRotation());
+    const glm::vec3& s = object.localScale();
+    r[0] *= s.x;
+    r[1] *= s.y;
+    r[2] *= s.z;
+    glm::mat4 m(r);
+    m[3] = glm::vec4(object.localPosition(), 1.f);
+    return m;
+}
 
 glm::vec3 matrixScale(const glm::mat4& m) {
     return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};

@@ -33,7 +33,20 @@ constexpr int kMaxCarried = 3;
 /// Seconds without getting closer to a target before it is left alone.
 constexpr double kProgressSeconds = 6.0;
 
+template <class T>
+T* kept(World& world, Ref<T>& ref) {
+    T* t = ref.get();
+    if (!t || !t->isActiveAndEnabled()) {
+        t = world.findFirst<T>();
+        ref = Ref<T>(t);
+    }
+    return t;
+}
+
 }  // namespace
+
+PlayerManager* PlayerBot::playerManager(World& world) { return kept(world, playerManager_); }
+GameManager* PlayerBot::gameManager(World& world) { return kept(world, gameManager_); }
 
 PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     Target best;
@@ -50,8 +63,8 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
         }
     };
 
-    PlayerManager* pm = world.findFirst<PlayerManager>();
-    GameManager* gm = world.findFirst<GameManager>();
+    PlayerManager* pm = playerManager(world);
+    GameManager* gm = gameManager(world);
     if (!pm || !gm) return best;
     std::vector<Table*> tables = world.findAll<Table>();
 
@@ -243,7 +256,7 @@ bool PlayerBot::handleAds(World& world) {
 }
 
 void PlayerBot::beginFrame(World& world) {
-    PlayerManager* pm = world.findFirst<PlayerManager>();
+    PlayerManager* pm = playerManager(world);
     if (!pm) return;
     const glm::vec3 player = pm->object().position();
 

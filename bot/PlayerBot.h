@@ -9,6 +9,8 @@ namespace sp {
 
 class Input;
 class AdScreen;
+class GameManager;
+class PlayerManager;
 
 /// Plays the game like a person, through the same input path: it drags on the screen to steer
 /// the joystick and taps buttons at their place on screen. It looks at the scene only to decide
@@ -48,8 +50,14 @@ private:
     bool tapHireButton(World& world);
     bool handleAds(World& world);
     void tap(glm::vec2 at);
+    /// The scene's single player and game manager, looked up once and kept while they are
+    /// active (looked up again when one is gone or switched off).
+    PlayerManager* playerManager(World& world);
+    GameManager* gameManager(World& world);
 
     Input& input_;
+    Ref<PlayerManager> playerManager_;
+    Ref<GameManager> gameManager_;
     Goal goal_ = Goal::Idle;
     Target target_;
     std::vector<glm::vec3> path_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/Log.h"
@@ -24,6 +25,15 @@ glm::quat rotateTowards(const glm::quat& from, const glm::quat& to, float maxDeg
     if (angle <= 1e-4f) return to;
     const float t = std::min(1.f, maxDegrees / angle);
     return glm::normalize(glm::slerp(from, to, t));
+}
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+glm::quat parentRotation(const SceneObject& o) {
+    return o.parent() ? o.parent()->rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
 }
 
 }  // namespace
@@ -97,14 +107,46 @@ bool Customer::ReachedDestinationOrGaveUp() const {
 void Customer::onUpdate() {
     Table* t = table.get();
     // Once on its way out a customer never sits again: by then its table may be someone else's.
-    if (t && !headingOut_ && ReachedDestinationOrGaveUp() && !t->isCustomerSit) Sit();
-    if (WorldPicture* bubble = orderedFoodSprite.get()) {
-        if (auto* cam = MainCamera::findMain(world())) bubble->object().setRotation(cam->object().rotation());
+    // (The path query is asked only while the table is not sat at yet: it changes nothing.)
+    if (t && !headingOut_ && !t->isCustomerSit && ReachedDestinationOrGaveUp()) Sit();
+    if (WorldPicture* bubble = orderedFoodSprite.get()) faceBubbleToCamera(*bubble);
+    if (rotationSpeed != 0.f) turnTowardsTable();
+}
+
+void Customer::faceBubbleToCamera(WorldPicture& bubble) {
+    MainCamera* cam = camera_.get();
+    if (!cam || !cam->isActiveAndEnabled()) {
+        cam = MainCamera::findMain(world());
+        camera_ = Ref<MainCamera>(cam);
     }
-    if (rotationSpeed != 0.f) {
-        const glm::quat target = quatFromEuler({0.f, static_cast<float>(yRotationPos), 0.f});
-        object().setRotation(rotateTowards(object().rotation(), target, rotationSpeed * time().deltaTime));
+    if (!cam) return;
+    SceneObject& o = bubble.object();
+    const Billboard now{cam->object().rotation(), parentRotation(o), o.localRotation()};
+    // Turning it again for the same camera and parent would set the rotation it has.
+    if (billboarded_.get() == &o && sameBits(now.camera, billboard_.camera) && sameBits(now.parent, billboard_.parent) &&
+        sameBits(now.local, billboard_.local))
+        return;
+    o.setRotation(now.camera);
+    billboarded_ = Ref<SceneObject>(&o);
+    billboard_ = {now.camera, now.parent, o.localRotation()};
+}
+
+void Customer::turnTowardsTable() {
+    if (!targetKnown_ || targetYaw_ != yRotationPos) {
+        targetRotation_ = quatFromEuler({0.f, static_cast<float>(yRotationPos), 0.f});
+        targetYaw_ = yRotationPos;
+        targetKnown_ = true;
     }
+    SceneObject& o = object();
+    const Turn now{o.localRotation(), parentRotation(o), targetRotation_, rotationSpeed * time().deltaTime};
+    // A step from the same rotation, parent, target and speed that changed nothing before would
+    // change nothing again.
+    if (turnSettled_ && sameBits(now.local, settledTurn_.local) && sameBits(now.parent, settledTurn_.parent) &&
+        sameBits(now.target, settledTurn_.target) && sameBits(now.maxDegrees, settledTurn_.maxDegrees))
+        return;
+    o.setRotation(rotateTowards(o.rotation(), targetRotation_, now.maxDegrees));
+    turnSettled_ = sameBits(o.localRotation(), now.local);
+    settledTurn_ = now;
 }
 
 void Customer::Sit() {

@@ -11,6 +11,7 @@ namespace sp {
 
 class Table;
 class CustomerSpawner;
+class MainCamera;
 class NavAgent;
 
 /// A walking guest: claims a random free table, walks to its chair, sits and orders; eats the dish
@@ -73,6 +74,31 @@ private:
     bool headingOut_ = false;  ///< GotoExit has run
     bool tableFreed_ = false;
     double walkStartedAt_ = -1.0;  ///< game time the walk to the chair began; < 0 once seated
+
+    // Per-frame work that has no effect once the customer sits still is skipped: the camera is
+    // looked up once and kept; the bubble is turned again only when the camera, the bubble or its
+    // parent turned; the turn towards the table stops once a step leaves the rotation as it was.
+    void faceBubbleToCamera(WorldPicture& bubble);
+    void turnTowardsTable();
+    struct Billboard {
+        glm::quat camera{1.f, 0.f, 0.f, 0.f};
+        glm::quat parent{1.f, 0.f, 0.f, 0.f};
+        glm::quat local{1.f, 0.f, 0.f, 0.f};
+    };
+    struct Turn {
+        glm::quat local{1.f, 0.f, 0.f, 0.f};
+        glm::quat parent{1.f, 0.f, 0.f, 0.f};
+        glm::quat target{1.f, 0.f, 0.f, 0.f};
+        float maxDegrees = 0.f;
+    };
+    Ref<MainCamera> camera_;
+    Ref<SceneObject> billboarded_;  ///< the bubble object last turned, with what it was turned for
+    Billboard billboard_;
+    int32_t targetYaw_ = 0;  ///< yRotationPos of targetRotation_
+    bool targetKnown_ = false;
+    glm::quat targetRotation_{1.f, 0.f, 0.f, 0.f};
+    bool turnSettled_ = false;  ///< a step with settledTurn_'s values changed nothing
+    Turn settledTurn_;
 };
 
 }  // namespace sp

@@ -79,6 +79,36 @@ void BM_InvokeByName(benchmark::State& state) {
 }
 BENCHMARK(BM_InvokeByName)->Unit(benchmark::kMicrosecond);
 
+// Reading the world transform of the leaf of a chain of `depth` objects, with the root moved before
+// every read (Arg 1) or left alone (Arg 0). The kept transforms make the still case a lookup.
+void BM_DeepHierarchyWorldReads(benchmark::State& state) {
+    Log::setEcho(false);
+    constexpr int kDepth = 8;
+    const bool moving = state.range(0) != 0;
+    World world;
+    SceneObject* root = nullptr;
+    SceneObject* leaf = nullptr;
+    world.loadScene([&](World& w) {
+        root = &w.createObject("Root");
+        SceneObject* parent = root;
+        for (int i = 1; i < kDepth; ++i) {
+            SceneObject& o = w.createObject("Link", parent);
+            o.setLocalPosition({0.f, 0.5f, 0.1f});
+            o.setLocalEulerAngles({0.f, 15.f, 0.f});
+            parent = &o;
+        }
+        leaf = parent;
+    });
+    float x = 0.f;
+    for (auto _ : state) {
+        if (moving) root->setLocalPosition({x += 0.001f, 0.f, 0.f});
+        benchmark::DoNotOptimize(leaf->position());
+        benchmark::DoNotOptimize(leaf->rotation());
+        benchmark::DoNotOptimize(leaf->localToWorld());
+    }
+}
+BENCHMARK(BM_DeepHierarchyWorldReads)->Arg(0)->Arg(1);
+
 }  // namespace
 }  // namespace sp
 

@@ -1,15 +1,20 @@
 #include "engine/anim/ProceduralAnimator.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/World.h"
 
 namespace sp {
-namespace {
-void swing(SceneObject* limb, float degrees) {
-    if (limb) limb->setLocalRotation(quatFromEuler({degrees, 0.f, 0.f}));
+void ProceduralAnimator::swing(SceneObject* limb, Swing& memo, float degrees) {
+    if (!limb) return;
+    if (!memo.known || std::memcmp(&memo.degrees, &degrees, sizeof degrees) != 0) {
+        memo.rotation = quatFromEuler({degrees, 0.f, 0.f});
+        memo.degrees = degrees;
+        memo.known = true;
+    }
+    limb->setLocalRotation(memo.rotation);
 }
-}  // namespace
 
 void ProceduralAnimator::onUpdate() {
     const AnimationParams* p = params.get();
@@ -42,10 +47,10 @@ void ProceduralAnimator::onUpdate() {
         if (eating) armR = -60.f - 25.f * std::sin(phase_ * 3.f);
     }
     body->setLocalPosition(bodyPos);
-    swing(leftLeg.get(), leg);
-    swing(rightLeg.get(), sitsWhenIdle && !moving && !victory ? leg : -leg);
-    swing(leftArm.get(), arm);
-    swing(rightArm.get(), armR);
+    swing(leftLeg.get(), leftLeg_, leg);
+    swing(rightLeg.get(), rightLeg_, sitsWhenIdle && !moving && !victory ? leg : -leg);
+    swing(leftArm.get(), leftArm_, arm);
+    swing(rightArm.get(), rightArm_, armR);
 }
 
 }  // namespace sp

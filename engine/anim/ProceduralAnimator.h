@@ -33,7 +33,15 @@ protected:
     void onUpdate() override;
 
 private:
+    /// A limb's last angle and its rotation: a held pose (sitting) is not worked out again.
+    struct Swing {
+        bool known = false;
+        float degrees = 0.f;
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+    };
+    void swing(SceneObject* limb, Swing& memo, float degrees);
     float phase_ = 0.f;
+    Swing leftLeg_, rightLeg_, leftArm_, rightArm_;
 };
 
 }  // namespace sp

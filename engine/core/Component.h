@@ -44,6 +44,8 @@ public:
     void setEnabled(bool enabled);
     /// Enabled and on an object that is active in the hierarchy.
     bool isActiveAndEnabled() const { return activeAndEnabled_; }
+    /// Destroyed (lookups no longer find it; its memory is freed at the end of the frame).
+    bool isDestroyed() const { return destroyed_; }
 
     /// Lookup shorthands on the component's object.
     template <class T> T* getComponent() const;

@@ -51,50 +51,91 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    markTransformDirty();
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.f);
-        localScale_ = glm::vec3(ps.x != 0.f ? ws.x / ps.x : ws.x, ps.y != 0.f ? ws.y / ps.y : ws.y,
-                                ps.z != 0.f ? ws.z / ps.z : ws.z);
+        setLocalScale(glm::vec3(ps.x != 0.f ? ws.x / ps.x : ws.x, ps.y != 0.f ? ws.y / ps.y : ws.y,
+                                ps.z != 0.f ? ws.z / ps.z : ws.z));
     }
     template_ = parent_ ? parent_->template_ : template_;
     if (!destroyed_) world_->refreshActive(*this);
 }
 
-glm::mat4 SceneObject::localToWorld() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(glm::mat4(1.f), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+void SceneObject::markSubtreeDirty() {
+    transformDirty_ = true;
+    ++transformVersion_;
+    inverseDirty_ = true;
+    for (SceneObject* ch : children_) ch->markTransformDirty();
 }
 
-glm::mat4 SceneObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+void SceneObject::updateWorldTransform() const {
+    if (!transformDirty_ && !destroyed_) return;
+    const glm::mat4 m = glm::translate(glm::mat4(1.f), localPosition_) * glm::mat4_cast(localRotation_) *
+                        glm::scale(glm::mat4(1.f), localScale_);
+    if (parent_) {
+        parent_->updateWorldTransform();
+        worldMatrix_ = parent_->worldMatrix_ * m;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        worldMatrix_ = m;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    transformDirty_ = false;
+    inverseDirty_ = true;
+}
+
+glm::mat4 SceneObject::localToWorld() const {
+    updateWorldTransform();
+    return worldMatrix_;
+}
+
+glm::mat4 SceneObject::worldToLocal() const {
+    updateWorldTransform();
+    if (inverseDirty_) {
+        worldInverse_ = glm::inverse(worldMatrix_);
+        inverseDirty_ = false;
+    }
+    return worldInverse_;
+}
 
 glm::vec3 SceneObject::position() const {
     if (!parent_) return localPosition_;
-    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.f));
+    parent_->updateWorldTransform();
+    return glm::vec3(parent_->worldMatrix_ * glm::vec4(localPosition_, 1.f));
 }
 
 void SceneObject::setPosition(const glm::vec3& p) {
     if (!parent_) {
-        localPosition_ = p;
+        setLocalPosition(p);
         return;
     }
-    localPosition_ = glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.f));
+    setLocalPosition(glm::vec3(parent_->worldToLocal() * glm::vec4(p, 1.f)));
 }
 
-glm::quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat SceneObject::rotation() const {
+    if (!parent_) return localRotation_;
+    updateWorldTransform();
+    return worldRotation_;
+}
 
 void SceneObject::setRotation(const glm::quat& q) {
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+    setLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q);
 }
 
 glm::vec3 SceneObject::eulerAngles() const { return eulerFromQuat(rotation()); }
 void SceneObject::setEulerAngles(const glm::vec3& d) { setRotation(quatFromEuler(d)); }
 glm::vec3 SceneObject::localEulerAngles() const { return eulerFromQuat(localRotation_); }
-void SceneObject::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = quatFromEuler(d); }
+void SceneObject::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(quatFromEuler(d)); }
 
-glm::vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 SceneObject::lossyScale() const {
+    if (!parent_) return localScale_;
+    updateWorldTransform();
+    return worldScale_;
+}
 
 glm::vec3 SceneObject::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 SceneObject::up() const { return rotation() * glm::vec3(0, 1, 0); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,13 +54,28 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     const glm::quat& localRotation() const { return localRotation_; }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-    void setLocalRotation(const glm::quat& q) { localRotation_ = q; }
-    void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+    // Setting the value the transform already has (to the bit) changes nothing and keeps the
+    // world transforms below it.
+    void setLocalPosition(const glm::vec3& p) {
+        if (sameBits(localPosition_, p)) return;
+        localPosition_ = p;
+        markTransformDirty();
+    }
+    void setLocalRotation(const glm::quat& q) {
+        if (sameBits(localRotation_, q)) return;
+        localRotation_ = q;
+        markTransformDirty();
+    }
+    void setLocalScale(const glm::vec3& s) {
+        if (sameBits(localScale_, s)) return;
+        localScale_ = s;
+        markTransformDirty();
+    }
     void setLocalEulerAngles(const glm::vec3& degrees);
     glm::vec3 localEulerAngles() const;
 
-    // World transform, derived from the parents.
+    // World transform, derived from the parents. It is kept between reads and worked out again
+    // (from the parent's kept one) only after a local transform in the chain or the parent changed.
     glm::vec3 position() const;
     void setPosition(const glm::vec3& worldPosition);
     glm::quat rotation() const;
@@ -70,6 +86,9 @@ public:
     glm::vec3 lossyScale() const;
     glm::mat4 localToWorld() const;
     glm::mat4 worldToLocal() const;
+    /// A count that moves on whenever the world transform changes after having been read: equal
+    /// counts around a stretch of time mean the world transform stayed as it was.
+    uint32_t transformVersion() const { return transformVersion_; }
     glm::vec3 forward() const;  ///< world +Z of the object
     glm::vec3 up() const;
     glm::vec3 right() const;
@@ -93,6 +112,15 @@ private:
     SceneObject(World& world, std::string name);
     Component& attach(std::unique_ptr<Component> c, const ComponentType& type);
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
+    template <class T> static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
+    /// Marks the kept world transform of this object and its subtree out of date. An object that
+    /// is out of date has every descendant out of date too, so the walk stops at one that already is.
+    void markTransformDirty() {
+        if (!transformDirty_) markSubtreeDirty();
+    }
+    void markSubtreeDirty();
+    /// Brings the kept world matrix, rotation and scale up to date (parents first).
+    void updateWorldTransform() const;
 
     World* world_;
     std::string name_;
@@ -111,6 +139,15 @@ private:
     glm::quat localRotation_{1.f, 0.f, 0.f, 0.f};
     glm::vec3 localScale_{1.f};
     std::vector<std::unique_ptr<Component>> components_;
+    // The kept world transform. A destroyed object is left out of its parent's children and so
+    // would not hear of the parent moving: it works its transform out on every read instead.
+    mutable glm::mat4 worldMatrix_{1.f};
+    mutable glm::mat4 worldInverse_{1.f};
+    mutable glm::quat worldRotation_{1.f, 0.f, 0.f, 0.f};
+    mutable glm::vec3 worldScale_{1.f};
+    mutable bool transformDirty_ = true;
+    uint32_t transformVersion_ = 0;
+    mutable bool inverseDirty_ = true;
 };
 
 /// Degrees in [0, 360).

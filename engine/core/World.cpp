@@ -121,11 +121,11 @@ const std::vector<Component*>& World::componentsOfType(int typeId) const {
     return byType_[static_cast<size_t>(typeId)];
 }
 
-int8_t& World::relation(int a, int b) const {
+std::vector<int8_t>& World::relationRow(int a) const {
     if (relation_.size() <= static_cast<size_t>(a)) relation_.resize(static_cast<size_t>(a) + 1);
     auto& row = relation_[static_cast<size_t>(a)];
-    if (row.size() <= static_cast<size_t>(b)) row.resize(static_cast<size_t>(b) + 1, -1);
-    return row[static_cast<size_t>(b)];
+    if (row.size() < byType_.size()) row.resize(byType_.size(), -1);
+    return row;
 }
 
 std::vector<SceneObject*> World::roots() const {
@@ -327,8 +327,8 @@ SceneObject& World::instantiate(const SceneObject& original, const glm::vec3& po
     for (auto& [from, to] : map) remap.table.emplace(Remap::key(from), to);
     for (SceneObject* o : made)
         for (auto& c : o->components_) c->visitRefs(remap);
-    copy->localPosition_ = position;
-    copy->localRotation_ = rotation;
+    copy->setLocalPosition(position);
+    copy->setLocalRotation(rotation);
     if (parent) copy->setParent(parent, true);
     loading_ = wasLoading;
     refreshActive(*copy);

@@ -178,8 +178,9 @@ private:
                           std::vector<SceneObject*>& made);
     const std::vector<Component*>& componentsOfType(int typeId) const;
     template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
-    /// Whether component class b is (or derives from) class a: -1 not known yet, 0 no, 1 yes.
-    int8_t& relation(int a, int b) const;
+    /// Whether component class b is (or derives from) class a, for every class b known so far
+    /// (indexed by b): -1 not known yet, 0 no, 1 yes.
+    std::vector<int8_t>& relationRow(int a) const;
     mutable std::vector<std::vector<int8_t>> relation_;
 
     static World* current_;
@@ -220,10 +221,11 @@ void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
     // Walks the per-class lists of every component class that is T or derives from it; whether a
     // class does is found once with a dynamic_cast on one of its components and kept.
     const int query = componentTypeOf<T>().id;
+    std::vector<int8_t>& relations = relationRow(query);
     for (size_t tid = 0; tid < byType_.size(); ++tid) {
         const auto& list = byType_[tid];
         if (list.empty()) continue;
-        int8_t& rel = relation(query, static_cast<int>(tid));
+        int8_t& rel = relations[tid];
         if (rel < 0) rel = dynamic_cast<T*>(list.front()) ? 1 : 0;
         if (rel == 0) continue;
         for (Component* c : list) {

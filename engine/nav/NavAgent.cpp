@@ -1,6 +1,7 @@
 #include "engine/nav/NavAgent.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/glm.hpp>
@@ -171,12 +172,24 @@ void NavAgent::followCrowd(float dt) {
     // Yaw that points the object's +z along the velocity; turn towards it by at most
     // angularSpeed * dt along the shorter way.
     const float target = glm::degrees(std::atan2(v.x, v.z));
-    const float current = self.eulerAngles().y;
+    const glm::quat rotation = self.rotation();
+    if (!yawKnown_ || std::memcmp(&rotation, &yawOf_, sizeof rotation) != 0) {
+        yawOf_ = rotation;
+        yaw_ = eulerFromQuat(rotation).y;  // as self.eulerAngles().y
+        yawKnown_ = true;
+    }
+    const float current = yaw_;
     float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
     const float maxTurn = angularSpeed * dt;
     if (delta > maxTurn) delta = maxTurn;
     if (delta < -maxTurn) delta = -maxTurn;
-    self.setEulerAngles(glm::vec3(0.0f, current + delta, 0.0f));
+    const float yaw = current + delta;
+    if (!turnKnown_ || std::memcmp(&yaw, &turnYaw_, sizeof yaw) != 0) {
+        turnYaw_ = yaw;
+        turnRotation_ = quatFromEuler(glm::vec3(0.0f, yaw, 0.0f));  // as self.setEulerAngles
+        turnKnown_ = true;
+    }
+    self.setRotation(turnRotation_);
 }
 
 }  // namespace sp

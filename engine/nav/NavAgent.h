@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
@@ -76,6 +77,15 @@ private:
     void release();
 
     NavAgentId id_{};
+    // The turn's angle work, kept while its input stays the same to the bit (walking straight
+    // ahead sets the rotation it read): the yaw of the last rotation read, and the rotation of
+    // the last yaw set.
+    glm::quat yawOf_{1.f, 0.f, 0.f, 0.f};
+    float yaw_ = 0.f;
+    bool yawKnown_ = false;
+    float turnYaw_ = 0.f;
+    glm::quat turnRotation_{1.f, 0.f, 0.f, 0.f};
+    bool turnKnown_ = false;
 };
 
 }  // namespace sp

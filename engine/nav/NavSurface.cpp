@@ -23,6 +23,29 @@ constexpr unsigned short kWalkableFlag = 1;  // Detour ignores polygons whose fl
 constexpr int kMaxVertsPerPoly = 6;
 constexpr int kQueryNodes = 2048;
 constexpr int kMaxPathPolys = 512;
+/// Half width of the first, local search for the polygon nearest to a path's end.
+constexpr float kNearHalfWidth = 2.f;
+
+// The polygon nearest to p over the whole surface (as findNearestPoly with `whole` extents finds
+// it), without visiting every polygon in the common case. A first search covers a column of
+// kNearHalfWidth around p over the whole height. Every polygon it leaves out lies more than
+// kNearHalfWidth away across, so Detour's distance to it is at least that much squared; when the
+// polygon found is clearly nearer, the whole search would pick the same one (the polygons are
+// visited in the same order) and the same point. Otherwise the whole surface is searched.
+void findNearestOnSurface(const dtNavMeshQuery& query, const dtQueryFilter& filter, const glm::vec3& p,
+                          const glm::vec3& whole, dtPolyRef& ref, float* nearest) {
+    const glm::vec3 local(kNearHalfWidth, whole.y, kNearHalfWidth);
+    bool over = false;
+    ref = 0;
+    if (dtStatusSucceed(query.findNearestPoly(&p.x, &local.x, &filter, &ref, nearest, &over)) && ref != 0) {
+        // Over the polygon Detour measures (at most) the height difference, else the distance.
+        const glm::vec3 d(p.x - nearest[0], p.y - nearest[1], p.z - nearest[2]);
+        const float distanceSq = over ? d.y * d.y : glm::dot(d, d);
+        if (distanceSq < 0.8f * kNearHalfWidth * kNearHalfWidth) return;
+    }
+    ref = 0;
+    query.findNearestPoly(&p.x, &whole.x, &filter, &ref, nearest);
+}
 
 // Owners for the Recast intermediates, freed on every path out of build().
 struct HeightfieldOwner {
@@ -313,8 +336,8 @@ std::vector<glm::vec3> NavSurface::findPath(const glm::vec3& from, const glm::ve
     dtPolyRef endRef = 0;
     float start[3];
     float end[3];
-    query_->findNearestPoly(&from.x, &extents.x, &filter, &startRef, start);
-    query_->findNearestPoly(&to.x, &extents.x, &filter, &endRef, end);
+    findNearestOnSurface(*query_, filter, from, extents, startRef, start);
+    findNearestOnSurface(*query_, filter, to, extents, endRef, end);
     if (startRef == 0 || endRef == 0) return points;
 
     std::vector<dtPolyRef> polys(kMaxPathPolys);

@@ -58,6 +58,7 @@ class Collider : public Component {
     int32_t stepEntry_ = -1;     ///< place in the last step's entry table
     uint32_t colliderSlot_ = 0;  ///< handle slots, cached while registered
     uint32_t objectSlot_ = 0;
+    uint32_t shapeTransformVersion_ = 0;  ///< the object's transformVersion() when the kept shape was made
 };
 
 }  // namespace sp

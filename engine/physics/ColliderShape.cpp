@@ -150,6 +150,9 @@ bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::
 }
 
 glm::mat4 worldMatrixOf(const SceneObject& object) {
+    // A child's comes from the chain its object keeps; a root's is its local transform, put
+    // together directly (cheaper than the general product, the same values).
+    if (object.parent()) return object.localToWorld();
     glm::mat3 r = glm::mat3_cast(object.localRotation());
     const glm::vec3& s = object.localScale();
     r[0] *= s.x;
@@ -157,7 +160,7 @@ glm::mat4 worldMatrixOf(const SceneObject& object) {
     r[2] *= s.z;
     glm::mat4 m(r);
     m[3] = glm::vec4(object.localPosition(), 1.f);
-    return object.parent() ? worldMatrixOf(*object.parent()) * m : m;
+    return m;
 }
 
 glm::vec3 matrixScale(const glm::mat4& m) {

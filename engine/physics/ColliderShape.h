@@ -45,7 +45,8 @@ bool shapesOverlap(const WorldShape& a, const WorldShape& b);
 /// penetrating `obstacle`. Returns false when they do not penetrate.
 bool roundPenetration(const WorldShape& mover, const WorldShape& obstacle, glm::vec3& normal, float& depth);
 
-/// The world matrix of an object's transform (position, rotation, scale through its parents).
+/// The world matrix of an object's transform (position, rotation, scale through its parents), as
+/// the object keeps it (SceneObject::localToWorld) for a child.
 class SceneObject;
 glm::mat4 worldMatrixOf(const SceneObject& object);
 

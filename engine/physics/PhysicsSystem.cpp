@@ -365,19 +365,21 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
         e.colliderSlot = c->colliderSlot_;
         e.trigger = c->isTrigger;
         c->stepEntry_ = static_cast<int32_t>(i);
-        // A root object whose transform and collider values are as in the last step keeps its
-        // volume without recomputing it.
+        // An object whose transform and collider values are as in the last step keeps its volume
+        // without recomputing it (a child object: its world transform was not changed since).
         Cached& k = cache_[i];
         const bool root = object.parent() == nullptr;
         const glm::vec4 params = c->shapeParams();
-        const bool same = k.valid && root && k.wasRoot && k.invCell == invCell_ &&
-                          k.position == object.localPosition() && k.rotation == object.localRotation() &&
-                          k.scale == object.localScale() && k.center == c->center && k.params == params;
+        const bool sameTransform = root ? k.wasRoot && k.position == object.localPosition() &&
+                                              k.rotation == object.localRotation() && k.scale == object.localScale()
+                                        : !k.wasRoot && c->shapeTransformVersion_ == object.transformVersion();
+        const bool same = k.valid && sameTransform && k.invCell == invCell_ && k.center == c->center && k.params == params;
         e.layer = c->layer;
         e.meets = c->meets;
         e.moved = k.trigger != c->isTrigger || k.layer != c->layer || k.meets != c->meets || !k.valid;
         if (!same) {
             const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
+            c->shapeTransformVersion_ = object.transformVersion();
             e.moved = e.moved || !(k.shape == shape);
             k.shape = shape;
             k.box = shape.bounds();

@@ -1,6 +1,7 @@
 #include "engine/ui/UiCanvas.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -8,22 +9,73 @@
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiElement.h"
 #include "engine/ui/UiPillLayout.h"
+#include "engine/ui/UiTextElement.h"
 
 namespace sp {
 
 namespace {
-void collect(SceneObject& o, std::vector<UiElement*>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (auto* e = o.getComponent<UiElement>()) out.push_back(e);
-    std::vector<SceneObject*> kids(o.children().begin(), o.children().end());
-    std::stable_sort(kids.begin(), kids.end(), [](SceneObject* a, SceneObject* b) {
-        auto* ea = a->getComponent<UiElement>();
-        auto* eb = b->getComponent<UiElement>();
-        return (ea ? ea->order : 0) < (eb ? eb->order : 0);
-    });
-    for (auto* k : kids) collect(*k, out);
+template <class T>
+void put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+// An object's place: its parent's world matrix and its own local transform.
+void putTransform(std::string& out, const SceneObject& o) {
+    put(out, o.parent() ? o.parent()->localToWorld() : glm::mat4(1.f));
+    put(out, o.localPosition());
+    put(out, o.localRotation());
+    put(out, o.localScale());
+}
+
+void putElement(std::string& out, const UiElement& e) {
+    put(out, &e);
+    put(out, e.size);
+    put(out, e.anchor);
+    put(out, e.offset);
+    put(out, e.layout);
+    putTransform(out, e.object());
 }
 }  // namespace
+
+const UiCanvas::Kinds& UiCanvas::kindsOf(const Component& c) const {
+    const std::type_index type(typeid(c));
+    auto it = kinds_.find(type);
+    if (it == kinds_.end()) {
+        Kinds k;
+        k.element = dynamic_cast<const UiElement*>(&c) != nullptr;
+        k.pill = dynamic_cast<const UiPillLayout*>(&c) != nullptr;
+        k.button = dynamic_cast<const UiButtonElement*>(&c) != nullptr;
+        it = kinds_.emplace(type, k).first;
+    }
+    return it->second;
+}
+
+UiElement* UiCanvas::elementOf(const SceneObject& o) const {
+    for (const auto& c : o.components())
+        if (!c->isDestroyed() && kindsOf(*c).element) return static_cast<UiElement*>(c.get());
+    return nullptr;
+}
+
+UiPillLayout* UiCanvas::pillOf(const SceneObject& o) const {
+    for (const auto& c : o.components())
+        if (!c->isDestroyed() && kindsOf(*c).pill) return static_cast<UiPillLayout*>(c.get());
+    return nullptr;
+}
+
+void UiCanvas::collect(SceneObject& o, std::vector<UiElement*>& out) const {
+    if (!o.activeInHierarchy()) return;
+    if (UiElement* e = elementOf(o)) out.push_back(e);
+    // Each child's order is looked up once, then the children are sorted on it.
+    std::vector<std::pair<int, SceneObject*>> kids;
+    kids.reserve(o.children().size());
+    for (SceneObject* k : o.children()) {
+        if (!k->activeInHierarchy()) continue;
+        const UiElement* e = elementOf(*k);
+        kids.emplace_back(e ? e->order : 0, k);
+    }
+    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& k : kids) collect(*k.second, out);
+}
 
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
@@ -31,11 +83,60 @@ std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     return out;
 }
 
+void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::string& out) const {
+    out.clear();
+    const Input& in = world().input();
+    put(out, in.screenSize());
+    put(out, in.screenDpi());
+    put(out, in.safeInsets());
+    put(out, referenceSize);
+    put(out, scale_);
+    // The layout places the elements that ask for it and fits the pills; a pill makes room for
+    // the buttons beside it. Any other element neither moves nor is looked at, so it is left out
+    // (a marker that code moves every frame does not make the canvas lay out again).
+    for (const UiElement* e : elements) {
+        const bool button = kindsOf(*e).button;
+        const UiPillLayout* pill = pillOf(e->object());
+        if (!e->layout && !button && !pill) continue;
+        putElement(out, *e);
+        put(out, button);
+        put(out, pill);
+        put(out, pill && pill->isActiveAndEnabled());
+    }
+    put(out, pills_.size());
+    for (const Ref<UiPillLayout>& ref : pills_) {
+        const UiPillLayout* pill = ref.get();
+        put(out, pill);
+        if (!pill) continue;
+        put(out, pill->padding);
+        put(out, pill->gap);
+        put(out, pill->margin);
+        put(out, pill->fontSize);
+        put(out, pill->minFontSize);
+        put(out, pill->minWidth);
+        const UiElement* icon = pill->icon.get();
+        put(out, icon);
+        if (icon) putElement(out, *icon);
+        const UiTextElement* label = pill->text.get();
+        put(out, label);
+        if (label) {
+            putElement(out, *label);
+            put(out, label->text.size());
+            out.append(label->text);
+            put(out, label->fontSize);
+            put(out, label->align);
+            put(out, label->bold);
+            put(out, label->outline);
+        }
+    }
+}
+
 UiButtonElement* UiCanvas::buttonAt(glm::vec2 p) const {
     auto all = elementsInOrder();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        auto* b = dynamic_cast<UiButtonElement*>(*it);
-        if (!b || !b->isActiveAndEnabled()) continue;
+        if (!kindsOf(**it).button) continue;
+        auto* b = static_cast<UiButtonElement*>(*it);
+        if (!b->isActiveAndEnabled()) continue;
         glm::vec2 mn, mx;
         b->screenRect(scale_, mn, mx);
         if (p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y) return b;
@@ -57,6 +158,14 @@ float UiCanvas::scaleFor(glm::vec2 screen, float dpi, glm::vec2 reference) {
 }
 
 void UiCanvas::layoutNow() {
+    const std::vector<UiElement*> elements = elementsInOrder();
+    std::string before;
+    describeInputs(elements, before);
+    layout(elements, std::move(before));
+}
+
+void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string inputsBefore) {
+    ++layoutCount_;
     const Input& in = world().input();
     const glm::vec2 screen = in.screenSize();
     const SafeInsets& inset = in.safeInsets();
@@ -64,7 +173,6 @@ void UiCanvas::layoutNow() {
     // Anchors are fractions of the safe area: the part of the screen no notch or bar covers.
     const glm::vec2 safeMin(inset.left, inset.bottom);
     const glm::vec2 safeSize = glm::max(screen - safeMin - glm::vec2(inset.right, inset.top), glm::vec2(1.f));
-    const std::vector<UiElement*> elements = elementsInOrder();
     for (UiElement* e : elements) {
         if (!e->layout) continue;
         const glm::vec2 p = safeMin + e->anchor * safeSize + e->offset * scale_;
@@ -73,11 +181,15 @@ void UiCanvas::layoutNow() {
     }
     pills_.clear();
     for (UiElement* e : elements) {
-        if (auto* pill = e->object().getComponent<UiPillLayout>(); pill && pill->isActiveAndEnabled()) {
+        if (UiPillLayout* pill = pillOf(e->object()); pill && pill->isActiveAndEnabled()) {
             pill->apply(scale_, screen, inset, elements);
             pills_.emplace_back(*pill);
         }
     }
+    // A layout that changed nothing it reads is where the canvas rests: the same inputs give
+    // the same result, so frames that find them unchanged need no layout.
+    describeInputs(elements, inputs_);
+    settled_ = inputs_ == inputsBefore;
 }
 
 void UiCanvas::onLateUpdate() {
@@ -92,7 +204,9 @@ void UiCanvas::onLateUpdate() {
 }
 
 void UiCanvas::onUpdate() {
-    layoutNow();
+    const std::vector<UiElement*> elements = elementsInOrder();
+    describeInputs(elements, scratch_);
+    if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();
     if (in.pointerDown()) pressed_ = Ref<UiButtonElement>(buttonAt(in.pointerPosition()));
     if (in.pointerUp()) {

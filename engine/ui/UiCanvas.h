@@ -1,5 +1,8 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -15,6 +18,10 @@ class UiPillLayout;
 /// size and pixel density (reference resolution 540 x 960 portrait, matched on the smaller ratio,
 /// landscape with the sides swapped), lays out the elements that ask for it inside the screen's
 /// safe area, runs the pill layouts, and turns pointer presses into button clicks.
+///
+/// The layout runs again only when something it reads may have changed: the screen, its scale, the
+/// elements and their order, their values, transforms and components, or a pill's text. A frame
+/// whose inputs are exactly those after a layout that changed nothing is left as it is.
 class UiCanvas : public Component {
 public:
     glm::vec2 referenceSize{540.f, 960.f};
@@ -24,7 +31,10 @@ public:
     UiButtonElement* buttonAt(glm::vec2 screen) const;
     /// Every active element under the canvas in drawing order.
     std::vector<UiElement*> elementsInOrder() const;
+    /// Lays the canvas out now, whatever changed.
     void layoutNow();
+    /// How many times the canvas was laid out (each frame whose inputs changed, and layoutNow).
+    int layoutCount() const { return layoutCount_; }
     /// Canvas units to pixels for a screen of `screen` pixels at `dpi` (0: unknown).
     static float scaleFor(glm::vec2 screen, float dpi, glm::vec2 reference);
 
@@ -33,7 +43,28 @@ protected:
     void onLateUpdate() override;
 
 private:
+    /// Which of the canvas's component classes a component's class is (or derives from).
+    struct Kinds {
+        bool element = false;
+        bool pill = false;
+        bool button = false;
+    };
+    /// The kinds of a component's class, found once per class (the lookups of every frame would
+    /// otherwise ask the type system for each component of each element).
+    const Kinds& kindsOf(const Component& c) const;
+    UiElement* elementOf(const SceneObject& o) const;   ///< as o.getComponent<UiElement>()
+    UiPillLayout* pillOf(const SceneObject& o) const;  ///< as o.getComponent<UiPillLayout>()
+    void collect(SceneObject& o, std::vector<UiElement*>& out) const;
+    void layout(const std::vector<UiElement*>& elements, std::string inputsBefore);
+    /// Everything the layout reads and writes, as bytes to compare between frames.
+    void describeInputs(const std::vector<UiElement*>& elements, std::string& out) const;
+
     float scale_ = 1.f;
+    std::string inputs_;      ///< the inputs after the last layout
+    std::string scratch_;     ///< this frame's inputs
+    bool settled_ = false;    ///< the last layout changed nothing it reads
+    int layoutCount_ = 0;
+    mutable std::unordered_map<std::type_index, Kinds> kinds_;
     Ref<UiButtonElement> pressed_;
     std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };

@@ -131,6 +131,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     setup.scene.withSoundSamples = true;
     GameSession session(setup, std::move(store));
     RenderExtractor extractor;
+    extractor.setSaveNotice(GameIdentity::kSaveNotice);
     extractor.addContributor([&session](World&, RenderList& list) {
         session.adScreen().draw(list);  // the ads' views lie above the game's HUD
     });

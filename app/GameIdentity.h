@@ -9,6 +9,8 @@ struct GameIdentity {
     static constexpr const char* kTitle = "Sunpetal Diner";
     static constexpr const char* kFolder = "sunpetal-diner";
     static constexpr const char* kPackageName = "com.sunpetal.diner";
+    /// Shown on the screen while the save file takes no writes.
+    static constexpr const char* kSaveNotice = "Progress is not being saved";
 };
 
 }  // namespace sp

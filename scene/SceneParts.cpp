@@ -34,7 +34,7 @@
 #include "restaurant/Table.h"
 #include "restaurant/WaiterSpawner.h"
 #ifdef SUNPETAL_HAS_DESKTOP
-#include "engine/audio/SoundSynth.h"
+#include "restaurant/art/SoundSynth.h"
 #endif
 
 namespace sp {

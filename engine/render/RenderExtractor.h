@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/RenderList.h"
@@ -22,11 +24,15 @@ public:
     /// the main camera is told it too.
     void extract(World& world, glm::ivec2 viewport, RenderList& out);
     int addContributor(Contributor fn);
+    /// The text shown at the bottom left while the world's store takes no writes (the log's error
+    /// line says why); empty (the default) shows nothing. The game gives it in its own words.
+    void setSaveNotice(std::string text) { saveNotice_ = std::move(text); }
     void removeContributor(int id);
 
 private:
     std::vector<std::pair<int, Contributor>> contributors_;
     int nextId_ = 1;
+    std::string saveNotice_;
     RenderListArranger arranger_;
 };
 

@@ -101,13 +101,13 @@ void UiExtractor::addWorldItems(World& world, RenderList& out) {
     }
 }
 
-void UiExtractor::addScreenItems(World& world, RenderList& out) {
+void UiExtractor::addScreenItems(World& world, const std::string& saveNotice, RenderList& out) {
     for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
     // A small notice at the bottom left while the save file takes no writes (the error line
     // in the log says why).
-    if (world.hasPrefs() && !world.prefs().saving()) {
+    if (!saveNotice.empty() && world.hasPrefs() && !world.prefs().saving()) {
         UiText notice;
-        notice.text = "Progress is not being saved";
+        notice.text = saveNotice;
         notice.pixelSize = 20.f;
         notice.color = {1.f, 0.93f, 0.9f, 1.f};
         notice.outlineColor = {0.55f, 0.08f, 0.06f, 0.9f};

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace sp {
 
@@ -14,8 +15,9 @@ class UiExtractor {
 public:
     /// World texts become labels (kept on the screen sideways), world pictures billboards.
     static void addWorldItems(World& world, RenderList& out);
-    /// Every canvas's elements in their drawing order, then the save notice.
-    static void addScreenItems(World& world, RenderList& out);
+    /// Every canvas's elements in their drawing order, then `saveNotice` (when not empty) while
+    /// the world's store takes no writes.
+    static void addScreenItems(World& world, const std::string& saveNotice, RenderList& out);
     /// A label cut by the left or right edge is moved sideways (along the camera's right) until
     /// the whole text is on the screen; its width is estimated from the glyph size. One whose
     /// place is off the screen altogether stays there.

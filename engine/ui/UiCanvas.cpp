@@ -38,16 +38,16 @@ void putElement(std::string& out, const UiElement& e) {
 }  // namespace
 
 const UiCanvas::Kinds& UiCanvas::kindsOf(const Component& c) const {
-    const std::type_index type(typeid(c));
-    auto it = kinds_.find(type);
-    if (it == kinds_.end()) {
-        Kinds k;
+    const auto id = static_cast<std::size_t>(c.type().id);
+    if (id >= kinds_.size()) kinds_.resize(id + 1);
+    Kinds& k = kinds_[id];
+    if (!k.known) {
         k.element = dynamic_cast<const UiElement*>(&c) != nullptr;
         k.pill = dynamic_cast<const UiPillLayout*>(&c) != nullptr;
         k.button = dynamic_cast<const UiButtonElement*>(&c) != nullptr;
-        it = kinds_.emplace(type, k).first;
+        k.known = true;
     }
-    return it->second;
+    return k;
 }
 
 UiElement* UiCanvas::elementOf(const SceneObject& o) const {

@@ -1,8 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -48,6 +46,7 @@ private:
         bool element = false;
         bool pill = false;
         bool button = false;
+        bool known = false;  ///< worked out already
     };
     /// The kinds of a component's class, found once per class (the lookups of every frame would
     /// otherwise ask the type system for each component of each element).
@@ -64,7 +63,7 @@ private:
     std::string scratch_;     ///< this frame's inputs
     bool settled_ = false;    ///< the last layout changed nothing it reads
     int layoutCount_ = 0;
-    mutable std::unordered_map<std::type_index, Kinds> kinds_;
+    mutable std::vector<Kinds> kinds_;  ///< by the component class's dense id
     Ref<UiButtonElement> pressed_;
     std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };

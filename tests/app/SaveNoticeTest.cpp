@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
+#include "app/GameIdentity.h"
 #include "engine/render/RenderExtractor.h"
 #include "support/TestWorld.h"
 
@@ -16,7 +17,7 @@ namespace {
 int noticesIn(const RenderList& list) {
     int n = 0;
     for (const UiItem& item : list.ui) {
-        if (const auto* text = std::get_if<UiText>(&item); text && text->text == "Progress is not being saved") ++n;
+        if (const auto* text = std::get_if<UiText>(&item); text && text->text == GameIdentity::kSaveNotice) ++n;
     }
     return n;
 }
@@ -34,7 +35,9 @@ TEST(SaveNotice, ShownOnlyWhileProgressIsNotBeingSaved) {
         World world;
         world.setPrefs(&store);
         RenderList list;
-        RenderExtractor().extract(world, {640, 480}, list);
+        RenderExtractor extractor;
+        extractor.setSaveNotice(GameIdentity::kSaveNotice);
+        extractor.extract(world, {640, 480}, list);
         EXPECT_EQ(noticesIn(list), saving ? 0 : 1);
     }
     std::filesystem::remove_all(dir);

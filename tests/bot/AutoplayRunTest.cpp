@@ -47,7 +47,7 @@ TEST(AutoplayRun, EverySeedBuysTheFirstTwoRoomsHiresAndServesWithoutErrorsAndSam
         EXPECT_EQ(r.at("ads_shown"), 0);
         // At least 300 times faster than real time: the report's own wall clock, and the CPU time
         // the process used (the same figure unless the machine is short of cores).
-#ifndef SUNPETAL_SANITIZED  // a sanitizer build is several times slower: speed is the normal build's check
+#ifndef SANITIZED_BUILD  // a sanitizer build is several times slower: speed is the normal build's check
         EXPECT_LE(r.at("wall_seconds"), 6.0);
         EXPECT_LE(results[i].cpuSeconds, 6.0);
 #endif
@@ -114,7 +114,7 @@ TEST(AutoplayRun, WithTheAdLayerStartedAtLaunchTheReportCountsAdsAndEverythingIs
     EXPECT_GT(r.at("banners_loaded"), 80);
     EXPECT_EQ(r.at("app_open_shown"), 0);  // a headless run never goes to the background
     EXPECT_EQ(r.at("ads_shown"), r.at("interstitials_shown") + r.at("rewarded_shown") + r.at("app_open_shown"));
-#ifndef SUNPETAL_SANITIZED  // a sanitizer build is several times slower: speed is the normal build's check
+#ifndef SANITIZED_BUILD  // a sanitizer build is several times slower: speed is the normal build's check
     EXPECT_LE(r.at("wall_seconds"), 12.0);
 #endif
 }

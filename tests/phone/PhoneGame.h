@@ -13,6 +13,7 @@
 
 #include <glm/glm.hpp>
 
+#include "app/GameIdentity.h"
 #include "app/GameSession.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/platform/sdl2/DesktopInputBridge.h"
@@ -73,6 +74,7 @@ public:
         insets.top = screen.notch;
         session_->input().setSafeInsets(insets);
         GameSession* s = session_.get();
+        extractor_.setSaveNotice(GameIdentity::kSaveNotice);
         extractor_.addContributor([s](World&, RenderList& list) {
             s->adScreen().draw(list);  // the ads' views lie above the game's HUD
         });

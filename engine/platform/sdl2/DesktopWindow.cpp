@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#ifdef SUNPETAL_SANITIZED
+#ifdef SANITIZED_BUILD
 #include <dlfcn.h>
 #include <link.h>
 
@@ -16,7 +16,7 @@
 
 namespace sp {
 namespace {
-#ifdef SUNPETAL_SANITIZED
+#ifdef SANITIZED_BUILD
 // The GL driver is unloaded at exit, before the leak check runs, so the driver's own allocations
 // would be reported without a module name and no suppression could name them. In sanitizer
 // builds the driver that the context loaded stays loaded.

@@ -1,4 +1,4 @@
-#include "engine/audio/SoundSynth.h"
+#include "restaurant/art/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>

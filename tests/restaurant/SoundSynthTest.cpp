@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/audio/SoundSynth.h"
+#include "restaurant/art/SoundSynth.h"
 
 namespace sp {
 namespace {

@@ -69,28 +69,29 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     std::vector<Table*> tables = world.findAll<Table>();
 
     // 1. Bills lying on the floor (collectable: their collider is on).
-    for (BoxCollider* box : world.findAll<BoxCollider>()) {
+    world.forEachActive<BoxCollider>([&](BoxCollider* box) {
         SceneObject& o = box->object();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
-    }
+    });
     //    Bills put away in a stack come back when the player walks into it.
-    for (CashStack* stack : world.findAll<CashStack>())
+    world.forEachActive<CashStack>([&](CashStack* stack) {
         if (stack->putAwayCount() > 0)
             consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->object());
+    });
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.
     int cheapest = std::numeric_limits<int>::max();
     int left = 0;
-    for (BuyPoint* bp : world.findAll<BuyPoint>()) {
-        if (bp->completed()) continue;
+    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
+        if (bp->completed()) return;
         ++left;
-        if (bp->purchaseAmount > gm->collectedMoney) continue;
+        if (bp->purchaseAmount > gm->collectedMoney) return;
         if (bp->purchaseAmount < cheapest) {
             cheapest = bp->purchaseAmount;
             best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
         }
-    }
+    });
     if (best.goal != Goal::Idle) return best;
 
     // 3. The waiter station when a hire is affordable: two waiters early on, more once

@@ -411,6 +411,7 @@ void World::destroyNow(SceneObject& root) {
 void World::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     sweepNeeded_ = true;
+    componentSweepNeeded_ = true;
     if (c.activeAndEnabled_) {
         c.activeAndEnabled_ = false;
         c.onDisabled();
@@ -512,12 +513,17 @@ void World::step(float dt) {
     // the walk).
     if (sweepNeeded_) {
         sweepNeeded_ = false;
+        // Components are destroyed one by one only through destroyComponentNow; those of a
+        // destroyed object go with it.
+        const bool sweepComponents = componentSweepNeeded_;
+        componentSweepNeeded_ = false;
         for (auto& o : objects_) {
             if (!o) continue;
             if (o->destroyed_) {
                 o.reset();
                 continue;
             }
+            if (!sweepComponents) continue;
             auto& comps = o->components_;
             comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }),
                         comps.end());

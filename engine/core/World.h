@@ -165,6 +165,9 @@ private:
     }
     mutable std::vector<SystemCacheEntry> systemCache_;
     bool sweepNeeded_ = false;  ///< something was destroyed since the memory was last freed
+    /// A component of an object that lives on was destroyed since then (its object's list of
+    /// components is to be swept too).
+    bool componentSweepNeeded_ = false;
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool isTemplate);
     void registerComponent(Component& c);

@@ -65,16 +65,19 @@ UiPillLayout* UiCanvas::pillOf(const SceneObject& o) const {
 void UiCanvas::collect(SceneObject& o, std::vector<UiElement*>& out) const {
     if (!o.activeInHierarchy()) return;
     if (UiElement* e = elementOf(o)) out.push_back(e);
-    // Each child's order is looked up once, then the children are sorted on it.
-    std::vector<std::pair<int, SceneObject*>> kids;
-    kids.reserve(o.children().size());
+    // Each child's order is looked up once, then the children are sorted on it. The children of
+    // every level wait in one buffer: a level's stretch starts at the end of its parent's.
+    const size_t first = kids_.size();
     for (SceneObject* k : o.children()) {
         if (!k->activeInHierarchy()) continue;
         const UiElement* e = elementOf(*k);
-        kids.emplace_back(e ? e->order : 0, k);
+        kids_.emplace_back(e ? e->order : 0, k);
     }
-    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& k : kids) collect(*k.second, out);
+    const size_t last = kids_.size();
+    std::stable_sort(kids_.begin() + static_cast<std::ptrdiff_t>(first), kids_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = first; i < last; ++i) collect(*kids_[i].second, out);
+    kids_.resize(first);
 }
 
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
@@ -204,7 +207,9 @@ void UiCanvas::onLateUpdate() {
 }
 
 void UiCanvas::onUpdate() {
-    const std::vector<UiElement*> elements = elementsInOrder();
+    std::vector<UiElement*>& elements = elements_;
+    elements.clear();
+    collect(object(), elements);
     describeInputs(elements, scratch_);
     if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();

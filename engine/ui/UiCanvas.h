@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -64,6 +65,8 @@ private:
     bool settled_ = false;    ///< the last layout changed nothing it reads
     int layoutCount_ = 0;
     mutable std::vector<Kinds> kinds_;  ///< by the component class's dense id
+    mutable std::vector<std::pair<int, SceneObject*>> kids_;  ///< children waiting in collect
+    std::vector<UiElement*> elements_;  ///< this frame's elements in drawing order
     Ref<UiButtonElement> pressed_;
     std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };

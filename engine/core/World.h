@@ -198,6 +198,10 @@ private:
     AudioDevice* audio_ = nullptr;
     Random random_{1};
     std::vector<EngineSystem*> systems_;
+    /// The systems as a frame's pass over them began (one that adds or removes a system does not
+    /// change the pass); kept to save the copy's memory each time.
+    std::vector<EngineSystem*> stepSystems_;
+    const std::vector<EngineSystem*>& systemsNow();
     GameTime time_;
     double physicsAccumulator_ = 0.0;
     Scheduler scheduler_;

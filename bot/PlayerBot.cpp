@@ -51,8 +51,9 @@ GameManager* PlayerBot::gameManager(World& world) { return kept(world, gameManag
 PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     Target best;
     float bestDistance = std::numeric_limits<float>::max();
+    forgetExpired(world);
     auto consider = [&](Goal goal, const glm::vec3& at, float reach, SceneObject& object, float bias = 0.f) {
-        if (isGivenUp(world, object)) return;
+        if (isGivenUp(object)) return;
         // Stick with the current target unless another is clearly nearer: two bills at about the
         // same distance would otherwise win in turns and the player would only turn on the spot.
         const float stickiness = target_.object.get() == &object ? 2.f : 0.f;
@@ -162,11 +163,14 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     return best;
 }
 
-bool PlayerBot::isGivenUp(World& world, SceneObject& object) {
+void PlayerBot::forgetExpired(World& world) {
     const double now = world.time().time;
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
                                   [now](const GivenUp& g) { return g.until <= now || !g.object.alive(); }),
                    givenUp_.end());
+}
+
+bool PlayerBot::isGivenUp(const SceneObject& object) const {
     for (const GivenUp& g : givenUp_)
         if (g.object.get() == &object) return true;
     return false;

@@ -62,27 +62,28 @@ UiPillLayout* UiCanvas::pillOf(const SceneObject& o) const {
     return nullptr;
 }
 
-void UiCanvas::collect(SceneObject& o, std::vector<UiElement*>& out) const {
+void UiCanvas::collect(SceneObject& o, UiElement* element, std::vector<UiElement*>& out) const {
     if (!o.activeInHierarchy()) return;
-    if (UiElement* e = elementOf(o)) out.push_back(e);
-    // Each child's order is looked up once, then the children are sorted on it. The children of
-    // every level wait in one buffer: a level's stretch starts at the end of its parent's.
+    if (element) out.push_back(element);
+    // Each child's element and order are looked up once, then the children are sorted on it.
+    // The children of every level wait in one buffer: a level's stretch starts at the end of its
+    // parent's.
     const size_t first = kids_.size();
     for (SceneObject* k : o.children()) {
         if (!k->activeInHierarchy()) continue;
-        const UiElement* e = elementOf(*k);
-        kids_.emplace_back(e ? e->order : 0, k);
+        UiElement* e = elementOf(*k);
+        kids_.push_back({e ? e->order : 0, k, e});
     }
     const size_t last = kids_.size();
     std::stable_sort(kids_.begin() + static_cast<std::ptrdiff_t>(first), kids_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = first; i < last; ++i) collect(*kids_[i].second, out);
+                     [](const Kid& a, const Kid& b) { return a.order < b.order; });
+    for (size_t i = first; i < last; ++i) collect(*kids_[i].object, kids_[i].element, out);
     kids_.resize(first);
 }
 
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
-    collect(object(), out);
+    collect(object(), elementOf(object()), out);
     return out;
 }
 
@@ -209,7 +210,7 @@ void UiCanvas::onLateUpdate() {
 void UiCanvas::onUpdate() {
     std::vector<UiElement*>& elements = elements_;
     elements.clear();
-    collect(object(), elements);
+    collect(object(), elementOf(object()), elements);
     describeInputs(elements, scratch_);
     if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();

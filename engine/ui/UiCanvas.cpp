@@ -75,8 +75,10 @@ void UiCanvas::collect(SceneObject& o, UiElement* element, std::vector<UiElement
         kids_.push_back({e ? e->order : 0, k, e});
     }
     const size_t last = kids_.size();
-    std::stable_sort(kids_.begin() + static_cast<std::ptrdiff_t>(first), kids_.end(),
-                     [](const Kid& a, const Kid& b) { return a.order < b.order; });
+    // Mostly the children are in order already; a stable sort would still take a buffer for it.
+    const auto byOrder = [](const Kid& a, const Kid& b) { return a.order < b.order; };
+    const auto from = kids_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (!std::is_sorted(from, kids_.end(), byOrder)) std::stable_sort(from, kids_.end(), byOrder);
     for (size_t i = first; i < last; ++i) collect(*kids_[i].object, kids_[i].element, out);
     kids_.resize(first);
 }

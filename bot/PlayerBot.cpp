@@ -51,8 +51,9 @@ GameManager* PlayerBot::gameManager(World& world) { return kept(world, gameManag
 PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     Target best;
     float bestDistance = std::numeric_limits<float>::max();
+    forgetExpired(world);
     auto consider = [&](Goal goal, const glm::vec3& at, float reach, SceneObject& object, float bias = 0.f) {
-        if (isGivenUp(world, object)) return;
+        if (isGivenUp(object)) return;
         // Stick with the current target unless another is clearly nearer: two bills at about the
         // same distance would otherwise win in turns and the player would only turn on the spot.
         const float stickiness = target_.object.get() == &object ? 2.f : 0.f;
@@ -69,28 +70,29 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     std::vector<Table*> tables = world.findAll<Table>();
 
     // 1. Bills lying on the floor (collectable: their collider is on).
-    for (BoxCollider* box : world.findAll<BoxCollider>()) {
+    world.forEachActive<BoxCollider>([&](BoxCollider* box) {
         SceneObject& o = box->object();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
-    }
+    });
     //    Bills put away in a stack come back when the player walks into it.
-    for (CashStack* stack : world.findAll<CashStack>())
+    world.forEachActive<CashStack>([&](CashStack* stack) {
         if (stack->putAwayCount() > 0)
             consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->object());
+    });
     if (best.goal != Goal::Idle) return best;
 
     // 2. A buy point that can be paid off now, the cheapest first.
     int cheapest = std::numeric_limits<int>::max();
     int left = 0;
-    for (BuyPoint* bp : world.findAll<BuyPoint>()) {
-        if (bp->completed()) continue;
+    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
+        if (bp->completed()) return;
         ++left;
-        if (bp->purchaseAmount > gm->collectedMoney) continue;
+        if (bp->purchaseAmount > gm->collectedMoney) return;
         if (bp->purchaseAmount < cheapest) {
             cheapest = bp->purchaseAmount;
             best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
         }
-    }
+    });
     if (best.goal != Goal::Idle) return best;
 
     // 3. The waiter station when a hire is affordable: two waiters early on, more once
@@ -161,11 +163,14 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     return best;
 }
 
-bool PlayerBot::isGivenUp(World& world, SceneObject& object) {
+void PlayerBot::forgetExpired(World& world) {
     const double now = world.time().time;
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
                                   [now](const GivenUp& g) { return g.until <= now || !g.object.alive(); }),
                    givenUp_.end());
+}
+
+bool PlayerBot::isGivenUp(const SceneObject& object) const {
     for (const GivenUp& g : givenUp_)
         if (g.object.get() == &object) return true;
     return false;

@@ -46,7 +46,10 @@ private:
     Target choose(World& world, const glm::vec3& player);
     void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
     void release();
-    bool isGivenUp(World& world, SceneObject& object);
+    /// Drops the targets whose time out is over or that are gone (once per choice: nothing
+    /// changes while the bot chooses).
+    void forgetExpired(World& world);
+    bool isGivenUp(const SceneObject& object) const;  ///< after forgetExpired
     bool tapHireButton(World& world);
     bool handleAds(World& world);
     void tap(glm::vec2 at);

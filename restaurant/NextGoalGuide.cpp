@@ -77,20 +77,22 @@ GuideState NextGoalGuide::readState() const {
             s.cashAt = p;
         }
     };
-    for (const BoxCollider* box : w.findAll<BoxCollider>())
+    w.forEachActive<BoxCollider>([&](const BoxCollider* box) {
         if (box->object().compareTag("Money")) cash(box->object().position());
-    for (const CashStack* stack : w.findAll<CashStack>())
+    });
+    w.forEachActive<CashStack>([&](const CashStack* stack) {
         if (stack->putAwayCount() > 0) cash(stack->object().position());
+    });
 
     // The cheapest buy point the money pays for now.
     if (const GameManager* gm = money.get()) {
         int cheapest = std::numeric_limits<int>::max();
-        for (const BuyPoint* bp : w.findAll<BuyPoint>()) {
-            if (bp->completed() || bp->purchaseAmount > gm->collectedMoney || bp->purchaseAmount >= cheapest) continue;
+        w.forEachActive<BuyPoint>([&](const BuyPoint* bp) {
+            if (bp->completed() || bp->purchaseAmount > gm->collectedMoney || bp->purchaseAmount >= cheapest) return;
             cheapest = bp->purchaseAmount;
             s.buyAffordable = true;
             s.buyAt = bp->object().position();
-        }
+        });
     }
 
     // An order that no carried dish answers: the counter of that dish.

@@ -411,6 +411,7 @@ void World::destroyNow(SceneObject& root) {
 void World::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     sweepNeeded_ = true;
+    componentSweepNeeded_ = true;
     if (c.activeAndEnabled_) {
         c.activeAndEnabled_ = false;
         c.onDisabled();
@@ -465,6 +466,11 @@ void World::doReload() {
 
 // ---------------------------------------------------------------- frame
 
+const std::vector<EngineSystem*>& World::systemsNow() {
+    stepSystems_.assign(systems_.begin(), systems_.end());
+    return stepSystems_;
+}
+
 void World::step(float dt) {
     current_ = this;
     if (dt < 0.f) dt = 0.f;
@@ -475,7 +481,7 @@ void World::step(float dt) {
     inPhase_ = true;
 
     flushPendingActivation();
-    for (auto* s : std::vector(systems_)) s->beginFrame(*this);
+    for (auto* s : systemsNow()) s->beginFrame(*this);
     runStarts();
 
     physicsAccumulator_ += time_.deltaTime;
@@ -483,8 +489,8 @@ void World::step(float dt) {
     while (physicsAccumulator_ + 1e-9 >= GameTime::kFixedStep && steps < 10) {
         physicsAccumulator_ -= GameTime::kFixedStep;
         time_.fixedDeltaTime = GameTime::kFixedStep;
-        for (auto* s : std::vector(systems_)) s->fixedStep(*this, GameTime::kFixedStep);
-        for (auto* s : std::vector(systems_)) s->deliverEvents(*this);  // trigger dispatch
+        for (auto* s : systemsNow()) s->fixedStep(*this, GameTime::kFixedStep);
+        for (auto* s : systemsNow()) s->deliverEvents(*this);  // trigger dispatch
         ++steps;
     }
     if (steps == 10) physicsAccumulator_ = 0.0;  // a long stall: drop the backlog
@@ -492,13 +498,13 @@ void World::step(float dt) {
 
     runPhase(updateList_, false);
     scheduler_.runDue(time_.time, time_.frameCount);
-    for (auto* s : std::vector(systems_)) s->afterUpdate(*this);
+    for (auto* s : systemsNow()) s->afterUpdate(*this);
     runPhase(lateList_, true);
 
     processDestroyQueue();
     if (reloadRequested_) doReload();
     inPhase_ = false;
-    for (auto* s : std::vector(systems_)) s->endFrame(*this);
+    for (auto* s : systemsNow()) s->endFrame(*this);
 
     // A destroy requested for something that a reload (or a destroyed moment) has torn down since
     // must not outlive the memory freed below.
@@ -512,12 +518,17 @@ void World::step(float dt) {
     // the walk).
     if (sweepNeeded_) {
         sweepNeeded_ = false;
+        // Components are destroyed one by one only through destroyComponentNow; those of a
+        // destroyed object go with it.
+        const bool sweepComponents = componentSweepNeeded_;
+        componentSweepNeeded_ = false;
         for (auto& o : objects_) {
             if (!o) continue;
             if (o->destroyed_) {
                 o.reset();
                 continue;
             }
+            if (!sweepComponents) continue;
             auto& comps = o->components_;
             comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }),
                         comps.end());

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -114,6 +115,10 @@ public:
     template <class T> T* findFirst() const;
     /// Every active-and-enabled component of type T.
     template <class T> std::vector<T*> findAll() const;
+    /// Calls fn with every active-and-enabled component of type T, in the order of findAll,
+    /// without making a list; fn may return false to stop there. fn must not add, remove, enable
+    /// or disable components.
+    template <class T, class Fn> void forEachActive(Fn&& fn) const;
     SceneObject* findObject(std::string_view name) const;  ///< first active object with that name
 
     // ---- scene ----
@@ -160,6 +165,9 @@ private:
     }
     mutable std::vector<SystemCacheEntry> systemCache_;
     bool sweepNeeded_ = false;  ///< something was destroyed since the memory was last freed
+    /// A component of an object that lives on was destroyed since then (its object's list of
+    /// components is to be swept too).
+    bool componentSweepNeeded_ = false;
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool isTemplate);
     void registerComponent(Component& c);
@@ -190,6 +198,10 @@ private:
     AudioDevice* audio_ = nullptr;
     Random random_{1};
     std::vector<EngineSystem*> systems_;
+    /// The systems as a frame's pass over them began (one that adds or removes a system does not
+    /// change the pass); kept to save the copy's memory each time.
+    std::vector<EngineSystem*> stepSystems_;
+    const std::vector<EngineSystem*>& systemsNow();
     GameTime time_;
     double physicsAccumulator_ = 0.0;
     Scheduler scheduler_;
@@ -216,8 +228,8 @@ private:
     int sceneLoads_ = 0;
 };
 
-template <class T>
-void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
+template <class T, class Fn>
+void World::forEachActive(Fn&& fn) const {
     // Walks the per-class lists of every component class that is T or derives from it; whether a
     // class does is found once with a dynamic_cast on one of its components and kept.
     const int query = componentTypeOf<T>().id;
@@ -230,10 +242,20 @@ void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
         if (rel == 0) continue;
         for (Component* c : list) {
             if (!c->activeAndEnabled_ || c->destroyed_) continue;
-            out.push_back(static_cast<T*>(c));
-            if (firstOnly) return;
+            if constexpr (std::is_void_v<decltype(fn(static_cast<T*>(c)))>)
+                fn(static_cast<T*>(c));
+            else if (!fn(static_cast<T*>(c)))
+                return;
         }
     }
+}
+
+template <class T>
+void World::scanAll(std::vector<T*>& out, bool firstOnly) const {
+    forEachActive<T>([&](T* c) {
+        out.push_back(c);
+        return !firstOnly;
+    });
 }
 
 template <class T>

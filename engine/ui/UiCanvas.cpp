@@ -62,24 +62,30 @@ UiPillLayout* UiCanvas::pillOf(const SceneObject& o) const {
     return nullptr;
 }
 
-void UiCanvas::collect(SceneObject& o, std::vector<UiElement*>& out) const {
+void UiCanvas::collect(SceneObject& o, UiElement* element, std::vector<UiElement*>& out) const {
     if (!o.activeInHierarchy()) return;
-    if (UiElement* e = elementOf(o)) out.push_back(e);
-    // Each child's order is looked up once, then the children are sorted on it.
-    std::vector<std::pair<int, SceneObject*>> kids;
-    kids.reserve(o.children().size());
+    if (element) out.push_back(element);
+    // Each child's element and order are looked up once, then the children are sorted on it.
+    // The children of every level wait in one buffer: a level's stretch starts at the end of its
+    // parent's.
+    const size_t first = kids_.size();
     for (SceneObject* k : o.children()) {
         if (!k->activeInHierarchy()) continue;
-        const UiElement* e = elementOf(*k);
-        kids.emplace_back(e ? e->order : 0, k);
+        UiElement* e = elementOf(*k);
+        kids_.push_back({e ? e->order : 0, k, e});
     }
-    std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& k : kids) collect(*k.second, out);
+    const size_t last = kids_.size();
+    // Mostly the children are in order already; a stable sort would still take a buffer for it.
+    const auto byOrder = [](const Kid& a, const Kid& b) { return a.order < b.order; };
+    const auto from = kids_.begin() + static_cast<std::ptrdiff_t>(first);
+    if (!std::is_sorted(from, kids_.end(), byOrder)) std::stable_sort(from, kids_.end(), byOrder);
+    for (size_t i = first; i < last; ++i) collect(*kids_[i].object, kids_[i].element, out);
+    kids_.resize(first);
 }
 
 std::vector<UiElement*> UiCanvas::elementsInOrder() const {
     std::vector<UiElement*> out;
-    collect(object(), out);
+    collect(object(), elementOf(object()), out);
     return out;
 }
 
@@ -204,7 +210,9 @@ void UiCanvas::onLateUpdate() {
 }
 
 void UiCanvas::onUpdate() {
-    const std::vector<UiElement*> elements = elementsInOrder();
+    std::vector<UiElement*>& elements = elements_;
+    elements.clear();
+    collect(object(), elementOf(object()), elements);
     describeInputs(elements, scratch_);
     if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();

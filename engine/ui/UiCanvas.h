@@ -53,7 +53,8 @@ private:
     const Kinds& kindsOf(const Component& c) const;
     UiElement* elementOf(const SceneObject& o) const;   ///< as o.getComponent<UiElement>()
     UiPillLayout* pillOf(const SceneObject& o) const;  ///< as o.getComponent<UiPillLayout>()
-    void collect(SceneObject& o, std::vector<UiElement*>& out) const;
+    /// Adds o's element (given, as elementOf(o)) and those under it to out, in drawing order.
+    void collect(SceneObject& o, UiElement* element, std::vector<UiElement*>& out) const;
     void layout(const std::vector<UiElement*>& elements, std::string inputsBefore);
     /// Everything the layout reads and writes, as bytes to compare between frames.
     void describeInputs(const std::vector<UiElement*>& elements, std::string& out) const;
@@ -64,6 +65,13 @@ private:
     bool settled_ = false;    ///< the last layout changed nothing it reads
     int layoutCount_ = 0;
     mutable std::vector<Kinds> kinds_;  ///< by the component class's dense id
+    struct Kid {
+        int order;
+        SceneObject* object;
+        UiElement* element;
+    };
+    mutable std::vector<Kid> kids_;  ///< children waiting in collect
+    std::vector<UiElement*> elements_;  ///< this frame's elements in drawing order
     Ref<UiButtonElement> pressed_;
     std::vector<Ref<UiPillLayout>> pills_;  ///< the pills of the last layout
 };

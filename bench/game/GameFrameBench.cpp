@@ -71,7 +71,9 @@ BENCHMARK(BM_GameFrame)
     ->ArgNames({"tables", "waiters"})
     ->ArgsProduct({{10, 50, 200}, {0, 20, 50, 200}})
     ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0);
+    // A fixed count: every build measures the same 30 s of game time after the same warm-up (a
+    // time-based count would let a faster build run on into a later, busier state).
+    ->Iterations(1800);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "app/GameApp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <atomic>
 #include <csignal>
 #include <limits>
@@ -244,7 +247,21 @@ int runGame(const Options& options) {
     // the game here, before anything is opened, shown or saved.
     const std::optional<std::string> fallback = Settings::defaultPath();
     std::optional<std::string> given = options.settingsPath;
-    if (!given && fallback && fileKindAt(*fallback) != FileKind::Missing) given = fallback;
+    if (!given && fallback) {
+        // The per-user file is optional: one that cannot be reached (a folder on the way that this
+        // user may not search or read, as under another user's home) is a warning, and the game
+        // starts with the defaults. A file given on the command line must be readable.
+        const FileKind kind = fileKindAt(*fallback);
+        std::string unreachable = kind == FileKind::Other ? unreachableReason(*fallback) : std::string();
+        if (kind == FileKind::Regular && ::access(fallback->c_str(), R_OK) != 0 && errno == EACCES)
+            unreachable = std::strerror(errno);
+        if (!unreachable.empty()) {
+            Log::warning("settings: the settings file " + *fallback + " cannot be reached (" + unreachable +
+                         "); starting without it");
+        } else if (kind != FileKind::Missing) {
+            given = fallback;
+        }
+    }
     const std::string settingsPath = given.value_or("");
     Settings settings;
     if (given) {

@@ -107,6 +107,11 @@ constexpr std::pair<std::string_view, SectionReader> kSections[] = {
 std::string readBounded(const std::string& path) {
     const FileKind kind = fileKindAt(path);
     if (kind == FileKind::Missing) throw SettingsError("settings file " + path + " does not exist");
+    if (kind == FileKind::Other) {
+        const std::string why = unreachableReason(path);
+        if (!why.empty()) throw SettingsError("settings file " + path + " cannot be reached (" + why + ")");
+        throw SettingsError("settings file " + path + " is not a regular file");
+    }
     if (kind != FileKind::Regular)
         throw SettingsError("settings file " + path + " is " + describeFileKind(kind) + ", not a regular file");
     // O_NONBLOCK: should the path turn into a FIFO after the check, opening it does not hang.

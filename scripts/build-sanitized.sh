@@ -8,5 +8,5 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 # reports still name file and line.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-  -DSUNPETAL_SANITIZE=ON -DSUNPETAL_BENCH=OFF -DSUNPETAL_WERROR=OFF >/dev/null
+  -DSUNPETAL_SANITIZE=ON -DSUNPETAL_TESTS=ON -DSUNPETAL_SERVICES=ON -DSUNPETAL_BENCH=OFF -DSUNPETAL_WERROR=OFF >/dev/null
 cmake --build "$root/build-asan" -j"$jobs"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build and play the game; with --tests, also the tools
-# of the test command (GoogleTest, Benchmark, clang for the fuzzers, Xvfb, the loopback HTTPS
-# server of the tests). Does nothing when every package is already present.
-# Usage: scripts/install-deps.sh [--tests] [--print]   (--print: list the packages, install nothing)
+# Installs the Debian packages a command needs, and nothing more:
+#   (no flag)  building and playing the game (scripts/play.sh)
+#   --online   also the local services (scripts/play-online.sh): cpp-httplib and OpenSSL
+#   --tests    also the test command's tools (scripts/test.sh): GoogleTest, Benchmark, clang for
+#              the fuzzers, Xvfb, and the local services (the tests start them)
+#   --print    list the packages of the chosen groups, install nothing
+# Does nothing when every package is already present. Runs apt-get as root, or through sudo.
+# Usage: scripts/install-deps.sh [--online] [--tests] [--print]
 set -euo pipefail
 PLAY=(
   build-essential cmake pkg-config ninja-build
@@ -10,21 +14,26 @@ PLAY=(
   libgl1-mesa-dri libegl-dev libgles-dev
   librecast-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libglm-dev libstb-dev
 )
+ONLINE=(
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+)
 TESTS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
-  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
 )
 PKGS=("${PLAY[@]}")
-print=0
+print=0 online=0 tests=0
 for arg in "$@"; do
   case "$arg" in
-    --tests) PKGS+=("${TESTS[@]}") ;;
+    --online) online=1 ;;
+    --tests) tests=1 online=1 ;;
     --print) print=1 ;;
     *) echo "install-deps: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
+[ "$online" -eq 1 ] && PKGS+=("${ONLINE[@]}")
+[ "$tests" -eq 1 ] && PKGS+=("${TESTS[@]}")
 if [ "$print" -eq 1 ]; then
   printf '%s\n' "${PKGS[@]}"
   exit 0
@@ -35,7 +44,14 @@ for p in "${PKGS[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || {
+      echo "install-deps: these packages are missing and installing them needs root (or sudo): ${missing[*]}" >&2
+      exit 1
+    }
+    SUDO="sudo"
+  fi
+  echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

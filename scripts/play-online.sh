@@ -6,7 +6,7 @@
 # Every argument is passed to the game (see --help), e.g. --headless --autoplay --seconds 600 --report.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" --online
 build="$root/build"
 port="${SUNPETAL_SERVICES_PORT:-8443}"
 tls="$build/services-tls"

@@ -1,6 +1,7 @@
 #include "engine/core/FileKind.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace sp {
@@ -14,6 +15,12 @@ FileKind fileKindAt(const std::string& path) {
     if (S_ISSOCK(st.st_mode)) return FileKind::Socket;
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FileKind::Device;
     return FileKind::Other;
+}
+
+std::string unreachableReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 || errno == ENOENT) return "";
+    return std::strerror(errno);
 }
 
 std::string describeFileKind(FileKind kind) {

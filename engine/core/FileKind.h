@@ -10,6 +10,10 @@ enum class FileKind { Missing, Regular, Directory, Fifo, Socket, Device, Other }
 /// examined, for example behind a folder without search permission, is Other).
 FileKind fileKindAt(const std::string& path);
 
+/// Why the path cannot be examined ("Permission denied" for a folder on the way that may not be
+/// searched, ...), or "" when it can be (or simply does not exist).
+std::string unreachableReason(const std::string& path);
+
 /// "a directory", "a FIFO", ... for error lines.
 std::string describeFileKind(FileKind kind);
 

@@ -27,9 +27,11 @@ void write(LogLine::Channel channel, std::string_view text) {
     std::lock_guard lock(logMutex());
     LogState& s = state();
     if (channel == LogLine::Channel::Error) ++s.errors;
-    if (s.echo && (s.echoInfo || channel == LogLine::Channel::Error)) {
-        std::fprintf(stderr, "%s%.*s\n", channel == LogLine::Channel::Error ? "[error] " : "",
-                     static_cast<int>(text.size()), text.data());
+    if (s.echo && (s.echoInfo || channel != LogLine::Channel::Info)) {
+        const char* prefix = channel == LogLine::Channel::Error     ? "[error] "
+                             : channel == LogLine::Channel::Warning ? "[warning] "
+                                                                    : "";
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
     }
     if (s.sinks.empty()) return;
     LogLine line{channel, std::string(text)};
@@ -45,6 +47,7 @@ void write(LogLine::Channel channel, std::string_view text) {
 
 void Log::info(std::string_view text) { write(LogLine::Channel::Info, text); }
 void Log::error(std::string_view text) { write(LogLine::Channel::Error, text); }
+void Log::warning(std::string_view text) { write(LogLine::Channel::Warning, text); }
 long Log::errorCount() {
     std::lock_guard lock(logMutex());
     return state().errors;

@@ -8,18 +8,21 @@ namespace sp {
 
 /// One line of the game's log.
 struct LogLine {
-    enum class Channel { Info, Error };
+    enum class Channel { Info, Warning, Error };
     Channel channel;
     std::string text;
 };
 
-/// The process-wide log with an info and an error channel. Lines go to stderr (unless muted)
+/// The process-wide log with an info, a warning and an error channel. Lines go to stderr (unless muted)
 /// and to every active capture. Game code logs on the main thread; an engine worker (an SDK
 /// continuation) may log too: writes are serialised, and sinks run inside that lock.
 class Log {
 public:
     static void info(std::string_view text);
     static void error(std::string_view text);
+    /// Something the player or the person running the game should know about that does not stop
+    /// anything: echoed like an error (with "[warning] "), never counted as one.
+    static void warning(std::string_view text);
 
     /// Number of error lines written since start (or since resetCounters()).
     static long errorCount();

@@ -15,13 +15,57 @@
 
 namespace sp::test {
 
+namespace {
+
+// The game binary as the unprivileged child can reach it. A clone under a home folder that only
+// its owner may enter (root's, mode 0700 on a new machine) hides the build folder from "nobody":
+// such children run a copy of the binary in a folder of their own under the temp folder, made
+// once per test program and removed when it ends.
+class ReachableBinary {
+public:
+    ReachableBinary() {
+        std::error_code ec;
+        auto base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "sunpetal-bin-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        dir_ = pattern;
+        const auto copy = std::filesystem::path(dir_) / "sunpetal-diner";
+        if (!std::filesystem::copy_file(SUNPETAL_BINARY, copy, ec) || ec) return;
+        using p = std::filesystem::perms;
+        std::filesystem::permissions(dir_, p::owner_all | p::group_read | p::group_exec | p::others_read | p::others_exec, ec);
+        std::filesystem::permissions(copy, p::owner_all | p::group_read | p::group_exec | p::others_read | p::others_exec, ec);
+        if (!ec) path_ = copy.string();
+    }
+    ~ReachableBinary() {
+        if (dir_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    /// The copy, or the build's own binary when no copy could be made.
+    const std::string& path() const { return path_.empty() ? fallback_ : path_; }
+
+private:
+    std::string dir_, path_, fallback_ = SUNPETAL_BINARY;
+};
+
+const std::string& binaryFor(bool unprivilegedChild) {
+    static const std::string own = SUNPETAL_BINARY;
+    if (!unprivilegedChild || ::geteuid() != 0) return own;
+    static const ReachableBinary copy;
+    return copy.path();
+}
+
+}  // namespace
+
 uid_t GameProcess::childUid() { return ::geteuid() == 0 ? 65534 : ::geteuid(); }
 gid_t GameProcess::childGid() { return ::geteuid() == 0 ? 65534 : ::getegid(); }
 
 GameProcess::GameProcess(const Launch& launch) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    std::vector<std::string> argv{SUNPETAL_BINARY};
+    // Resolved before forking: the copy is made (once) by this process, not by the child.
+    std::vector<std::string> argv{binaryFor(launch.unprivileged)};
     argv.insert(argv.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());

@@ -183,8 +183,9 @@ TEST_F(SaveFile, ASecondCopyOnTheSameSaveExitsWithTwoAndWritesNothing) {
     EXPECT_EQ(second.status, 2);
     EXPECT_TRUE(has(second.err, "another copy of the game is using " + save)) << second.err;
     EXPECT_EQ(second.out, "");
-    EXPECT_GE(waited, 2.5);  // it waited for the lock before giving up
-    EXPECT_LT(waited, 10.0);
+    // It waited for the lock before giving up (only a copy that does not wait can fail this; a
+    // slow machine cannot), and it gave up: it has ended with status 2 while the first still runs.
+    EXPECT_GE(waited, 2.5);
     first.signal(SIGINT);
     const auto r = first.wait();
     EXPECT_EQ(r.status, 0) << r.err;

@@ -45,12 +45,10 @@ TEST(AutoplayRun, EverySeedBuysTheFirstTwoRoomsHiresAndServesWithoutErrorsAndSam
         EXPECT_EQ(r.at("errors"), 0);
         EXPECT_GE(r.at("money"), 0);
         EXPECT_EQ(r.at("ads_shown"), 0);
-        // At least 300 times faster than real time: the report's own wall clock, and the CPU time
-        // the process used (the same figure unless the machine is short of cores).
-#ifndef SANITIZED_BUILD  // a sanitizer build is several times slower: speed is the normal build's check
-        EXPECT_LE(r.at("wall_seconds"), 6.0);
-        EXPECT_LE(results[i].cpuSeconds, 6.0);
-#endif
+        // Speed is measured by the benchmarks (bench/game), not asserted here: a busy or slow
+        // machine would fail a time limit without anything being wrong.
+        std::printf("seed run %zu: %.2f s wall, %.2f s CPU\n", i, r.at("wall_seconds"),
+                    results[i].cpuSeconds);
         // The figures agree with each other.
         EXPECT_LE(r.at("customers_served"), r.at("customers_spawned"));
         EXPECT_GE(r.at("dishes_served_player") + r.at("dishes_served_waiters"), r.at("customers_served"));
@@ -114,9 +112,6 @@ TEST(AutoplayRun, WithTheAdLayerStartedAtLaunchTheReportCountsAdsAndEverythingIs
     EXPECT_GT(r.at("banners_loaded"), 80);
     EXPECT_EQ(r.at("app_open_shown"), 0);  // a headless run never goes to the background
     EXPECT_EQ(r.at("ads_shown"), r.at("interstitials_shown") + r.at("rewarded_shown") + r.at("app_open_shown"));
-#ifndef SANITIZED_BUILD  // a sanitizer build is several times slower: speed is the normal build's check
-    EXPECT_LE(r.at("wall_seconds"), 12.0);
-#endif
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ RawTcpServer::RawTcpServer(std::string reply, bool hold) : reply_(std::move(repl
             if (::poll(&p, 1, 50) <= 0) continue;
             const int client = ::accept(listenFd_, nullptr, nullptr);
             if (client < 0) continue;
+            ++accepted_;
             if (hold_) {
                 held_.push_back(client);
                 continue;

@@ -52,6 +52,8 @@ public:
     explicit RawTcpServer(std::string reply, bool hold = false);
     ~RawTcpServer();
     int port() const { return port_; }
+    /// Connections accepted so far.
+    int accepted() const { return accepted_; }
 
 private:
     int listenFd_ = -1;
@@ -60,6 +62,7 @@ private:
     bool hold_ = false;
     std::vector<int> held_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
     std::thread thread_;
 };
 

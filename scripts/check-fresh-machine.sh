@@ -42,13 +42,23 @@ cleanup() {
   for (( i=${#mounted[@]}-1; i>=0; i-- )); do
     umount -l "${mounted[$i]}" 2>/dev/null || true
   done
+  # Anything still mounted below the work folder (submounts of the /sys bind), deepest first.
+  for _ in 1 2 3; do
+    grep -q " $work/" /proc/mounts || break
+    awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/mounts | sort -r | xargs -r -n1 umount -l 2>/dev/null || true
+    sleep 1
+  done
   mkdir -p "$repo/build/fresh-machine"
   cp "$work"/*.log "$repo/build/fresh-machine/" 2>/dev/null || true
   if [ "$keep" -eq 1 ]; then
     echo "check-fresh-machine: the roots are kept in $work" >&2
   else
     # Only after every mount inside is gone: never remove through a bind mount.
-    if ! grep -q " $work" /proc/mounts; then rm -rf "$work"; fi
+    if grep -q " $work/" /proc/mounts; then
+      echo "check-fresh-machine: something is still mounted under $work; not removing it" >&2
+    else
+      rm -rf --one-file-system "$work"
+    fi
   fi
   exit "$status"
 }

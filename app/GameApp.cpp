@@ -316,6 +316,8 @@ int runGame(const Options& options) {
     Log::setEchoInfo(false);
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
+    // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
+    setup.visuals = false;
     {
         GameSession session(setup, std::move(store));
         // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed

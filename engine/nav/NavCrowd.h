@@ -122,6 +122,8 @@ public:
 
     /// Capacity of the underlying crowd (grows by doubling).
     int capacity() const { return capacity_; }
+    /// The underlying Detour crowd (null while off any surface): benchmarks copy its agents.
+    dtCrowd* detourCrowd() { return crowd_.get(); }
 
 private:
     /// The last full path length worked out for an agent, with what it was worked out from: the

@@ -123,6 +123,35 @@ TEST_F(GlProgramCacheTest, AFolderThatCannotBeMadeKeepsNothingAndTheRendererStar
     EXPECT_EQ(none.stored, 0);
 }
 
+TEST(GlProgramCacheApis, DesktopGlAndGlesKeepTheirOwnPrograms) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Log::setEcho(false);
+    const fs::path dir = test::makeTempDir() / "gl-programs";
+    // Each API in turn, twice: the second start of each takes its programs from the cache.
+    for (int round = 0; round < 2; ++round)
+        for (bool gles : {false, true}) {
+            SCOPED_TRACE(gles ? "GLES" : "desktop GL");
+            DesktopWindow::Options wo;
+            wo.hidden = true;
+            wo.vsync = false;
+            wo.width = 64;
+            wo.height = 64;
+            wo.gles = gles;
+            std::string error;
+            auto window = DesktopWindow::open(wo, &error);
+            if (!window) GTEST_SKIP() << "no GL: " << error;
+            if (!GlProgramCache::binariesOffered()) GTEST_SKIP() << "this driver offers no program binaries";
+            GlRenderer renderer;
+            renderer.setProgramCacheFolder(dir.string());
+            ASSERT_TRUE(renderer.init(&error)) << error;
+            EXPECT_EQ(renderer.gles(), gles);
+            EXPECT_EQ(renderer.programCounts().loaded, round == 0 ? 0 : 3);
+            EXPECT_EQ(renderer.programCounts().discarded, 0);
+            EXPECT_TRUE(fs::is_regular_file(dir / (gles ? "es-mesh.bin" : "mesh.bin")));
+        }
+}
+
 TEST(GlProgramCacheFolder, FollowsXdgCacheHomeElseHome) {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
     const std::string savedXdg = xdg ? xdg : "";

@@ -149,16 +149,19 @@ const char* versionLine(bool es) {
 
 std::string withVersion(const char* src) { return std::string(versionLine(!epoxy_is_desktop_gl())) + src; }
 
+// The kept binary's name: one for each API, so switching between them keeps both.
+std::string keptName(const char* program) { return std::string(epoxy_is_desktop_gl() ? "" : "es-") + program; }
+
 }  // namespace
 
 unsigned GlShaders::meshProgram(GlProgramCache& cache, std::string* error) {
-    return cache.program("mesh", withVersion(kMeshVs), withVersion(kMeshFs), error);
+    return cache.program(keptName("mesh"), withVersion(kMeshVs), withVersion(kMeshFs), error);
 }
 unsigned GlShaders::spriteProgram(GlProgramCache& cache, std::string* error) {
-    return cache.program("sprite", withVersion(kSpriteVs), withVersion(kSpriteFs), error);
+    return cache.program(keptName("sprite"), withVersion(kSpriteVs), withVersion(kSpriteFs), error);
 }
 unsigned GlShaders::uiProgram(GlProgramCache& cache, std::string* error) {
-    return cache.program("ui", withVersion(kUiVs), withVersion(kUiFs), error);
+    return cache.program(keptName("ui"), withVersion(kUiVs), withVersion(kUiFs), error);
 }
 int GlShaders::uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 

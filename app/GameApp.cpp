@@ -111,6 +111,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     wo.gles = options.gles || settings.gles;
     if (settings.display.width > 0) wo.width = settings.display.width;
     if (settings.display.height > 0) wo.height = settings.display.height;
+    wo.samples = settings.display.msaa;
     std::string error;
     auto window = DesktopWindow::open(wo, &error);
     if (!window) {
@@ -118,10 +119,15 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         return 1;
     }
     GlRenderer renderer;
+    // Compiled shader programs are kept in the user's cache folder between runs.
+    renderer.setProgramCacheFolder(GlProgramCache::defaultFolder(GameIdentity::kFolder));
     if (!renderer.init(&error)) {
         Log::error("cannot start the renderer: " + error);
         return 1;
     }
+    const GlProgramCache::Counts& programs = renderer.programCounts();
+    Log::info("GL programs: " + std::to_string(programs.loaded) + " from the cache, " +
+              std::to_string(programs.compiled) + " compiled");
     Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
     // HUD layout measures texts as this renderer draws them.
     TextMetrics::setMeasurer([&renderer](const std::string& text, int px, bool bold, bool outline) {
@@ -333,6 +339,8 @@ int runGame(const Options& options) {
     Log::setEchoInfo(false);
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
+    // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
+    setup.visuals = false;
     {
         GameSession session(setup, std::move(store));
         // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed

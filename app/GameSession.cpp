@@ -59,6 +59,7 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     Random::global().reseed(setup.seed);
     world_ = std::make_unique<World>();
     world_->random().reseed(setup.seed);
+    world_->setVisualsWanted(setup.visuals);
     world_->setPrefs(store_.get());
     world_->setInput(&input_);
     world_->setAudio(setup.audio ? setup.audio : &nullAudio_);

@@ -41,6 +41,8 @@ public:
         /// What the remote-config SDK's stand-in fetches; the defaults fetch nothing.
         RemoteConfigSettings remoteConfig;
         AdsSettings ads;               ///< ad units, the simulated ads network, start without backend
+        /// Work only the eye sees (poses, trail, billboards, canvas layout); off when nothing is shown.
+        bool visuals = true;
     };
 
     /// Builds the game on store when given (opened by the caller, who checked it), else on a

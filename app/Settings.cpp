@@ -80,13 +80,18 @@ void readRemoteConfig(const json& value, Settings& out) {
 void readGles(const json& value, Settings& out) { out.gles = settings::boolean(value, "gles"); }
 
 void readDisplay(const json& value, Settings& out) {
-    settings::onlyKeys(value, "display", {"width", "height", "dpi", "notch_inset"});
+    settings::onlyKeys(value, "display", {"width", "height", "dpi", "notch_inset", "msaa"});
     if (value.contains("width")) out.display.width = static_cast<int>(settings::integer(value["width"], "display.width", 64, 8192));
     if (value.contains("height"))
         out.display.height = static_cast<int>(settings::integer(value["height"], "display.height", 64, 8192));
     if (value.contains("dpi")) out.display.dpi = static_cast<float>(settings::number(value["dpi"], "display.dpi", 0, 2000));
     if (value.contains("notch_inset"))
         out.display.notchInset = static_cast<float>(settings::number(value["notch_inset"], "display.notch_inset", 0, 1000));
+    if (value.contains("msaa")) {
+        const auto samples = settings::integer(value["msaa"], "display.msaa", 0, 4);
+        if (samples == 1 || samples == 3) throw SettingsError("\"display.msaa\" must be 0, 2 or 4, not " + std::to_string(samples));
+        out.display.msaa = static_cast<int>(samples);
+    }
 }
 
 using SectionReader = void (*)(const json& value, Settings& out);

@@ -33,10 +33,15 @@ struct Settings {
     /// "display": the window's size in pixels, the screen's density (dots per inch) and the
     /// height of a notch or camera cut-out at the top, for playing at a phone's screen size.
     /// 0 = the default (a 540 x 960 window; the density unknown; no notch).
+    /// The window's multisampling unless the settings say otherwise (chosen by measurement: see
+    /// docs/performance.md).
+    static constexpr int kDefaultMsaa = 0;
     struct Display {
         int width = 0, height = 0;
         float dpi = 0.f;
         float notchInset = 0.f;
+        /// Multisampling of the window: 0 (off), 2 or 4 samples per pixel.
+        int msaa = kDefaultMsaa;
     } display;
     /// The "device" section: a profile for the phone bridge's stand-in (checked against its
     /// format), or null when absent.

@@ -109,7 +109,9 @@ void Customer::onUpdate() {
     // Once on its way out a customer never sits again: by then its table may be someone else's.
     // (The path query is asked only while the table is not sat at yet: it changes nothing.)
     if (t && !headingOut_ && !t->isCustomerSit && ReachedDestinationOrGaveUp()) Sit();
-    if (WorldPicture* bubble = orderedFoodSprite.get()) faceBubbleToCamera(*bubble);
+    // The order bubble faces the camera only for the eye.
+    if (world().visualsWanted())
+        if (WorldPicture* bubble = orderedFoodSprite.get()) faceBubbleToCamera(*bubble);
     if (rotationSpeed != 0.f) turnTowardsTable();
 }
 

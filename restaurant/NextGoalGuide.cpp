@@ -116,6 +116,8 @@ GuideState NextGoalGuide::readState() const {
 }
 
 void NextGoalGuide::onUpdate() {
+    // The guide is only ever looked at: with nothing shown it neither chooses nor places.
+    if (!world().visualsWanted()) return;
     const PlayerManager* pm = player.get();
     if (!pm) return;
     if (!money) money = Ref<GameManager>(world().findFirst<GameManager>());

@@ -17,6 +17,8 @@ void ProceduralAnimator::swing(SceneObject* limb, Swing& memo, float degrees) {
 }
 
 void ProceduralAnimator::onUpdate() {
+    // A pose is only ever looked at: with nothing shown the limbs stay as they are.
+    if (!world().visualsWanted()) return;
     const AnimationParams* p = params.get();
     SceneObject* body = figure.get();
     if (!p || !body) return;

@@ -10,7 +10,8 @@ namespace sp {
 /// Animates a figure built from shapes by its animation parameters: a walking or running bob
 /// with swinging arms and legs ("Run", "isWalking"), sitting (a seated guest: "isWalking" off
 /// after having walked), eating arm movement ("isEating") and a victory hop ("isVictory").
-/// It only moves the limbs under `figure`; the object itself is moved by game code.
+/// It only moves the limbs under `figure`; the object itself is moved by game code. When the
+/// world wants no visual work (nothing is shown) it does nothing.
 class ProceduralAnimator : public Component {
 public:
     Ref<AnimationParams> params;

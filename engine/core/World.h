@@ -60,6 +60,12 @@ public:
     void setAudio(AudioDevice* audio) { audio_ = audio; }
     AudioDevice* audio() const { return audio_; }
     Random& random() { return random_; }
+    /// Whether work that only the eye sees is done every frame: character poses, the way-finding
+    /// trail, billboards, the canvas's layout (then laid out when something reads it). On by
+    /// default; a run that shows nothing (headless) turns it off. The simulation is the same
+    /// either way.
+    void setVisualsWanted(bool wanted) { visualsWanted_ = wanted; }
+    bool visualsWanted() const { return visualsWanted_; }
     /// Systems take part in every frame in the order added; the world does not own them.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
@@ -197,6 +203,7 @@ private:
     Input* input_ = nullptr;
     AudioDevice* audio_ = nullptr;
     Random random_{1};
+    bool visualsWanted_ = true;
     std::vector<EngineSystem*> systems_;
     /// The systems as a frame's pass over them began (one that adds or removes a system does not
     /// change the pass); kept to save the copy's memory each time.

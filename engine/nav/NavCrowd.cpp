@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,7 @@ void NavCrowd::syncWithSurface() {
 void NavCrowd::rebind() {
     crowd_.reset();
     boundMesh_.reset();
+    ++updates_;
     boundGeneration_ = surface_.generation();
     for (Agent& a : agents_) a.slot = -1;
 
@@ -130,6 +132,7 @@ void NavCrowd::rebind() {
 }
 
 void NavCrowd::place(Agent& a) {
+    a.pathLength.known = false;
     a.slot = -1;
     if (!crowd_) return;
     const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
@@ -186,6 +189,7 @@ void NavCrowd::pushParams(Agent& a) {
 }
 
 void NavCrowd::requestRoute(Agent& a, bool force) {
+    a.pathLength.known = false;
     if (!a.hasDestination) return;
     if (a.slot < 0) {
         a.route = NavRoute::Pending;  // planned once a surface reaches the agent
@@ -247,6 +251,7 @@ void NavCrowd::update(float dt) {
     syncWithSurface();
     if (!crowd_ || !(dt > 0.0f)) return;
     crowd_->update(dt, nullptr);
+    ++updates_;
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     for (Agent& a : agents_) {
         if (a.slot < 0) continue;
@@ -356,13 +361,31 @@ float NavCrowd::distanceAlongPath(const Agent& a, float enough) const {
     }
     if ((ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END) || length > enough) return length;
 
+    // The whole straight path: worked out once per crowd update (the crowd's own pass and the
+    // game's questions in the frame after it ask for the same corridor).
+    PathLengthMemo& memo = a.pathLength;
+    const dtPolyRef* path = corridor.getPath();
+    const int pathCount = corridor.getPathCount();
+    const dtPolyRef firstPoly = pathCount > 0 ? path[0] : 0, lastPoly = pathCount > 0 ? path[pathCount - 1] : 0;
+    if (memo.known && memo.update == updates_ && memo.pathCount == pathCount && memo.firstPoly == firstPoly &&
+        memo.lastPoly == lastPoly && std::memcmp(memo.pos, corridor.getPos(), sizeof memo.pos) == 0 &&
+        std::memcmp(memo.target, corridor.getTarget(), sizeof memo.target) == 0)
+        return memo.length;
+    memo.known = true;
+    memo.update = updates_;
+    memo.pathCount = pathCount;
+    memo.firstPoly = firstPoly;
+    memo.lastPoly = lastPoly;
+    std::memcpy(memo.pos, corridor.getPos(), sizeof memo.pos);
+    std::memcpy(memo.target, corridor.getTarget(), sizeof memo.target);
+
     std::array<float, kMaxStraightPoints * 3> points{};
     std::array<unsigned char, kMaxStraightPoints> flags{};
     int count = 0;
     crowd_->getNavMeshQuery()->findStraightPath(corridor.getPos(), corridor.getTarget(), corridor.getPath(),
                                                 corridor.getPathCount(), points.data(), flags.data(), nullptr,
                                                 &count, kMaxStraightPoints);
-    if (count == 0) return glm::distance(pos, target);
+    if (count == 0) return memo.length = glm::distance(pos, target);
     float exact = 0.0f;
     from = pos;
     for (int i = 0; i < count; ++i) {
@@ -371,7 +394,7 @@ float NavCrowd::distanceAlongPath(const Agent& a, float enough) const {
         from = p;
     }
     if (!(flags[static_cast<std::size_t>(count - 1)] & DT_STRAIGHTPATH_END)) exact += glm::distance(from, target);
-    return std::max(exact, length);
+    return memo.length = std::max(exact, length);
 }
 
 bool NavCrowd::setDestination(NavAgentId id, const glm::vec3& destination) {

@@ -122,8 +122,23 @@ public:
 
     /// Capacity of the underlying crowd (grows by doubling).
     int capacity() const { return capacity_; }
+    /// The underlying Detour crowd (null while off any surface): benchmarks copy its agents.
+    dtCrowd* detourCrowd() { return crowd_.get(); }
 
 private:
+    /// The last full path length worked out for an agent, with what it was worked out from: the
+    /// crowd's update and the corridor's ends (the corridor changes only in an update, or when the
+    /// agent is placed again, which moves its ends).
+    struct PathLengthMemo {
+        bool known = false;
+        std::uint64_t update = 0;
+        float pos[3] = {0.f, 0.f, 0.f};
+        float target[3] = {0.f, 0.f, 0.f};
+        int pathCount = 0;
+        unsigned int firstPoly = 0;
+        unsigned int lastPoly = 0;
+        float length = 0.f;
+    };
     struct Agent {
         int slot = -1;  // index in the Detour crowd; -1 while off any surface
         NavAgentParams params;
@@ -141,6 +156,7 @@ private:
         bool standing = false;       // given to the crowd as standing (with a smaller radius)
         float stuckSeconds = 0.0f;     // how long the avoidance has held the agent still
         float unsteeredSeconds = 0.0f; // left of a walk without avoidance after being stuck
+        mutable PathLengthMemo pathLength;  // asked again before the next update: the same answer
     };
     struct CrowdDeleter {
         void operator()(dtCrowd* c) const;
@@ -168,6 +184,7 @@ private:
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
     std::uint32_t boundGeneration_ = 0;
     int capacity_ = 0;
+    std::uint64_t updates_ = 0;  ///< crowd updates and rebinds so far (the path length memo's clock)
     float crowdMaxRadius_ = 0.0f;
     HandleTable<Agent> agents_;  // walked in slot order
 };

@@ -51,7 +51,9 @@ void NavSystem::afterUpdate(World& world) {
     // Agents whose component went away without telling (cannot normally happen) drop out here.
     agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavAgent>& r) { return !r.alive(); }),
                   agents_.end());
-    for (const Ref<NavAgent>& ref : std::vector<Ref<NavAgent>>(agents_)) {
+    // Walked over a kept copy: an agent's move may enlist or delist agents.
+    stepAgents_.assign(agents_.begin(), agents_.end());
+    for (const Ref<NavAgent>& ref : stepAgents_) {
         if (NavAgent* agent = ref.get()) agent->followCrowd(dt);
     }
 }

@@ -52,6 +52,7 @@ private:
     NavCrowd crowd_;
     std::vector<GeometrySource> sources_;
     std::vector<Ref<NavAgent>> agents_;
+    std::vector<Ref<NavAgent>> stepAgents_;  ///< agents_ as this frame's pass over them began
     int builds_ = 0;
 };
 

@@ -25,6 +25,8 @@ namespace sp {
 // The step fills three lists (contacts that ended, began, and every contact of the step) that
 // name the colliders by handle; deliverEvents walks them afterwards and hands the moments out.
 struct PhysicsSystem::Impl {
+    /// A grid item whose collider was removed since the grid was filled.
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
     struct Entry {
         Collider* collider;       // null once the collider has been switched off since the step
         const WorldShape* shape;  // the collider's volume of this step (valid while finding pairs)
@@ -110,6 +112,8 @@ struct PhysicsSystem::Impl {
     void step(float cellSize);
     void deliverEvents();
     void buildEntries(float cellSize);
+    /// Puts entry i into this step's oversized or moving list (unless it rests in the grid).
+    void placeEntry(size_t i, Entry& e);
     void buildGrids();
     void fillGrid(Grid& grid, const std::vector<uint32_t>& list);
     void findPairs();
@@ -129,7 +133,7 @@ struct PhysicsSystem::Impl {
     std::vector<Collider*> colliders_;  // every registered (active and enabled) collider
     std::vector<Cached> cache_;         // parallel to colliders_
     std::vector<Collider*> sinceStep_;  // registered after the last step
-    std::vector<Entry> entries_;        // the last step's colliders
+    std::vector<Entry> entries_;        // parallel to colliders_: each one's entry as of the last step
     std::vector<uint32_t> oversized_;   // entries not put into a grid
     std::vector<uint32_t> movingList_;  // entries of the moving grid
     std::vector<uint32_t> restingList_;
@@ -223,24 +227,46 @@ void PhysicsSystem::Impl::add(Collider& c) {
     c.objectSlot_ = c.object().refBase().slot;
     colliders_.push_back(&c);
     cache_.emplace_back();
+    // Its entry is filled in by the next step (until then it is in no grid and names no collider).
+    Entry fresh{};
+    fresh.collider = nullptr;
+    fresh.oversizedRank = -1;
+    fresh.moved = true;
+    entries_.push_back(fresh);
     sinceStep_.push_back(&c);
 }
 
 void PhysicsSystem::Impl::remove(Collider& c) {
     if (c.physicsIndex_ < 0) return;
     const auto index = static_cast<size_t>(c.physicsIndex_);
+    const size_t last = colliders_.size() - 1;
     colliders_[index] = colliders_.back();
     colliders_[index]->physicsIndex_ = static_cast<int32_t>(index);
     colliders_.pop_back();
     cache_[index] = cache_.back();
     cache_.pop_back();
+    // The entries stay parallel to the colliders: the last one takes the removed one's place, and
+    // the grids and the oversized list are told (the grids drop the removed one's items).
+    entries_[index] = entries_[last];
+    entries_.pop_back();
+    if (index != last) {
+        Entry& movedEntry = entries_[index];
+        if (movedEntry.collider && movedEntry.collider->stepEntry_ == static_cast<int32_t>(last))
+            movedEntry.collider->stepEntry_ = static_cast<int32_t>(index);
+    }
+    const auto renumber = [&](uint32_t& entry) {
+        if (entry == index) entry = kNoEntry;
+        else if (entry == last) entry = static_cast<uint32_t>(index);
+    };
+    for (CellItem& it : resting_.items) renumber(it.entry);
+    for (CellItem& it : moving_.items) renumber(it.entry);
+    for (uint32_t& o : oversized_) renumber(o);
+    oversized_.erase(std::remove(oversized_.begin(), oversized_.end(), kNoEntry), oversized_.end());
+    for (size_t k = 0; k < oversized_.size(); ++k) entries_[oversized_[k]].oversizedRank = static_cast<int32_t>(k);
     c.physicsIndex_ = -1;
     sinceStep_.erase(std::remove(sinceStep_.begin(), sinceStep_.end(), &c), sinceStep_.end());
-    if (c.stepEntry_ >= 0 && static_cast<size_t>(c.stepEntry_) < entries_.size() &&
-        entries_[static_cast<size_t>(c.stepEntry_)].collider == &c)
-        entries_[static_cast<size_t>(c.stepEntry_)].collider = nullptr;
     c.stepEntry_ = -1;
-    restingDirty_ = true;  // entry indices change with the list
+    restingDirty_ = true;  // the resting grid is laid out afresh without it
 
     // Its contacts end now; those whose entered moment went out get their left moment.
     std::vector<Contact> ended;
@@ -351,7 +377,6 @@ void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Mom
 
 void PhysicsSystem::Impl::buildEntries(float cellSize) {
     invCell_ = 1.f / std::max(1e-3f, cellSize);
-    entries_.resize(colliders_.size());
     const size_t n = colliders_.size();
     oversized_.clear();
     movingList_.clear();
@@ -360,10 +385,6 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
         Collider* c = colliders_[i];
         Entry& e = entries_[i];
         const SceneObject& object = c->object();
-        e.collider = c;
-        e.objectSlot = c->objectSlot_;
-        e.colliderSlot = c->colliderSlot_;
-        e.trigger = c->isTrigger;
         c->stepEntry_ = static_cast<int32_t>(i);
         // An object whose transform and collider values are as in the last step keeps its volume
         // without recomputing it (a child object: its world transform was not changed since).
@@ -374,6 +395,18 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
                                               k.rotation == object.localRotation() && k.scale == object.localScale()
                                         : !k.wasRoot && c->shapeTransformVersion_ == object.transformVersion();
         const bool same = k.valid && sameTransform && k.invCell == invCell_ && k.center == c->center && k.params == params;
+        e.shape = &k.shape;
+        if (same && e.collider == c && k.trigger == c->isTrigger && k.layer == c->layer && k.meets == c->meets) {
+            // Kept from the last step as it was: the same volume, bounds, cells and filter.
+            e.moved = false;
+            e.inStatic = k.inResting;
+            placeEntry(i, e);
+            continue;
+        }
+        e.collider = c;
+        e.objectSlot = c->objectSlot_;
+        e.colliderSlot = c->colliderSlot_;
+        e.trigger = c->isTrigger;
         e.layer = c->layer;
         e.meets = c->meets;
         e.moved = k.trigger != c->isTrigger || k.layer != c->layer || k.meets != c->meets || !k.valid;
@@ -396,24 +429,26 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
         k.layer = c->layer;
         k.meets = c->meets;
         k.valid = true;
-        e.shape = &k.shape;
         e.box = k.box;
         std::copy(std::begin(k.cells), std::end(k.cells), e.cells);
         e.inStatic = k.inResting;
         if (e.inStatic && e.moved) restingDirty_ = true;
-        const int64_t cells =
-            static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
-        e.oversizedRank = -1;
-        if (cells > kMaxCells) {
-            e.oversizedRank = static_cast<int32_t>(oversized_.size());
-            e.inStatic = false;
-            oversized_.push_back(static_cast<uint32_t>(i));
-        } else if (!e.inStatic) {
-            movingList_.push_back(static_cast<uint32_t>(i));
-            if (!e.moved) ++settled_;
-        }
+        placeEntry(i, e);
     }
     sinceStep_.clear();
+}
+
+void PhysicsSystem::Impl::placeEntry(size_t i, Entry& e) {
+    const int64_t cells = static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
+    e.oversizedRank = -1;
+    if (cells > kMaxCells) {
+        e.oversizedRank = static_cast<int32_t>(oversized_.size());
+        e.inStatic = false;
+        oversized_.push_back(static_cast<uint32_t>(i));
+    } else if (!e.inStatic) {
+        movingList_.push_back(static_cast<uint32_t>(i));
+        if (!e.moved) ++settled_;
+    }
 }
 
 namespace {
@@ -599,6 +634,7 @@ void PhysicsSystem::Impl::solidsNear(const Aabb& box, std::vector<Collider*>& ou
     ++stamp_;
     if (queryStamp_.size() < entries_.size()) queryStamp_.resize(entries_.size(), 0);
     const auto consider = [&](uint32_t e) {
+        if (e == kNoEntry) return;
         const Entry& entry = entries_[e];
         if (!entry.collider || entry.trigger || queryStamp_[e] == stamp_) return;
         queryStamp_[e] = stamp_;

@@ -198,7 +198,37 @@ void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string input
     settled_ = inputs_ == inputsBefore;
 }
 
+float UiCanvas::scale() const {
+    catchUp();
+    return scale_;
+}
+
+void UiCanvas::catchUp() const {
+    if (!owed_) return;
+    owed_ = false;
+    // The frames skipped would each have laid out once more while the inputs changed; the layout
+    // rests after a few rounds (a pill reads the buttons the round before placed).
+    auto* self = const_cast<UiCanvas*>(this);
+    for (int round = 0; round < 8; ++round) {
+        const int before = layoutCount_;
+        self->layoutIfChanged();
+        if (layoutCount_ == before) break;
+    }
+}
+
+void UiCanvas::layoutIfChanged() {
+    std::vector<UiElement*>& elements = elements_;
+    elements.clear();
+    collect(object(), elementOf(object()), elements);
+    describeInputs(elements, scratch_);
+    if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
+}
+
 void UiCanvas::onLateUpdate() {
+    if (!world().visualsWanted()) {
+        owed_ = true;
+        return;
+    }
     // Again when a pill's text changed during the frame (a new money total), so that the frame
     // is drawn laid out.
     for (const Ref<UiPillLayout>& pill : pills_) {
@@ -210,12 +240,15 @@ void UiCanvas::onLateUpdate() {
 }
 
 void UiCanvas::onUpdate() {
-    std::vector<UiElement*>& elements = elements_;
-    elements.clear();
-    collect(object(), elementOf(object()), elements);
-    describeInputs(elements, scratch_);
-    if (!settled_ || scratch_ != inputs_) layout(elements, scratch_);
     Input& in = world().input();
+    if (world().visualsWanted()) {
+        owed_ = false;
+        layoutIfChanged();
+    } else {
+        owed_ = true;
+        // A press is tested against the buttons where a frame's layout would have put them.
+        if (in.pointerDown() || in.pointerUp()) catchUp();
+    }
     if (in.pointerDown()) pressed_ = Ref<UiButtonElement>(buttonAt(in.pointerPosition()));
     if (in.pointerUp()) {
         UiButtonElement* b = pressed_.get();

@@ -20,11 +20,16 @@ class UiPillLayout;
 /// The layout runs again only when something it reads may have changed: the screen, its scale, the
 /// elements and their order, their values, transforms and components, or a pill's text. A frame
 /// whose inputs are exactly those after a layout that changed nothing is left as it is.
+///
+/// When the world wants no visual work (nothing is shown), the canvas is not laid out every
+/// frame: it is brought up to date when something reads it (the scale, a press on a button),
+/// with the same result a layout every frame would have had.
 class UiCanvas : public Component {
 public:
     glm::vec2 referenceSize{540.f, 960.f};
 
-    float scale() const { return scale_; }
+    /// The canvas scale (brings a layout left for later up to date first).
+    float scale() const;
     /// The topmost active interactable button under a screen point, or null.
     UiButtonElement* buttonAt(glm::vec2 screen) const;
     /// Every active element under the canvas in drawing order.
@@ -58,11 +63,17 @@ private:
     void layout(const std::vector<UiElement*>& elements, std::string inputsBefore);
     /// Everything the layout reads and writes, as bytes to compare between frames.
     void describeInputs(const std::vector<UiElement*>& elements, std::string& out) const;
+    /// Lays the canvas out if its inputs changed since the last layout (as every frame does when
+    /// visual work is wanted).
+    void layoutIfChanged();
+    /// Lays out until the layout rests, when a layout was left for later.
+    void catchUp() const;
 
     float scale_ = 1.f;
     std::string inputs_;      ///< the inputs after the last layout
     std::string scratch_;     ///< this frame's inputs
     bool settled_ = false;    ///< the last layout changed nothing it reads
+    mutable bool owed_ = false;  ///< frames went by without the layout they would have had
     int layoutCount_ = 0;
     mutable std::vector<Kinds> kinds_;  ///< by the component class's dense id
     struct Kid {

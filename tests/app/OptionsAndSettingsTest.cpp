@@ -255,6 +255,11 @@ const BadSettings kBadSettings[] = {
     {"remove_classes with a number",
      [](const std::string& d) { return writeSettings(d, R"({"device": {"remove_classes": ["a", 2]}})"); },
      "\"device.remove_classes[1]\" must be a string, not a number"},
+    {"multisampling of 3 samples",
+     [](const std::string& d) { return writeSettings(d, R"({"display": {"msaa": 3}})"); },
+     "\"display.msaa\" must be 0, 2 or 4, not 3"},
+    {"multisampling of 8 samples",
+     [](const std::string& d) { return writeSettings(d, R"({"display": {"msaa": 8}})"); }, "display.msaa"},
 };
 
 TEST_F(SettingsFile, ABadSettingsFileStopsTheGameBeforeAnythingIsSavedOrShown) {

@@ -21,8 +21,8 @@ GlMeshPass::~GlMeshPass() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlMeshPass::init(std::string* error) {
-    program_ = GlShaders::meshProgram(error);
+bool GlMeshPass::init(GlProgramCache& programs, std::string* error) {
+    program_ = GlShaders::meshProgram(programs, error);
     if (!program_) return false;
     viewProj_ = GlShaders::uniform(program_, "uViewProj");
     lightDir_ = GlShaders::uniform(program_, "uLightDir");

@@ -7,6 +7,8 @@
 
 namespace sp {
 
+class GlProgramCache;
+
 class GlResourceCache;
 
 /// Draws a RenderList's meshes, lit by its light: one instanced draw for each run of neighbours
@@ -19,7 +21,7 @@ public:
     GlMeshPass& operator=(const GlMeshPass&) = delete;
 
     /// Compiles the program; false (and `error`) when the driver refuses it.
-    bool init(std::string* error);
+    bool init(GlProgramCache& programs, std::string* error);
     void draw(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
 
 private:

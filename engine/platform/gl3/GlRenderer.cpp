@@ -9,9 +9,13 @@ namespace sp {
 GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() = default;
 
+void GlRenderer::setProgramCacheFolder(std::string folder) { programs_ = GlProgramCache(std::move(folder)); }
+
 bool GlRenderer::init(std::string* error) {
     gles_ = !epoxy_is_desktop_gl();
-    if (!meshes_.init(error) || !sprites_.init(error) || !ui_.init(error)) return false;
+    // In the order the first frame draws with them.
+    if (!meshes_.init(programs_, error) || !sprites_.init(programs_, error) || !ui_.init(programs_, error))
+        return false;
     cache_.init();
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/platform/gl3/GlDrawStats.h"
 #include "engine/platform/gl3/GlMeshPass.h"
+#include "engine/platform/gl3/GlProgramCache.h"
 #include "engine/platform/gl3/GlResourceCache.h"
 #include "engine/platform/gl3/GlSpritePass.h"
 #include "engine/platform/gl3/GlUiPass.h"
@@ -30,8 +31,14 @@ public:
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    /// Compiles the shaders; false (and `error`) when the driver refuses them.
+    /// Where compiled programs are kept between runs (GlProgramCache; empty, the default: none).
+    /// Set before init.
+    void setProgramCacheFolder(std::string folder);
+    /// Compiles the shaders (or takes them from the program cache); false (and `error`) when the
+    /// driver refuses them.
     bool init(std::string* error = nullptr);
+    /// What this run's programs came from.
+    const GlProgramCache::Counts& programCounts() const { return programs_.counts(); }
 
     /// Draws the whole frame into the back buffer at `viewport` pixels. The list's camera viewport
     /// is used for projection; pass the same size.
@@ -56,6 +63,7 @@ public:
     bool gles() const { return gles_; }
 
 private:
+    GlProgramCache programs_;
     // Declared first: the passes' GL objects go before the cached meshes and textures.
     GlResourceCache cache_;
     GlMeshPass meshes_;

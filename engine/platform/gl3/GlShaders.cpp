@@ -147,54 +147,22 @@ const char* versionLine(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
-unsigned compile(GLenum kind, const char* src, std::string* error) {
-    const GLuint s = glCreateShader(kind);
-    const char* parts[] = {versionLine(!epoxy_is_desktop_gl()), src};
-    glShaderSource(s, 2, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader compile failed: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
+std::string withVersion(const char* src) { return std::string(versionLine(!epoxy_is_desktop_gl())) + src; }
 
-unsigned link(const char* vs, const char* fs, std::string* error) {
-    const GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        if (error) *error = std::string("shader link failed: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
+// The kept binary's name: one for each API, so switching between them keeps both.
+std::string keptName(const char* program) { return std::string(epoxy_is_desktop_gl() ? "" : "es-") + program; }
 
 }  // namespace
 
-unsigned GlShaders::meshProgram(std::string* error) { return link(kMeshVs, kMeshFs, error); }
-unsigned GlShaders::spriteProgram(std::string* error) { return link(kSpriteVs, kSpriteFs, error); }
-unsigned GlShaders::uiProgram(std::string* error) { return link(kUiVs, kUiFs, error); }
+unsigned GlShaders::meshProgram(GlProgramCache& cache, std::string* error) {
+    return cache.program(keptName("mesh"), withVersion(kMeshVs), withVersion(kMeshFs), error);
+}
+unsigned GlShaders::spriteProgram(GlProgramCache& cache, std::string* error) {
+    return cache.program(keptName("sprite"), withVersion(kSpriteVs), withVersion(kSpriteFs), error);
+}
+unsigned GlShaders::uiProgram(GlProgramCache& cache, std::string* error) {
+    return cache.program(keptName("ui"), withVersion(kUiVs), withVersion(kUiFs), error);
+}
 int GlShaders::uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 
 }  // namespace sp

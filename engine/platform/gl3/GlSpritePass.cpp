@@ -17,8 +17,8 @@ GlSpritePass::~GlSpritePass() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlSpritePass::init(std::string* error) {
-    program_ = GlShaders::spriteProgram(error);
+bool GlSpritePass::init(GlProgramCache& programs, std::string* error) {
+    program_ = GlShaders::spriteProgram(programs, error);
     if (!program_) return false;
     viewProj_ = GlShaders::uniform(program_, "uViewProj");
     tex_ = GlShaders::uniform(program_, "uTex");

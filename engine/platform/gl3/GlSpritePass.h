@@ -9,6 +9,8 @@
 
 namespace sp {
 
+class GlProgramCache;
+
 class GlResourceCache;
 
 /// Draws a RenderList's camera-facing quads after its meshes: blob shadows on the floor, the
@@ -21,7 +23,7 @@ public:
     GlSpritePass& operator=(const GlSpritePass&) = delete;
 
     /// Compiles the program; false (and `error`) when the driver refuses it.
-    bool init(std::string* error);
+    bool init(GlProgramCache& programs, std::string* error);
     void draw(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
 
 private:

@@ -18,8 +18,8 @@ GlUiPass::~GlUiPass() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlUiPass::init(std::string* error) {
-    program_ = GlShaders::uiProgram(error);
+bool GlUiPass::init(GlProgramCache& programs, std::string* error) {
+    program_ = GlShaders::uiProgram(programs, error);
     if (!program_) return false;
     screen_ = GlShaders::uniform(program_, "uScreen");
     tex_ = GlShaders::uniform(program_, "uTex");

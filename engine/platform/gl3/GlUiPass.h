@@ -12,6 +12,8 @@
 
 namespace sp {
 
+class GlProgramCache;
+
 class GlResourceCache;
 
 /// Draws the world labels and the screen UI on top of the scene: panels, pictures and text lines
@@ -31,7 +33,7 @@ public:
     GlUiPass& operator=(const GlUiPass&) = delete;
 
     /// Compiles the program; false (and `error`) when the driver refuses it.
-    bool init(std::string* error);
+    bool init(GlProgramCache& programs, std::string* error);
     /// Gathers the labels and the UI items into vertices and draw ranges, placing the texts in
     /// the atlas and uploading what changed.
     void prepare(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);

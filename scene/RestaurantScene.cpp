@@ -519,7 +519,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Upgrades& upgrades = buildUpgrades(w, hud);
         SceneObject& upgradeRow = b.node("UpgradeRow", &root);
         for (int k = 0; k < kUpgradeKinds; ++k)
-            buildUpgradePad(b, upgradeRow, static_cast<UpgradeKind>(k), {-5.f + 2.5f * static_cast<float>(k), 0.f, kUpgradeRowZ},
+            buildUpgradePad(b, upgradeRow, static_cast<UpgradeKind>(k), {-3.f + 2.3f * static_cast<float>(k), 0.f, kUpgradeRowZ},
                             upgrades);
         // What the staff earned while the player was away.
         buildAwayPanel(w, hud, config);

@@ -71,7 +71,7 @@ void UpgradePad::Show() {
     const bool max = up->isMax(kind);
     if (auto* t = priceText.get()) t->text = max ? "MAX" : std::to_string(remaining_);
     if (auto* c = captionText.get())
-        c->text = up->track(kind).title + (max ? " " + std::to_string(l) : " " + std::to_string(l) + " > " + std::to_string(l + 1));
+        c->text = up->track(kind).title + " " + std::to_string(l) + (max ? "" : ">" + std::to_string(l + 1));
     if (SceneObject* disc = fill.get()) {
         const int32_t full = up->nextPrice(kind);
         const float f = max || full <= 0 ? 1.f : std::clamp(1.f - static_cast<float>(remaining_) / static_cast<float>(full), 0.f, 1.f);

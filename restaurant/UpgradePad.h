@@ -23,7 +23,7 @@ public:
     Ref<Upgrades> _Upgrades;
     Ref<GameManager> _GameManager;
     Ref<WorldText> priceText;    ///< the price left, above the pad
-    Ref<WorldText> captionText;  ///< "Walk speed 1 > 2" on the floor
+    Ref<WorldText> captionText;  ///< "Speed 1>2" on the floor
     Ref<SceneObject> fill;       ///< the disc that grows as the level is paid (optional)
     float fullFillSize = 1.6f;
     float countAnimSpeed = 0.1f;

@@ -19,11 +19,11 @@ Upgrades& buildUpgrades(World& w, Hud& hud) {
     SceneObject& o = w.createObject("Upgrades");
     auto& up = o.addComponent<Upgrades>();
     // Five levels each (ten for the time away); no level costs more than 600, half a minute on the pad.
-    up.tracks[static_cast<size_t>(UpgradeKind::CookSpeed)] = {"CookSpeed", "Walk speed", {40, 120, 250, 400, 600}};
+    up.tracks[static_cast<size_t>(UpgradeKind::CookSpeed)] = {"CookSpeed", "Speed", {40, 120, 250, 400, 600}};
     up.tracks[static_cast<size_t>(UpgradeKind::CookCarry)] = {"CookCarry", "Carry", {60, 150, 300, 450, 600}};
-    up.tracks[static_cast<size_t>(UpgradeKind::BillValue)] = {"BillValue", "Bill value", {100, 250, 400, 500, 600}};
-    up.tracks[static_cast<size_t>(UpgradeKind::WaiterSpeed)] = {"WaiterSpeed", "Staff speed", {150, 300, 450, 550, 600}};
-    up.tracks[static_cast<size_t>(UpgradeKind::OfflineCap)] = {"OfflineCap", "Away hours", {150, 200, 250, 300, 350, 400, 450, 500, 550, 600}};
+    up.tracks[static_cast<size_t>(UpgradeKind::BillValue)] = {"BillValue", "Bill", {100, 250, 400, 500, 600}};
+    up.tracks[static_cast<size_t>(UpgradeKind::WaiterSpeed)] = {"WaiterSpeed", "Staff", {150, 300, 450, 550, 600}};
+    up.tracks[static_cast<size_t>(UpgradeKind::OfflineCap)] = {"OfflineCap", "Away", {150, 200, 250, 300, 350, 400, 450, 500, 550, 600}};
     auto& text = hudElement<UiTextElement>(w, *hud.canvas, "UpgradeLevels", {0.5f, 1.f}, {0.f, -228.f}, {460.f, 28.f});
     text.fontSize = 22.f;
     text.color = {0.75f, 0.95f, 1.f, 1.f};
@@ -51,7 +51,7 @@ UpgradePad& buildUpgradePad(SceneBuilder& b, SceneObject& parent, UpgradeKind ki
     price.color = {0.8f, 0.95f, 1.f, 1.f};
     pad.priceText = Ref<WorldText>(price);
     auto& caption = b.node("Caption", &o, {0.f, 0.2f, -0.9f}).addComponent<WorldText>();
-    caption.height = 0.32f;
+    caption.height = 0.28f;
     pad.captionText = Ref<WorldText>(caption);
     auto& fx = b.node("ParticleSpot", &o, {0.f, 1.f, 0.f}).addComponent<ParticleEffect>();
     fx.color = {0.2f, 0.6f, 1.f, 1.f};

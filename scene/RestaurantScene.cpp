@@ -99,7 +99,7 @@ const BuyPointData kTable13{"Table 13", 2000, {-10.5f, 0.f, -5.5f}, 500, {-13.f,
 const BuyPointData kArea4{"Lounge", 15000, {17.5f, 0.f, -5.5f}, 600, {12.5f, 0.f, -5.5f}};
 const BuyPointData kTable16{"Table 16", 9000, {22.5f, 0.f, -1.5f}, 600, {20.5f, 0.f, -4.5f}};
 const BuyPointData kTable17{"Table 17", 12000, {27.f, 0.f, -1.5f}, 600, {29.f, 0.f, -4.5f}};
-const BuyPointData kArea5{"Patio", 24000, {-17.5f, 0.f, -1.f}, 600, {-17.5f, 0.f, 1.5f}};
+const BuyPointData kArea5{"Patio", 30000, {-17.5f, 0.f, -1.f}, 600, {-17.5f, 0.f, 1.5f}};
 const BuyPointData kTable20{"Table 20", 15000, {-22.5f, 0.f, -1.5f}, 600, {-20.5f, 0.f, -4.5f}};
 const BuyPointData kTable21{"Table 21", 30000, {-27.f, 0.f, -1.5f}, 600, {-29.f, 0.f, -4.5f}};
 /// The upgrade pads: a row along the front of the dining room.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws economy timelines (the CSV files of --timeline) into one PNG.
 
 Usage: scripts/plot-economy.py OUT.png TIMELINE.csv [TIMELINE.csv ...]

@@ -28,7 +28,7 @@ struct PriceCase {
 };
 constexpr PriceCase kBuyPoints[] = {{1, 30},     {2, 80},     {3, 150},    {4, 400},    {5, 300},
                                     {6, 2000},   {7, 1500},   {8, 2000},   {10, 15000}, {11, 9000},
-                                    {12, 12000}, {13, 24000}, {14, 15000}, {15, 30000}};
+                                    {12, 12000}, {13, 30000}, {14, 15000}, {15, 30000}};
 constexpr int kBuyPointCount = 14;
 constexpr int kMaxSrNo = 15;  // 9 is the waiter station's key prefix
 constexpr int kStationBuyPoint = 3;

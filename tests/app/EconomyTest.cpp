@@ -397,9 +397,10 @@ TEST_F(Economy, APartPaidMovesThePadToItsNextSpotAndThePurchaseCompletesAfterThe
     const int32_t paid = money(session);
     run(session, 1.0);
     EXPECT_EQ(money(session), paid) << "spending stops with the part: the player steps onto the pad again";
+    const Ref<BuyPoint> pad(*terrace);
     terrace->StartSpend();
     run(session, 30.0);
-    EXPECT_TRUE(terrace->completed());
+    EXPECT_FALSE(pad.alive()) << "a completed buy point removes itself";
     EXPECT_TRUE(session.store().hasKey("6Unlocked"));
     EXPECT_EQ(w.findAll<Table>().size(), 2u + 2u + 4u + 3u) << "the terrace's three tables stand";
 }

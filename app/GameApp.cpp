@@ -19,6 +19,7 @@
 #include "app/GameIdentity.h"
 #include "app/GameSession.h"
 #include "scene/RestaurantScene.h"
+#include "bot/EconomyTimeline.h"
 #include "bot/RunReport.h"
 #include "app/Settings.h"
 #include "engine/core/FileKind.h"
@@ -104,7 +105,8 @@ double median(std::vector<double> v) {
 }
 
 int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
-                std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed) {
+                std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed,
+                EconomyTimeline* timeline) {
     DesktopWindow::Options wo;
     wo.title = GameIdentity::kTitle;
     wo.vsync = !options.timing;
@@ -139,6 +141,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
     GameSession session(setup, std::move(store));
+    if (timeline) session.world().addSystem(timeline);
     RenderExtractor extractor;
     extractor.setSaveNotice(GameIdentity::kSaveNotice);
     extractor.addContributor([&session](World&, RenderList& list) {
@@ -320,6 +323,14 @@ int runGame(const Options& options) {
     setup.scene.developerKeys = options.devKeys || settings.developerKeys;
     setup.scene.stressTables = options.stressTables;
     setup.scene.stressWaiters = options.stressWaiters;
+    setup.scene.awaySeconds = options.awaySeconds.value_or(-1.0);
+    // The economy timeline's file: one that cannot be written stops the game here.
+    std::unique_ptr<EconomyTimeline> timeline;
+    if (options.timelinePath) {
+        std::string error;
+        timeline = EconomyTimeline::open(*options.timelinePath, error);
+        if (!timeline) return failAtStart(options, error);
+    }
 
     // The save: a path that is not a save file, or one in use by another copy of the game, stops
     // the game here with nothing written (the store has logged why).
@@ -328,7 +339,7 @@ int runGame(const Options& options) {
 
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, settings, setup, std::move(store), start, seed);
+        return runWindowed(options, settings, setup, std::move(store), start, seed, timeline.get());
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;
@@ -343,6 +354,7 @@ int runGame(const Options& options) {
     setup.visuals = false;
     {
         GameSession session(setup, std::move(store));
+        if (timeline) session.world().addSystem(timeline.get());
         // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
         // like any other and the report is printed.
         InterruptStop interrupt;

@@ -28,6 +28,8 @@ enum OptionId {
     kStressWaiters,
     kTiming,
     kGles,
+    kAway,
+    kTimeline,
     kVersion,
     kHelp,
 };
@@ -59,6 +61,8 @@ constexpr OptionSpec kOptions[] = {
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},
     {"timing", kTiming, nullptr, "windowed: measure frame times and start-up, print them"},
     {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
+    {"away", kAway, "SECONDS", "start as if the player had been away that long (offline earnings)"},
+    {"timeline", kTimeline, "PATH", "write a CSV line of the economy every 10 s of game time"},
     {"version", kVersion, nullptr, "print the version and exit"},
     {"help", kHelp, nullptr, "this text"},
 };
@@ -150,6 +154,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 o.seconds = d;
                 break;
             }
+            case kAway: {
+                double d = 0;
+                if (!parseSeconds(v, d)) {
+                    error = "--away needs a decimal number from 0 to 1000000000, got " + quoted(v);
+                    return std::nullopt;
+                }
+                o.awaySeconds = d;
+                break;
+            }
             case kSeed: {
                 uint64_t s = 0;
                 if (!parseWhole<uint64_t>(v, UINT64_MAX, s)) {
@@ -161,13 +174,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             }
             case kSave:
             case kSettings:
-            case kScreenshot: {
-                const char* name = c == kSave ? "--save" : c == kSettings ? "--settings" : "--screenshot";
+            case kScreenshot:
+            case kTimeline: {
+                const char* name = c == kSave ? "--save" : c == kSettings ? "--settings" : c == kScreenshot ? "--screenshot" : "--timeline";
                 if (v.empty()) {
                     error = std::string(name) + " needs a path, got an empty one";
                     return std::nullopt;
                 }
-                (c == kSave ? o.savePath : c == kSettings ? o.settingsPath : o.screenshotPath) = std::string(v);
+                (c == kSave ? o.savePath : c == kSettings ? o.settingsPath : c == kScreenshot ? o.screenshotPath : o.timelinePath) =
+                    std::string(v);
                 break;
             }
             case kStressTables:

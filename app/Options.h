@@ -25,6 +25,8 @@ struct Options {
     int stressWaiters = 0;
     bool timing = false;    ///< desktop: measure frame times and start-up, print them
     bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
+    std::optional<double> awaySeconds;        ///< start as if away this long (offline earnings)
+    std::optional<std::string> timelinePath;  ///< CSV of the economy every 10 s of game time
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;

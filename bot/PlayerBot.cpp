@@ -18,7 +18,9 @@
 #include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
+#include "restaurant/OfflineEarnings.h"
 #include "restaurant/Table.h"
+#include "restaurant/UpgradePad.h"
 #include "restaurant/WaiterSpawner.h"
 
 namespace sp {
@@ -69,7 +71,44 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     if (!pm || !gm) return best;
     std::vector<Table*> tables = world.findAll<Table>();
 
-    // 1. Bills lying on the floor (collectable: their collider is on).
+    // 0. Standing on a pad that is being paid: stay until it is paid or the money runs out (bills
+    //    lying about wait; a person does not step off a pad halfway either).
+    if (target_.goal == Goal::Buy && gm->collectedMoney >= 1)
+        if (SceneObject* o = target_.object.get())
+            if (o->activeInHierarchy() && flatDistance(player, o->position()) < 0.5f) {
+                const BuyPoint* bp = o->getComponent<BuyPoint>();
+                const UpgradePad* pad = o->getComponent<UpgradePad>();
+                if ((bp && !bp->completed()) || (pad && pad->forSale())) return Target{Goal::Buy, o->position(), 0.3f, o->ref()};
+            }
+
+    // 1. The cheapest thing the money pays for now: a buy point (what is left of the part on
+    //    show), an upgrade level, or a waiter while there are fewer waiters than tables.
+    int cheapest = std::numeric_limits<int>::max();
+    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
+        if (bp->completed() || isGivenUp(bp->object())) return;
+        const int price = bp->shownRemaining();
+        if (price > gm->collectedMoney || price >= cheapest) return;
+        cheapest = price;
+        best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
+    });
+    world.forEachActive<UpgradePad>([&](UpgradePad* pad) {
+        if (!pad->forSale() || isGivenUp(pad->object())) return;
+        const int price = pad->remaining();
+        if (price > gm->collectedMoney || price >= cheapest) return;
+        cheapest = price;
+        best = Target{Goal::Buy, pad->object().position(), 0.3f, pad->object().ref()};
+    });
+    const int wantedWaiters = static_cast<int>(tables.size());
+    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
+        if (gm->collectedMoney >= ws->buyAmount && ws->buyAmount < cheapest && ws->waitersCount < wantedWaiters &&
+            ws->HasRoom() && !isGivenUp(ws->object())) {
+            cheapest = ws->buyAmount;
+            best = Target{Goal::Hire, ws->object().position(), 0.3f, ws->object().ref()};
+        }
+    }
+    if (best.goal != Goal::Idle) return best;
+
+    // 2. Bills lying on the floor (collectable: their collider is on).
     world.forEachActive<BoxCollider>([&](BoxCollider* box) {
         SceneObject& o = box->object();
         if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
@@ -81,30 +120,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     });
     if (best.goal != Goal::Idle) return best;
 
-    // 2. A buy point that can be paid off now, the cheapest first.
-    int cheapest = std::numeric_limits<int>::max();
-    int left = 0;
-    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
-        if (bp->completed()) return;
-        ++left;
-        if (bp->purchaseAmount > gm->collectedMoney) return;
-        if (bp->purchaseAmount < cheapest) {
-            cheapest = bp->purchaseAmount;
-            best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
-        }
-    });
-    if (best.goal != Goal::Idle) return best;
-
-    // 3. The waiter station when a hire is affordable: two waiters early on, more once
-    //    everything else is bought.
-    const int wantedWaiters = left > 0 ? 2 : 5;
-    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
-        if (gm->collectedMoney >= ws->buyAmount && ws->waitersCount < wantedWaiters)
-            consider(Goal::Hire, ws->object().position(), 0.3f, ws->object());
-    }
-    if (best.goal != Goal::Idle) return best;
-
-    // 4. A carried dish that a seated, unserved table ordered.
+    // 3. A carried dish that a seated, unserved table ordered.
     for (auto& ref : pm->collectedFood) {
         Food* dish = ref.get();
         if (!dish) continue;
@@ -117,7 +133,7 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
     }
     if (best.goal != Goal::Idle) return best;
 
-    // 5. A dish that a seated customer waits for and nobody carries yet. Dishes picked up on the
+    // 4. A dish that a seated customer waits for and nobody carries yet. Dishes picked up on the
     //    way past a counter do not count against the few the bot fetches on purpose.
     int carriedWanted = 0;
     for (auto& ref : pm->collectedFood)
@@ -127,7 +143,9 @@ PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
                     ++carriedWanted;
                     break;
                 }
-    if (carriedWanted < kMaxCarried && !pm->IsFull()) {
+    // The carry upgrade lets the bot fetch more at once.
+    const int maxFetched = kMaxCarried + std::max(0, pm->maxCarried - 5);
+    if (carriedWanted < maxFetched && !pm->IsFull()) {
         std::vector<std::string> wanted;
         for (Table* t : tables)
             if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
@@ -225,6 +243,23 @@ bool PlayerBot::tapHireButton(World& world) {
     return false;
 }
 
+bool PlayerBot::tapAwayCollect(World& world) {
+    // The "While you were away" panel: the bot takes the money as it is (COLLECT).
+    OfflineEarnings* away = world.findFirst<OfflineEarnings>();
+    SceneObject* panel = away ? away->panel.get() : nullptr;
+    if (!panel || !panel->activeInHierarchy()) return false;
+    release();
+    if (tapCooldown_ > 0) return true;
+    SceneObject* o = world.findObject("CollectButton");
+    UiButtonElement* button = o ? o->getComponent<UiButtonElement>() : nullptr;
+    UiCanvas* canvas = world.findFirst<UiCanvas>();
+    if (!button || !canvas) return false;
+    glm::vec2 mn, mx;
+    button->screenRect(canvas->scale(), mn, mx);
+    tap((mn + mx) * 0.5f);
+    return true;
+}
+
 void PlayerBot::tap(glm::vec2 at) {
     release();
     tapAt_ = at;
@@ -274,6 +309,7 @@ void PlayerBot::beginFrame(World& world) {
     }
     if (tapCooldown_ > 0) --tapCooldown_;
     if (handleAds(world)) return;
+    if (tapAwayCollect(world)) return;
 
     target_ = choose(world, player);
     goal_ = target_.goal;

@@ -51,6 +51,8 @@ private:
     void forgetExpired(World& world);
     bool isGivenUp(const SceneObject& object) const;  ///< after forgetExpired
     bool tapHireButton(World& world);
+    /// Taps COLLECT while the "While you were away" panel is open.
+    bool tapAwayCollect(World& world);
     bool handleAds(World& world);
     void tap(glm::vec2 at);
     /// The scene's single player and game manager, looked up once and kept while they are

@@ -43,6 +43,9 @@ RunReport RunReport::collect(World& world, double wallSeconds, uint64_t seed) {
     r.objects = static_cast<int64_t>(world.objectCount());
     r.firstPurchaseSeconds = s.firstPurchaseSeconds;
     r.allBoughtSeconds = s.allBoughtSeconds;
+    r.purchaseTimes = s.purchaseTimes;
+    r.upgradesBought = s.upgradesBought;
+    r.offlineEarned = s.offlineEarned;
     return r;
 }
 
@@ -92,6 +95,12 @@ std::string RunReport::toJson() const {
     count("objects", objects);
     moment("first_purchase_seconds", firstPurchaseSeconds);
     moment("all_bought_seconds", allBoughtSeconds);
+    w.key("purchase_times");
+    w.beginArray();
+    for (double t : purchaseTimes) w.value(t, kDecimals);
+    w.endArray();
+    count("upgrades_bought", upgradesBought);
+    count("offline_earned", offlineEarned);
     w.endObject();
     return w.spacedLine();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sp {
 
@@ -35,6 +36,11 @@ struct RunReport {
     int64_t objects = 0;             ///< scene objects at the end
     double firstPurchaseSeconds = -1;  ///< game time of the first purchase of the run; below 0: none (null)
     double allBoughtSeconds = -1;      ///< game time when the last buy point was bought; below 0: not reached (null)
+    /// Game time of every purchase, in order (each paid pad, a part of a large price included;
+    /// each waiter hired; each upgrade level).
+    std::vector<double> purchaseTimes;
+    int64_t upgradesBought = 0;
+    int64_t offlineEarned = 0;  ///< what the staff earned while the player was away, found at start
 
     /// Collects the figures from the world at the end of a run.
     static RunReport collect(World& world, double wallSeconds, uint64_t seed);

@@ -8,8 +8,8 @@ namespace sp {
 
 float BuyPadFill::fraction() const {
     const BuyPoint* bp = buyPoint.get();
-    if (!bp || bp->fullPrice() <= 0) return 0.f;
-    const float left = static_cast<float>(bp->purchaseAmount) / static_cast<float>(bp->fullPrice());
+    if (!bp || bp->shownPrice() <= 0) return 0.f;
+    const float left = static_cast<float>(bp->shownRemaining()) / static_cast<float>(bp->shownPrice());
     return std::clamp(1.f - left, 0.f, 1.f);
 }
 

@@ -48,7 +48,36 @@ void BuyPoint::onCreated() {
     }
     auto labels = object().getComponentsInChildren<WorldText>();
     moneyAmountText = labels.empty() ? Ref<WorldText>() : Ref<WorldText>(labels.front());
+    if (!completed_) placeForPart();
     ShowPurchaseAmount();
+}
+
+int32_t BuyPoint::partsTotal() const {
+    if (partPrice <= 0 || fullPrice_ <= 0) return 1;
+    return (fullPrice_ + partPrice - 1) / partPrice;
+}
+
+int32_t BuyPoint::partsPaid() const {
+    if (purchaseAmount <= 0) return partsTotal();
+    if (partPrice <= 0) return 0;
+    return (fullPrice_ - purchaseAmount) / partPrice;
+}
+
+int32_t BuyPoint::shownPrice() const {
+    if (partPrice <= 0) return fullPrice_;
+    return std::min(partPrice, fullPrice_ - partsPaid() * partPrice);
+}
+
+int32_t BuyPoint::shownRemaining() const {
+    if (partPrice <= 0 || purchaseAmount <= 0) return purchaseAmount;
+    return purchaseAmount - std::max(0, fullPrice_ - (partsPaid() + 1) * partPrice);
+}
+
+void BuyPoint::placeForPart() {
+    if (partPrice <= 0 || partSpots.empty()) return;
+    // The spots take turns: the next part always lies a few steps from the last.
+    const auto index = static_cast<size_t>(std::max(0, partsPaid())) % partSpots.size();
+    object().setPosition(partSpots[index]);
 }
 
 void BuyPoint::StartSpend() {
@@ -71,6 +100,14 @@ void BuyPoint::Spend() {
     purchaseAmount -= 1;
     world().prefs().setInt(key("PurchaseAmount"), purchaseAmount);
     gm->LessMoney(1);
+    if (purchaseAmount > 0 && partPrice > 0 && (fullPrice_ - purchaseAmount) % partPrice == 0) {
+        // A part is paid: the pad moves on to the next part's spot, and the player steps onto it
+        // again to pay on.
+        StopSpend();
+        RunStats::get().purchaseTimes.push_back(world().time().time);
+        PlayCue(world(), "Unlock");
+        placeForPart();
+    }
     ShowPurchaseAmount();
     if (purchaseAmount > 0) return;
 
@@ -105,6 +142,7 @@ void BuyPoint::recordPurchaseTimes() {
     RunStats& stats = RunStats::get();
     ++stats.purchases;
     const double now = world().time().time;
+    stats.purchaseTimes.push_back(now);
     if (stats.firstPurchaseSeconds < 0) stats.firstPurchaseSeconds = now;
     // Only at a purchase: the buy points still open, hidden ones (inside an area not yet bought)
     // included.
@@ -136,7 +174,13 @@ void BuyPoint::UnlockObject() {
 }
 
 void BuyPoint::ShowPurchaseAmount() {
-    if (auto* label = moneyAmountText.get()) label->text = std::to_string(purchaseAmount);
+    if (auto* label = moneyAmountText.get()) label->text = std::to_string(shownRemaining());
+    if (auto* c = caption.get()) {
+        if (partsTotal() > 1)
+            c->text = title + " " + std::to_string(std::min(partsPaid() + 1, partsTotal())) + "/" + std::to_string(partsTotal());
+        else if (!title.empty())
+            c->text = title;
+    }
 }
 
 }  // namespace sp

@@ -5,6 +5,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/RunStats.h"
 
 namespace sp {
 
@@ -16,11 +17,13 @@ int32_t GameManager::saturatingAdd(int32_t a, int64_t b) {
 }
 
 void GameManager::AddMoney(int32_t amount) {
+    RunStats::get().moneyEarned += amount;
     collectedMoney = saturatingAdd(collectedMoney, amount);
     ShowAndSave();
 }
 
 void GameManager::LessMoney(int32_t amount) {
+    RunStats::get().moneySpent += amount;
     collectedMoney = saturatingAdd(collectedMoney, -static_cast<int64_t>(amount));
     ShowAndSave();
 }

@@ -26,7 +26,10 @@ void NavMeshBakeEditor::onStart() {
     // 3. Hide what is not bought yet, show and number the buy points.
     for (auto& ref : buyPoints) {
         BuyPoint* bp = ref.get();
-        if (!bp) continue;
+        if (!bp) {
+            i += 1;  // an empty slot keeps its number free (another component's key prefix)
+            continue;
+        }
         SceneObject* target = bp->objectToUnlock.get();
         if (!bp->completed()) {
             if (target && target->getComponent<Table>())

@@ -16,6 +16,7 @@
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
+#include "restaurant/UpgradePad.h"
 
 namespace sp {
 namespace {
@@ -93,6 +94,14 @@ GuideState NextGoalGuide::readState() const {
             s.buyAffordable = true;
             s.buyAt = bp->object().position();
         });
+        // With no buy point in reach, the cheapest upgrade level the money pays for.
+        if (!s.buyAffordable)
+            w.forEachActive<UpgradePad>([&](const UpgradePad* pad) {
+                if (!pad->forSale() || pad->remaining() > gm->collectedMoney || pad->remaining() >= cheapest) return;
+                cheapest = pad->remaining();
+                s.buyAffordable = true;
+                s.buyAt = pad->object().position();
+            });
     }
 
     // An order that no carried dish answers: the counter of that dish.

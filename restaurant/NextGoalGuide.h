@@ -28,7 +28,7 @@ struct GuideState {
     std::string tableDish;           ///< the dish it waits for
     bool cashLying = false;          ///< bills lie on the floor or in a stack
     glm::vec3 cashAt{0.f};           ///< the nearest of them
-    bool buyAffordable = false;      ///< a buy point costs no more than the money held
+    bool buyAffordable = false;      ///< a buy point (else an upgrade level) costs no more than the money held
     glm::vec3 buyAt{0.f};            ///< the cheapest such buy point
 };
 

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MainCamera.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/CanvasUiManager.h"
@@ -14,6 +15,7 @@
 #include "restaurant/GameManager.h"
 #include "restaurant/RunStats.h"
 #include "restaurant/Table.h"
+#include "restaurant/UpgradePad.h"
 #include "restaurant/WaiterSpawner.h"
 
 namespace sp {
@@ -47,6 +49,9 @@ void PlayerManager::onTriggerEnter(Collider& other) {
         if (auto* bp = o.getComponent<BuyPoint>()) bp->StartSpend();
     }
     if (o.compareTag("Money")) collectBill(o);
+    if (o.compareTag("UpgradePad")) {
+        if (auto* pad = o.getComponent<UpgradePad>()) pad->StartSpend();
+    }
     if (o.compareTag("WaiterSpawner")) {
         if (auto* ws = o.getComponent<WaiterSpawner>()) {
             if (SceneObject* menu = ws->buyWaiterMenu.get()) menu->setActive(true);
@@ -63,6 +68,9 @@ void PlayerManager::onTriggerExit(Collider& other) {
     SceneObject& o = other.object();
     if (o.compareTag("BuyPoint")) {
         if (auto* bp = o.getComponent<BuyPoint>()) bp->StopSpend();
+    }
+    if (o.compareTag("UpgradePad")) {
+        if (auto* pad = o.getComponent<UpgradePad>()) pad->StopSpend();
     }
     if (o.compareTag("WaiterSpawner")) {
         if (auto* ws = o.getComponent<WaiterSpawner>()) {
@@ -97,8 +105,11 @@ void PlayerManager::serveAt(SceneObject& tableObject) {
 void PlayerManager::collectBill(SceneObject& bill) {
     bill.setTag("Untagged");
     PlayCue(world(), "MoneyCollect");
-    if (SceneObject* label = gainLabel.get())
-        world().instantiate(*label, bill.position() + glm::vec3(0.f, 0.6f, 0.f), glm::quat(1, 0, 0, 0));
+    if (SceneObject* label = gainLabel.get()) {
+        SceneObject& gain = world().instantiate(*label, bill.position() + glm::vec3(0.f, 0.6f, 0.f), glm::quat(1, 0, 0, 0));
+        if (billValue != 2)
+            if (auto* text = gain.getComponent<WorldText>()) text->text = "+$" + std::to_string(billValue);
+    }
     TweenSystem* tw = tweenSystem(world());
     if (!tw) {
         world().destroy(bill);
@@ -122,7 +133,7 @@ void PlayerManager::billArrived() {
     TweenSystem* tw = tweenSystem(world());
     if (!tmpl || !hud || !cam || !tw) {
         // No HUD to fly to: credit the bill at once.
-        if (GameManager* gm = _GameManager.get()) gm->AddMoney(2);
+        if (GameManager* gm = _GameManager.get()) gm->AddMoney(billValue);
         ++RunStats::get().billsCollected;
         return;
     }
@@ -141,7 +152,7 @@ void PlayerManager::billArrived() {
 }
 
 void PlayerManager::pictureArrived(SceneObject& picture) {
-    if (GameManager* gm = _GameManager.get()) gm->AddMoney(2);
+    if (GameManager* gm = _GameManager.get()) gm->AddMoney(billValue);
     ++RunStats::get().billsCollected;
     Log::info("Money");
     SceneObject* icon = moneyUiPos.get();

@@ -13,7 +13,7 @@ class GameManager;
 class CanvasUiManager;
 
 /// The player character's contact logic: serves carried dishes at tables, collects bills (each
-/// worth 2 when its money picture reaches the HUD counter), starts and stops buy points, and
+/// worth billValue, 2 without upgrades, when its money picture reaches the HUD counter), starts and stops buy points, and
 /// opens and closes the waiter station's hire menu.
 class PlayerManager : public Component {
 public:
@@ -29,6 +29,8 @@ public:
     Ref<SceneObject> gainLabel;  ///< template of the label that rises over a collected bill (optional)
     Ref<SceneObject> moneyUiPos;
     bool canAnimate = true;
+    /// Money per collected bill (2; raised by the bill upgrade).
+    int32_t billValue = 2;
     /// Scene data: the most dishes the cook carries at once; at the limit it takes no more.
     int32_t maxCarried = 5;
     /// Scene data: the "MAX" label, shown above the stack while it is full.

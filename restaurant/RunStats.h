@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace sp {
 
@@ -18,6 +19,13 @@ struct RunStats {
     int64_t carriedMax = 0;          ///< the most dishes the cook held at once
     double firstPurchaseSeconds = -1.0;  ///< game time of the run's first completed purchase; -1: none
     double allBoughtSeconds = -1.0;      ///< game time of the purchase that left nothing to buy; -1: none
+    /// Game time of every purchase, in order: each paid pad (a part of a large price included),
+    /// each waiter hired, each upgrade level.
+    std::vector<double> purchaseTimes;
+    int64_t upgradesBought = 0;  ///< upgrade levels bought in this run
+    int64_t offlineEarned = 0;   ///< what the restaurant earned while the player was away (at start)
+    int64_t moneyEarned = 0;     ///< every amount added to the money total
+    int64_t moneySpent = 0;      ///< every amount taken from it
 
     static RunStats& get();
     void reset() { *this = RunStats{}; }

@@ -8,10 +8,12 @@ namespace sp {
 /// their tables and before the waiter station brings its waiters back.
 enum StartOrder : int {
     kStartMoney = -50,         ///< GameManager
+    kStartUpgrades = -45,      ///< Upgrades (read before anything applies them)
     kStartPurchases = -40,     ///< NavMeshBakeEditor (and the buy points it restores)
     kStartFoodStations = -30,  ///< FoodSpawner
     kStartCustomers = -20,     ///< CustomerSpawner
     kStartWaiters = -10,       ///< WaiterSpawner
+    kStartAway = -5,           ///< OfflineEarnings (counts the staff and tables restored above)
 };
 
 }  // namespace sp

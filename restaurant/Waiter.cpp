@@ -9,6 +9,7 @@
 #include "restaurant/GameEvents.h"
 #include "restaurant/RunStats.h"
 #include "restaurant/Table.h"
+#include "restaurant/Upgrades.h"
 
 namespace sp {
 namespace {
@@ -27,8 +28,18 @@ void Waiter::onStart() {
     }
     agent = Ref<NavAgent>(getComponent<NavAgent>());
     if (NavAgent* a = agent.get()) a->updateRotation = true;
+    if (const Upgrades* up = world().findFirst<Upgrades>())
+        ApplySpeedFactor(Upgrades::waiterSpeedFactor(up->level(UpgradeKind::WaiterSpeed)));
     setWalking(true);
     FindAvailableTable();
+}
+
+void Waiter::ApplySpeedFactor(float factor) {
+    NavAgent* a = agent.get();
+    if (!a) a = getComponent<NavAgent>();
+    if (!a) return;
+    if (baseSpeed_ < 0.f) baseSpeed_ = a->speed;
+    a->setSpeed(baseSpeed_ * factor);
 }
 
 void Waiter::setWalking(bool walking) {

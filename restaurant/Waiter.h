@@ -35,6 +35,8 @@ public:
     void FindAvailableTable();
     void FindTable();
     void Go(const glm::vec3& position);
+    /// Walks at the template's speed times factor (the staff-speed upgrade).
+    void ApplySpeedFactor(float factor);
 
     static const MethodTable<Waiter>& methods() {
         static const MethodTable<Waiter> t{{"FindAvailableTable", &Waiter::FindAvailableTable},
@@ -73,6 +75,7 @@ private:
     int32_t fetchIndex_ = -1;  ///< counter being fetched from
     bool atCounter_ = false;   ///< heading for the taking point (not the spot a step back)
     bool walking_ = false;     ///< "isWalking" as last set
+    float baseSpeed_ = -1.f;   ///< the agent's speed before any upgrade
 };
 
 }  // namespace sp

@@ -8,6 +8,7 @@
 #include "restaurant/AudioManager.h"
 #include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
+#include "restaurant/RunStats.h"
 #include "restaurant/Waiter.h"
 
 namespace sp {
@@ -73,6 +74,7 @@ void WaiterSpawner::SpawnWaiter() {
     waitersCount = GameManager::saturatingAdd(waitersCount, 1);
     world().prefs().setInt(key("WaitersCount"), waitersCount);
     Log::info(std::to_string(waitersCount) + "waitersCountplus");
+    RunStats::get().purchaseTimes.push_back(world().time().time);
     ShowBuyWaiterAmount();
     CheckButtonActive();
     invoke("ShowAds", 1.f);

@@ -7,6 +7,7 @@
 #include "scene/AdSceneParts.h"
 #include "scene/CharacterBuilder.h"
 #include "scene/CustomerOutfit.h"
+#include "scene/EconomySceneParts.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
 #include "scene/StressScene.h"
@@ -46,6 +47,8 @@
 #include "restaurant/PlayerController.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
+#include "restaurant/UpgradePad.h"
+#include "restaurant/Upgrades.h"
 #include "restaurant/Waiter.h"
 #include "restaurant/WaiterSpawner.h"
 
@@ -63,7 +66,7 @@ const DishKind kDishes[] = {{"Burger", {0.85f, 0.55f, 0.25f}}, {"Pizza", {0.95f,
 constexpr int kDishCount = 3;
 
 const glm::vec3 kSpawnPoint{-11.f, 0.f, -9.f};
-const glm::vec3 kExitPoint{22.f, 0.f, -9.f};
+const glm::vec3 kExitPoint{35.f, 0.f, -9.f};  // past the lounge, at the street's far end
 const glm::vec3 kPlayerStart{0.f, 0.f, 2.5f};
 
 /// The camera: where it stays behind and above the cook, how steeply it looks down (steep enough
@@ -74,20 +77,33 @@ struct CameraRig {
 };
 const CameraRig kCamera{15.f, 7.5f, 64.f, 50.f, 9.f / 16.f};
 
-/// Prices of the buy points, in numbering order (srNo = index + 1).
+/// Prices of the buy points, in numbering order (srNo = index + 1). A large price is paid in
+/// parts (partPrice above 0), the pad moving between its position and secondSpot after each.
 struct BuyPointData {
     const char* name;
     int price;
     glm::vec3 position;
+    int partPrice = 0;
+    glm::vec3 secondSpot{0.f};
 };
 const BuyPointData kTable3{"Table 3", 30, {-4.f, 0.f, -3.5f}};
 const BuyPointData kTable4{"Table 4", 80, {0.5f, 0.f, -3.5f}};
 const BuyPointData kStation{"Waiter Station", 150, {4.5f, 0.f, 5.f}};
 const BuyPointData kArea2{"Garden Room", 400, {8.5f, 0.f, -5.5f}};
 const BuyPointData kTable8{"Table 8", 300, {15.f, 0.f, -3.5f}};
-const BuyPointData kArea3{"Sun Terrace", 2000, {-8.5f, 0.f, -5.5f}};
-const BuyPointData kTable12{"Table 12", 1500, {-15.f, 0.f, -3.5f}};
-const BuyPointData kTable13{"Table 13", 2000, {-10.5f, 0.f, -5.5f}};
+const BuyPointData kArea3{"Sun Terrace", 2000, {-8.5f, 0.f, -5.5f}, 500, {-11.5f, 0.f, -5.5f}};
+const BuyPointData kTable12{"Table 12", 1500, {-15.f, 0.f, -3.5f}, 500, {-17.5f, 0.f, -5.5f}};
+const BuyPointData kTable13{"Table 13", 2000, {-10.5f, 0.f, -5.5f}, 500, {-13.f, 0.f, -5.8f}};
+// The lounge (right of the garden room) and the patio (left of the terrace), with srNo 10 on
+// (9 is the waiter station's key prefix).
+const BuyPointData kArea4{"Lounge", 15000, {17.5f, 0.f, -5.5f}, 600, {12.5f, 0.f, -5.5f}};
+const BuyPointData kTable16{"Table 16", 9000, {22.5f, 0.f, -1.5f}, 600, {20.5f, 0.f, -4.5f}};
+const BuyPointData kTable17{"Table 17", 12000, {27.f, 0.f, -1.5f}, 600, {29.f, 0.f, -4.5f}};
+const BuyPointData kArea5{"Patio", 30000, {-17.5f, 0.f, -1.f}, 600, {-17.5f, 0.f, 1.5f}};
+const BuyPointData kTable20{"Table 20", 15000, {-22.5f, 0.f, -1.5f}, 600, {-20.5f, 0.f, -4.5f}};
+const BuyPointData kTable21{"Table 21", 30000, {-27.f, 0.f, -1.5f}, 600, {-29.f, 0.f, -4.5f}};
+/// The upgrade pads: a row along the front of the dining room.
+const float kUpgradeRowZ = -6.f;
 
 struct Palette {
     Material floor = SceneBuilder::textured("Floor", GeneratedTextures::floorTiles());
@@ -248,17 +264,21 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {
     floor("DiningFloor", p.floor, {0.f, -0.25f, 0.f}, {14.f, 0.5f, 14.f});
     floor("GardenFloor", p.garden, {13.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
     floor("TerraceFloor", p.terrace, {-13.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
-    floor("Street", p.street, {1.f, -0.25f, -9.5f}, {46.f, 0.5f, 5.f});
+    floor("LoungeFloor", p.floor, {25.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
+    floor("PatioFloor", p.garden, {-25.f, -0.25f, 0.f}, {12.f, 0.5f, 14.f});
+    floor("Street", p.street, {1.f, -0.25f, -9.5f}, {70.f, 0.5f, 5.f});
 
     // Walls: back, left, right and the dividers between the rooms (each with a wide doorway).
     auto wall = [&](const char* name, glm::vec3 center, glm::vec3 size) {
         SceneObject& w = b.tiledCube(name, &root, p.wall, center, size);
         b.solid(w);
     };
-    wall("BackWall", {0.f, 1.25f, 7.25f}, {38.5f, 2.5f, 0.5f});
-    wall("LeftWall", {-19.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("BackWall", {0.f, 1.25f, 7.25f}, {62.5f, 2.5f, 0.5f});
+    wall("LeftWall", {-31.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("PatioDivider", {-19.25f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
     wall("TerraceDivider", {-7.f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
-    wall("RightWall", {19.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("RightWall", {31.25f, 1.25f, 0.f}, {0.5f, 2.5f, 14.5f});
+    wall("LoungeDivider", {19.25f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
     wall("Divider", {7.f, 1.25f, 3.5f}, {0.5f, 2.5f, 7.f});
 
     // A hedge along the street's outer edge and at both of its ends: nobody walks off the ground.
@@ -266,9 +286,9 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {
         SceneObject& h = b.cube("Hedge", &root, p.leaves, center, size);
         b.solid(h);
     };
-    hedge({1.f, 0.4f, -12.25f}, {46.5f, 0.8f, 0.5f});
-    hedge({-22.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
-    hedge({24.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
+    hedge({1.f, 0.4f, -12.25f}, {70.5f, 0.8f, 0.5f});
+    hedge({-34.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
+    hedge({36.25f, 0.4f, -9.5f}, {0.5f, 0.8f, 5.5f});
 
     // Decoration: plants by the walls, a striped awning along the front.
     auto plant = [&](glm::vec3 at) {
@@ -276,13 +296,13 @@ void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {
         b.solid(potObject);
         b.sphere("Leaves", &potObject, p.leaves, {0.f, 1.1f, 0.f}, {1.6f, 1.5f, 1.6f});
     };
-    plant({-18.3f, 0.f, 6.3f});
-    plant({-18.3f, 0.f, -6.3f});
-    plant({18.3f, 0.f, 6.3f});
-    plant({18.3f, 0.f, -6.3f});
-    for (int i = 0; i < 19; ++i) {
+    plant({-30.3f, 0.f, 6.3f});
+    plant({-30.3f, 0.f, -6.3f});
+    plant({30.3f, 0.f, 6.3f});
+    plant({30.3f, 0.f, -6.3f});
+    for (int i = 0; i < 31; ++i) {
         const Material& m = i % 2 ? p.awning : p.plate;
-        b.cube("Awning", &root, m, {-18.f + 2.f * static_cast<float>(i), 0.08f, -7.2f}, {2.f, 0.16f, 0.4f});
+        b.cube("Awning", &root, m, {-30.f + 2.f * static_cast<float>(i), 0.08f, -7.2f}, {2.f, 0.16f, 0.4f});
     }
 }
 
@@ -319,6 +339,11 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, SceneObject& parent, 
     bp.srNo = srNo;
     bp.purchaseAmount = data.price;
     bp.objectToUnlock = unlocks.ref();
+    if (data.partPrice > 0) {
+        bp.partPrice = data.partPrice;
+        bp.partSpots = {data.position, data.secondSpot};
+    }
+    bp.title = data.name;
     b.cylinder("Pad", &o, p.padBase, {0.f, 0.03f, 0.f}, {1.7f, 0.06f, 1.7f});
     b.cylinder("PadInner", &o, SceneBuilder::color("PadInner", {1.f, 0.97f, 0.8f}), {0.f, 0.05f, 0.f}, {1.3f, 0.05f, 1.3f});
     // The fill: a green disc that grows over the pad as the price is paid off.
@@ -338,6 +363,7 @@ BuyPoint& buildBuyPoint(SceneBuilder& b, const Palette& p, SceneObject& parent, 
     auto& captionText = caption.addComponent<WorldText>();
     captionText.text = data.name;
     captionText.height = 0.35f;
+    bp.caption = Ref<WorldText>(captionText);
     o.setActive(false);  // shown by the start pass, which also runs its creation step
     return bp;
 }
@@ -460,15 +486,43 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         Table& table12 = buildTable(b, p.table, area3, "Table 12", kTable12.position);
         Table& table13 = buildTable(b, p.table, area3, "Table 13", kTable13.position);
 
-        for (Table* t : {&table3, &table4, &table8, &table12, &table13})
+        // The lounge, right of the garden room: two tables with it, two more to buy.
+        SceneObject& area4 = b.node("Lounge", &root);
+        buildSpawner(b, area4, customer, spawnAt, exitAt);
+        buildTable(b, p.table, area4, "Table 14", {22.5f, 0.f, 3.f});
+        buildTable(b, p.table, area4, "Table 15", {27.f, 0.f, 3.f});
+        Table& table16 = buildTable(b, p.table, area4, "Table 16", kTable16.position);
+        Table& table17 = buildTable(b, p.table, area4, "Table 17", kTable17.position);
+
+        // The patio, left of the terrace: two tables with it, two more to buy.
+        SceneObject& area5 = b.node("Patio", &root);
+        buildSpawner(b, area5, customer, spawnAt, exitAt);
+        buildTable(b, p.table, area5, "Table 18", {-22.5f, 0.f, 3.f});
+        buildTable(b, p.table, area5, "Table 19", {-27.f, 0.f, 3.f});
+        Table& table20 = buildTable(b, p.table, area5, "Table 20", kTable20.position);
+        Table& table21 = buildTable(b, p.table, area5, "Table 21", kTable21.position);
+
+        for (Table* t : {&table3, &table4, &table8, &table12, &table13, &table16, &table17, &table20, &table21})
             unlockEffect(b, t->object(), {0.f, 1.f, 0.f});
         unlockEffect(b, area2, {13.f, 1.f, 0.f});
         unlockEffect(b, area3, {-13.f, 1.f, 0.f});
+        unlockEffect(b, area4, {25.f, 1.f, 0.f});
+        unlockEffect(b, area5, {-25.f, 1.f, 0.f});
 
         // What can be bought is hidden until it is (the start pass shows it once for the surfaces).
         for (SceneObject* o : {&table3.object(), &table4.object(), &table8.object(), &stationObject, &area2,
-                              &table12.object(), &table13.object(), &area3})
+                              &table12.object(), &table13.object(), &area3, &table16.object(), &table17.object(), &area4,
+                              &table20.object(), &table21.object(), &area5})
             o->setActive(false);
+
+        // The upgrades, sold on a row of pads along the front of the dining room.
+        Upgrades& upgrades = buildUpgrades(w, hud);
+        SceneObject& upgradeRow = b.node("UpgradeRow", &root);
+        for (int k = 0; k < kUpgradeKinds; ++k)
+            buildUpgradePad(b, upgradeRow, static_cast<UpgradeKind>(k), {-3.f + 2.3f * static_cast<float>(k), 0.f, kUpgradeRowZ},
+                            upgrades);
+        // What the staff earned while the player was away.
+        buildAwayPanel(w, hud, config);
 
         // Buy points, numbered in this order by the start pass.
         auto& bake = root.addComponent<NavMeshBakeEditor>();
@@ -489,7 +543,22 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         bp7.tableBuyPoint = true;
         BuyPoint& bp8 = buildBuyPoint(b, p, area3, kTable13, 8, table13.object());
         bp8.tableBuyPoint = true;
+        // The lounge and the patio, numbered from 10 on (9 is the waiter station's key prefix).
+        BuyPoint& bp10 = buildBuyPoint(b, p, root, kArea4, 10, area4);
+        bp10.areaBuyPoint = true;
+        BuyPoint& bp11 = buildBuyPoint(b, p, area4, kTable16, 11, table16.object());
+        bp11.tableBuyPoint = true;
+        BuyPoint& bp12 = buildBuyPoint(b, p, area4, kTable17, 12, table17.object());
+        bp12.tableBuyPoint = true;
+        BuyPoint& bp13 = buildBuyPoint(b, p, root, kArea5, 13, area5);
+        bp13.areaBuyPoint = true;
+        BuyPoint& bp14 = buildBuyPoint(b, p, area5, kTable20, 14, table20.object());
+        bp14.tableBuyPoint = true;
+        BuyPoint& bp15 = buildBuyPoint(b, p, area5, kTable21, 15, table21.object());
+        bp15.tableBuyPoint = true;
         for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5, &bp6, &bp7, &bp8}) bake.buyPoints.emplace_back(bp);
+        bake.buyPoints.emplace_back();  // number 9 is the waiter station's
+        for (BuyPoint* bp : {&bp10, &bp11, &bp12, &bp13, &bp14, &bp15}) bake.buyPoints.emplace_back(bp);
 
         // The player and the camera that follows it.
         SceneObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
@@ -501,8 +570,10 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         // How much of each room is bought, for the room the player stands in (x and z of its floor).
         auto& rooms = root.addComponent<AreaProgress>();
         rooms.areas = {{"Dining Room", {-7.f, -12.f}, {7.f, 7.f}, {Ref<BuyPoint>(bp1), Ref<BuyPoint>(bp2), Ref<BuyPoint>(bp3)}},
-                       {"Garden Room", {7.f, -12.f}, {24.f, 7.f}, {Ref<BuyPoint>(bp4), Ref<BuyPoint>(bp5)}},
-                       {"Sun Terrace", {-22.f, -12.f}, {-7.f, 7.f}, {Ref<BuyPoint>(bp6), Ref<BuyPoint>(bp7), Ref<BuyPoint>(bp8)}}};
+                       {"Garden Room", {7.f, -12.f}, {19.f, 7.f}, {Ref<BuyPoint>(bp4), Ref<BuyPoint>(bp5)}},
+                       {"Sun Terrace", {-19.f, -12.f}, {-7.f, 7.f}, {Ref<BuyPoint>(bp6), Ref<BuyPoint>(bp7), Ref<BuyPoint>(bp8)}},
+                       {"Lounge", {19.f, -12.f}, {37.f, 7.f}, {Ref<BuyPoint>(bp10), Ref<BuyPoint>(bp11), Ref<BuyPoint>(bp12)}},
+                       {"Patio", {-35.f, -12.f}, {-19.f, 7.f}, {Ref<BuyPoint>(bp13), Ref<BuyPoint>(bp14), Ref<BuyPoint>(bp15)}}};
         rooms.player = player.ref();
         rooms.label = Ref<UiTextElement>(buildAreaLabel(w, hud));
 

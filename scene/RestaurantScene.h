@@ -11,6 +11,7 @@ struct SceneConfig {
     bool withSoundSamples = false;  ///< generate the sound samples (desktop); headless needs names only
     int stressTables = -1;          ///< >= 0: a generated restaurant with this many active tables
     int stressWaiters = 0;
+    double awaySeconds = -1.0;      ///< >= 0: start as if the player had been away this long (--away)
 };
 
 /// The scene set-up of the restaurant: every object, template and piece of scene data. Registers

@@ -26,7 +26,7 @@ bash "$root/scripts/build-sanitized.sh"
   # under the sanitizers they would take most of the time budget, and the code they run is the
   # code of the shorter scenario tests, the five half-hour bot games and the kill tests, which
   # do run here.
-  long='CashStack\.|AdsBotRun\.|AutoplayRun\.WithTheAdLayer|AutoplayRun\.AFullRestaurant|KillRestart\.AShortRun|ParkedCook\.'
+  long='CashStack\.|AdsBotRun\.|AutoplayRun\.WithTheAdLayer|AutoplayRun\.TheFirstRooms|KillRestart\.AShortRun|ParkedCook\.'
   ctest --output-on-failure -j"$jobs" --timeout 1200 -E "$long"
 )
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"

@@ -113,10 +113,11 @@ TEST_F(OnlineStartUp, TheBackendStartsTheAdLayerAndRemoteConfigPacesItInABotRun)
     EXPECT_EQ(paths, (std::vector<std::string>{"GET /ipAddress", "GET /remote-config", "GET /video_games/production/59",
                                                "POST /store-device-id"}));
 
-    // 600 s of bot play: every interstitial request after the interval arrived is paced by it,
+    // 1200 s of bot play (the waiters and the garden room, which ask for interstitials, come after
+    // the first upgrades): every interstitial request after the interval arrived is paced by it,
     // two refused for each one that goes ahead.
     log.clear();
-    session.runFor(600.0);
+    session.runFor(1200.0);
     int refused = 0, allowed = 0;
     int runOfRefusals = 0;
     for (const auto& line : log.texts()) {
@@ -129,7 +130,7 @@ TEST_F(OnlineStartUp, TheBackendStartsTheAdLayerAndRemoteConfigPacesItInABotRun)
             runOfRefusals = 0;
         }
     }
-    std::printf("600 s bot run: %d interstitial requests refused by the interval, %d went ahead\n", refused, allowed);
+    std::printf("1200 s bot run: %d interstitial requests refused by the interval, %d went ahead\n", refused, allowed);
     EXPECT_GE(allowed, 1);
     EXPECT_GE(refused, 2 * allowed);
     EXPECT_LE(refused, 2 * allowed + 2);

@@ -68,6 +68,19 @@ const ValueOption kValueOptions[] = {
      [](const GameProcess::Result& r, const std::string&) { EXPECT_EQ(lastLineJson(r.out)["waiters"], 2); }},
     {"screenshot", [](const std::string& d) { return d + "/shot.png"; },
      [](const GameProcess::Result& r, const std::string&) { EXPECT_EQ(r.status, 0); }},  // headless: no picture
+    {"away", [](const std::string&) { return std::string("7200.5"); },
+     [](const GameProcess::Result& r, const std::string&) {
+         EXPECT_EQ(lastLineJson(r.out)["offline_earned"], 0);  // a new restaurant has no waiters to earn
+     }},
+    {"timeline", [](const std::string& d) { return d + "/economy.csv"; },
+     [](const GameProcess::Result&, const std::string& v) {
+         // A header, then the start and every 10 s: a one-second run has the start only.
+         const std::string text = readBytes(v);
+         EXPECT_EQ(text.substr(0, text.find('\n')),
+                   "seconds,money,earned,spent,customers_served,purchases,waiters,cook_speed,cook_carry,bill_value,"
+                   "waiter_speed,offline_cap");
+         EXPECT_NE(text.find("\n0,0,0,0,0,0,0,0,0,0,0,0\n"), std::string::npos) << text;
+     }},
 };
 
 TEST_F(CommandLineTable, EveryOptionWithAValueTakesBothForms) {
@@ -126,6 +139,8 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
         {"--seed", "-3"}, {"--seed", "0x1"}, {"--seed", " 1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"},
         {"--seed="}, {"--stress-tables", "x"}, {"--stress-tables", "100001"}, {"--stress-tables", "-1"},
         {"--stress-waiters", "1 "}, {"--save", ""}, {"--save="}, {"--settings", ""}, {"--screenshot="},
+        {"--away", "-60"}, {"--away", "1e3"}, {"--away", "an hour"}, {"--away", "3600 "}, {"--away", "inf"}, {"--away"},
+        {"--away", "1000000001"}, {"--timeline", ""}, {"--timeline="},
         {"--bogus"}, {"-x"}, {"stray"}, {"--headless", "--", "stray"},
     };
     for (const auto& args : cases) {
@@ -147,11 +162,21 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
 TEST_F(CommandLineTable, AnEmptyPathIsRefusedByName) {
     const std::string save = savedGame();
     const std::string bytes = readBytes(save);
-    for (const char* option : {"--save", "--settings", "--screenshot"}) {
+    for (const char* option : {"--save", "--settings", "--screenshot", "--timeline"}) {
         const auto r = GameProcess::run({"--headless", "--save", save, option, ""});
         EXPECT_EQ(r.status, 2) << option;
         EXPECT_TRUE(has(r.err, std::string(option) + " needs a path, got an empty one")) << option << ": " << r.err;
     }
+    EXPECT_EQ(readBytes(save), bytes);
+}
+
+// A timeline that cannot be written stops the game before it starts, with the reason.
+TEST_F(CommandLineTable, ATimelineThatCannotBeWrittenStopsTheGameAndChangesNothing) {
+    const std::string save = savedGame();
+    const std::string bytes = readBytes(save);
+    const auto r = GameProcess::run({"--headless", "--seconds", "1", "--save", save, "--timeline", dir + "/no/such/folder/t.csv"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(has(r.err, "--timeline: cannot write")) << r.err;
     EXPECT_EQ(readBytes(save), bytes);
 }
 

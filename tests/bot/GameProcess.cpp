@@ -116,4 +116,16 @@ std::map<std::string, double> parseReport(const std::string& out) {
     return fields;
 }
 
+std::vector<double> parsePurchaseTimes(const std::string& out) {
+    std::vector<double> times;
+    std::string text = out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t lineStart = text.rfind('\n');
+    const auto json = nlohmann::json::parse(lineStart == std::string::npos ? text : text.substr(lineStart + 1), nullptr, false);
+    if (!json.is_object() || !json.contains("purchase_times") || !json["purchase_times"].is_array()) return times;
+    for (const auto& t : json["purchase_times"])
+        if (t.is_number()) times.push_back(t.get<double>());
+    return times;
+}
+
 }  // namespace sp::test

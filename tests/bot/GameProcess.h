@@ -26,6 +26,9 @@ std::vector<ProcessResult> runGames(const std::vector<std::vector<std::string>>&
 /// The --report object of a run (its last stdout line), field name -> value as written.
 std::map<std::string, double> parseReport(const std::string& out);
 
+/// The "purchase_times" list of a run's --report object (empty when there is none).
+std::vector<double> parsePurchaseTimes(const std::string& out);
+
 /// A fresh, empty folder under the system's temp folder, removed with the object.
 class TempFolder {
 public:

@@ -12,6 +12,8 @@
 #include "restaurant/BuyPoint.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/Table.h"
+#include "restaurant/UpgradePad.h"
+#include "restaurant/Upgrades.h"
 #include "restaurant/Waiter.h"
 #include "restaurant/WaiterSpawner.h"
 #include "tests/bot/GameProcess.h"
@@ -24,17 +26,29 @@ struct PriceCase {
     int srNo;
     int price;
 };
-constexpr PriceCase kBuyPoints[] = {{1, 30}, {2, 80}, {3, 150}, {4, 400}, {5, 300}, {6, 2000}, {7, 1500}, {8, 2000}};
-constexpr int kBuyPointCount = 8;
+constexpr PriceCase kBuyPoints[] = {{1, 30},     {2, 80},     {3, 150},    {4, 400},    {5, 300},
+                                    {6, 2000},   {7, 1500},   {8, 2000},   {10, 15000}, {11, 9000},
+                                    {12, 12000}, {13, 30000}, {14, 15000}, {15, 30000}};
+constexpr int kBuyPointCount = 14;
+constexpr int kMaxSrNo = 15;  // 9 is the waiter station's key prefix
 constexpr int kStationBuyPoint = 3;
 const std::string kStation = "9";
+int fullPrice(int srNo) {
+    for (const PriceCase& bp : kBuyPoints)
+        if (bp.srNo == srNo) return bp.price;
+    return -1;
+}
+/// The upgrades' store keys.
+const char* const kUpgradeKeys[] = {"CookSpeed", "CookCarry", "BillValue", "WaiterSpeed", "OfflineCap"};
 
 /// What a killed run had committed.
 struct Committed {
     int money = 0;
-    bool unlocked[kBuyPointCount + 1] = {};
-    int remaining[kBuyPointCount + 1] = {};
+    bool unlocked[kMaxSrNo + 1] = {};
+    int remaining[kMaxSrNo + 1] = {};
     int waiters = 0;
+    int upgradeLevel[kUpgradeKinds] = {};
+    int upgradeLeft[kUpgradeKinds] = {};  ///< -1: no part of the next level paid
 };
 
 Committed readAndCheckStore(const std::string& path) {
@@ -51,6 +65,15 @@ Committed readAndCheckStore(const std::string& path) {
         EXPECT_LE(c.remaining[bp.srNo], bp.price) << "buy point " << n;
         // The last unit paid and the completion are one frame's changes: never one without the other.
         EXPECT_EQ(c.unlocked[bp.srNo], c.remaining[bp.srNo] == 0) << "buy point " << n;
+    }
+    for (int k = 0; k < kUpgradeKinds; ++k) {
+        const std::string key = std::string("Upgrade") + kUpgradeKeys[k];
+        c.upgradeLevel[k] = store.getInt(key + "Level", 0);
+        c.upgradeLeft[k] = store.getInt(key + "Left", -1);
+        EXPECT_GE(c.upgradeLevel[k], 0) << key;
+        EXPECT_LE(c.upgradeLevel[k], 10) << key;
+        EXPECT_TRUE(c.upgradeLeft[k] == -1 || c.upgradeLeft[k] > 0) << key << ": a paid level is a level, not a rest of 0";
+        EXPECT_LE(c.upgradeLeft[k], 600) << key;
     }
     c.waiters = store.getInt(kStation + "WaitersCount", 0);
     EXPECT_GE(c.waiters, 0);
@@ -82,12 +105,13 @@ void checkRestart(const std::string& path, const Committed& c) {
     GameManager* gm = w.findFirst<GameManager>();
     ASSERT_NE(gm, nullptr);
     EXPECT_EQ(gm->collectedMoney, c.money);
-    bool seen[kBuyPointCount + 1] = {};
+    bool seen[kMaxSrNo + 1] = {};
     for (SceneObject* root : w.roots())
         for (BuyPoint* bp : root->getComponentsInChildren<BuyPoint>(true)) {
             if (bp->object().isDestroyed()) continue;
             ASSERT_GE(bp->srNo, 1);
-            ASSERT_LE(bp->srNo, kBuyPointCount);
+            ASSERT_LE(bp->srNo, kMaxSrNo);
+            ASSERT_NE(bp->srNo, 9);
             seen[bp->srNo] = true;
             SCOPED_TRACE("buy point " + std::to_string(bp->srNo));
             EXPECT_EQ(bp->completed(), c.unlocked[bp->srNo]);
@@ -98,19 +122,30 @@ void checkRestart(const std::string& path, const Committed& c) {
                 EXPECT_GT(bp->purchaseAmount, 0);
                 EXPECT_LE(bp->purchaseAmount, bp->fullPrice());
                 ASSERT_NE(bp->moneyAmountText.get(), nullptr);
-                EXPECT_EQ(bp->moneyAmountText->text, std::to_string(bp->purchaseAmount));
+                EXPECT_EQ(bp->moneyAmountText->text, std::to_string(bp->shownRemaining()));  // the part on show
             } else {
                 // Inside a room not bought yet: nobody could have paid anything on it.
-                EXPECT_EQ(c.remaining[bp->srNo], kBuyPoints[bp->srNo - 1].price);
+                EXPECT_EQ(c.remaining[bp->srNo], fullPrice(bp->srNo));
             }
         }
     for (const PriceCase& bp : kBuyPoints)
         EXPECT_TRUE(seen[bp.srNo] || c.unlocked[bp.srNo]) << "buy point " << bp.srNo << " neither bought nor shown";
+    // The upgrade levels are back, and so is what was paid towards the next level.
+    const Upgrades* up = w.findFirst<Upgrades>();
+    ASSERT_NE(up, nullptr);
+    for (UpgradePad* pad : w.findAll<UpgradePad>()) {
+        const int k = static_cast<int>(pad->kind);
+        SCOPED_TRACE(kUpgradeKeys[k]);
+        EXPECT_EQ(up->level(pad->kind), c.upgradeLevel[k]);
+        EXPECT_EQ(pad->remaining(), c.upgradeLeft[k] > 0 ? c.upgradeLeft[k] : up->nextPrice(pad->kind));
+    }
     // What was bought stands in the room: tables 1 and 2 from the start, 3 and 4 bought, the
     // garden room with three tables and one more to buy, the sun terrace with three tables and
-    // two more to buy.
+    // two more to buy, the lounge and the patio with two tables each and two more to buy.
     const int tables = 2 + c.unlocked[1] + c.unlocked[2] + (c.unlocked[4] ? 3 + c.unlocked[5] : 0) +
-                       (c.unlocked[6] ? 3 + c.unlocked[7] + c.unlocked[8] : 0);
+                       (c.unlocked[6] ? 3 + c.unlocked[7] + c.unlocked[8] : 0) +
+                       (c.unlocked[10] ? 2 + c.unlocked[11] + c.unlocked[12] : 0) +
+                       (c.unlocked[13] ? 2 + c.unlocked[14] + c.unlocked[15] : 0);
     EXPECT_EQ(static_cast<int>(w.findAll<Table>().size()), tables);
     EXPECT_EQ(w.findAll<WaiterSpawner>().size(), c.unlocked[kStationBuyPoint] ? 1u : 0u);
     EXPECT_EQ(static_cast<int>(w.findAll<Waiter>().size()), c.waiters);
@@ -148,7 +183,7 @@ TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
         EXPECT_EQ(r.at("errors"), 0);
         EXPECT_GE(r.at("money"), 0);
         int bought = 0;
-        for (int n = 1; n <= kBuyPointCount; ++n) bought += c.unlocked[n];
+        for (int n = 1; n <= kMaxSrNo; ++n) bought += c.unlocked[n];
         EXPECT_LE(r.at("buy_points_left"), kBuyPointCount - bought);
     }
 }

@@ -38,6 +38,9 @@ TEST(RunReport, JsonHasEveryFieldInOrderWithPlainNumbers) {
     r.objects = 1234;
     r.firstPurchaseSeconds = 61.25;
     r.allBoughtSeconds = 3000;
+    r.purchaseTimes = {40.5, 61.25, 1200};
+    r.upgradesBought = 17;
+    r.offlineEarned = 3840;
     EXPECT_EQ(r.toJson(),
               "{\"game_seconds\": 1800, \"frames\": 108000, \"wall_seconds\": 3.457, \"seed\": 18446744073709551615, "
               "\"money\": -3, \"customers_spawned\": 1, \"customers_served\": 2, \"dishes_served_player\": 3, "
@@ -45,16 +48,19 @@ TEST(RunReport, JsonHasEveryFieldInOrderWithPlainNumbers) {
               "\"tables_active\": 8, \"waiters\": 9, \"ads_shown\": 10, \"interstitials_shown\": 12, "
               "\"rewarded_shown\": 13, \"app_open_shown\": 14, \"rewards_paid\": 15, \"banners_loaded\": 16, "
               "\"errors\": 11, \"seat_walk_mean_seconds\": 9.25, \"seat_walk_max_seconds\": 31.5, \"carried_max\": 5, "
-              "\"objects\": 1234, \"first_purchase_seconds\": 61.25, \"all_bought_seconds\": 3000}");
+              "\"objects\": 1234, \"first_purchase_seconds\": 61.25, \"all_bought_seconds\": 3000, "
+              "\"purchase_times\": [40.5, 61.25, 1200], \"upgrades_bought\": 17, \"offline_earned\": 3840}");
 }
 
 TEST(RunReport, PurchaseTimesNotReachedAreNull) {
     RunReport r;
     const std::string none = r.toJson();
-    EXPECT_NE(none.find("\"first_purchase_seconds\": null, \"all_bought_seconds\": null}"), std::string::npos) << none;
+    EXPECT_NE(none.find("\"first_purchase_seconds\": null, \"all_bought_seconds\": null, \"purchase_times\": [],"),
+              std::string::npos)
+        << none;
     r.firstPurchaseSeconds = 0;  // bought in the first frame: a time, not null
     const std::string first = r.toJson();
-    EXPECT_NE(first.find("\"first_purchase_seconds\": 0, \"all_bought_seconds\": null}"), std::string::npos) << first;
+    EXPECT_NE(first.find("\"first_purchase_seconds\": 0, \"all_bought_seconds\": null,"), std::string::npos) << first;
 }
 
 TEST(RunReport, SecondsAreWrittenWithAtMostThreeDecimals) {
@@ -82,7 +88,9 @@ TEST(RunReport, CollectsTheShippedRestaurantAsItStartsFromAnEmptySave) {
     EXPECT_EQ(r.wallSeconds, 1.5);
     EXPECT_EQ(r.seed, 42u);
     EXPECT_EQ(r.money, 0);
-    EXPECT_EQ(r.buyPointsLeft, 8);  // two tables, the waiter station, the garden room and its table, the terrace and its two
+    // Two tables, the waiter station, the garden room and its table, the terrace and its two, the
+    // lounge and its two, the patio and its two.
+    EXPECT_EQ(r.buyPointsLeft, 14);
     EXPECT_EQ(r.tablesActive, 2);
     EXPECT_EQ(r.waiters, 0);
     EXPECT_EQ(r.purchases, 0);
@@ -90,6 +98,9 @@ TEST(RunReport, CollectsTheShippedRestaurantAsItStartsFromAnEmptySave) {
     EXPECT_EQ(r.adsShown, 0);
     EXPECT_LT(r.firstPurchaseSeconds, 0);
     EXPECT_LT(r.allBoughtSeconds, 0);
+    EXPECT_TRUE(r.purchaseTimes.empty());
+    EXPECT_EQ(r.upgradesBought, 0);
+    EXPECT_EQ(r.offlineEarned, 0);
 }
 
 }  // namespace

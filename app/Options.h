@@ -35,6 +35,10 @@ struct Options {
 /// Parses argv (both "--opt value" and "--opt=value"). On a bad option returns nullopt and sets
 /// error to a one-line reason.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+/// Why a screenshot cannot be written at path (an existing file that is not a writable regular
+/// file, a folder that is missing or not writable), or nullopt when it can. Checked before a run so
+/// that a long run does not end without its picture.
+std::optional<std::string> screenshotPathProblem(const std::string& path);
 /// The usage text, made from the option table (the README's option list is checked against it).
 std::string usageText();
 /// "sunpetal-diner VERSION".

@@ -59,7 +59,7 @@ constexpr OptionSpec kOptions[] = {
     {"report", kReport, nullptr, "on exit, print one JSON object of run statistics as the last stdout line"},
     {"screenshot", kScreenshot, "PATH", "windowed, with --seconds: write the last frame as a PNG before exiting"},
     {"dev-keys", kDevKeys, nullptr, "switch the developer keyboard shortcuts on (P, R, M, S)"},
-    {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks)"},
+    {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks; at most 8000)"},
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},
     {"timing", kTiming, nullptr, "windowed: measure frame times and start-up, print them"},
     {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
@@ -177,10 +177,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             case kStressTables:
             case kStressWaiters: {
                 const char* name = c == kStressTables ? "--stress-tables" : "--stress-waiters";
+                const int max = c == kStressTables ? Options::kMaxStressTables : Options::kMaxStress;
                 int n = 0;
-                if (!parseWhole<int>(v, Options::kMaxStress, n)) {
-                    error = std::string(name) + " needs a whole number from 0 to " + std::to_string(Options::kMaxStress) +
-                            ", got " + quoted(v);
+                if (!parseWhole<int>(v, max, n)) {
+                    error = std::string(name) + " needs a whole number from 0 to " + std::to_string(max) + ", got " +
+                            quoted(v);
                     return std::nullopt;
                 }
                 (c == kStressTables ? o.stressTables : o.stressWaiters) = n;

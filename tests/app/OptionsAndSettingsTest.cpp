@@ -130,7 +130,7 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
         {"--seconds", "5 5"}, {"--seconds", "+5"}, {"--seconds", "-1"}, {"--seconds", "inf"}, {"--seconds", "nan"},
         {"--seconds", "."}, {"--seconds", "1000000000.5"}, {"--seconds", ""}, {"--seconds"},
         {"--seed", "-3"}, {"--seed", "0x1"}, {"--seed", " 1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"},
-        {"--seed="}, {"--stress-tables", "x"}, {"--stress-tables", "100001"}, {"--stress-tables", "-1"},
+        {"--seed="}, {"--stress-tables", "x"}, {"--stress-tables", "100001"}, {"--stress-tables", "8001"}, {"--stress-tables", "-1"},
         {"--stress-waiters", "1 "}, {"--save", ""}, {"--save="}, {"--settings", ""}, {"--screenshot="},
         {"--bogus"}, {"-x"}, {"stray"}, {"--headless", "--", "stray"},
         // Options of the window, headless.

@@ -30,6 +30,9 @@ World::~World() {
         if (o && !o->parent_ && !o->destroyed_) destroyNow(*o);
     }
     scheduler_.clear();
+    for (auto& list : byType_) list.clear();
+    pendingActivation_.clear();
+    pendingStart_.clear();
     objects_.clear();
     if (current_ == this) current_ = nullptr;
 }

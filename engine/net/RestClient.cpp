@@ -312,7 +312,7 @@ struct RestClient::Impl {
         ended.notify_all();
     }
 
-    // Wakes the worker from its poll; false once the worker has ended.
+    // Wakes the worker from its poll (nothing to wake once it has ended).
     void wake() {
         std::lock_guard lock(mutex);
         if (multi) curl_multi_wakeup(multi);

@@ -1,6 +1,5 @@
 #include "app/BackendSettings.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <string_view>
 
@@ -57,7 +56,11 @@ ServicesSettings readServicesSettings(const json& section) {
     if (section.contains("ca_file")) {
         out.caFile = text(section["ca_file"], "services.ca_file");
         if (out.caFile.empty()) bad("services.ca_file", "must name a file");
-        if (!std::ifstream(out.caFile)) bad("services.ca_file", "names a file that cannot be read: " + out.caFile);
+        // Checked here, at start-up, with the reader the REST client uses: a FIFO, a folder, a device or
+        // a file without a certificate stops the game with the reason instead of failing every request.
+        std::string pem, why;
+        if (!RestClient::loadCaFile(out.caFile, pem, &why))
+            bad("services.ca_file", "names a file that cannot be used (" + out.caFile + "): " + why);
     }
     if (section.contains("connect_timeout_seconds"))
         out.connectTimeoutSeconds = seconds(section["connect_timeout_seconds"], "services.connect_timeout_seconds");

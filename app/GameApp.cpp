@@ -252,6 +252,10 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
 
 int runGame(const Options& options) {
     const auto start = Clock::now();
+    if (options.screenshotPath) {
+        if (auto why = screenshotPathProblem(*options.screenshotPath))
+            return failAtStart(options, "--screenshot " + *options.screenshotPath + " cannot be written: " + *why);
+    }
     // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
     // the game here, before anything is opened, shown or saved.
     const std::optional<std::string> fallback = Settings::defaultPath();

@@ -1,9 +1,13 @@
 #include "app/Options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -57,7 +61,7 @@ constexpr OptionSpec kOptions[] = {
     {"report", kReport, nullptr, "on exit, print one JSON object of run statistics as the last stdout line"},
     {"screenshot", kScreenshot, "PATH", "windowed, with --seconds: write the last frame as a PNG before exiting"},
     {"dev-keys", kDevKeys, nullptr, "switch the developer keyboard shortcuts on (P, R, M, S)"},
-    {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks)"},
+    {"stress-tables", kStressTables, "N", "a generated restaurant with N active tables (benchmarks; at most 8000)"},
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},
     {"timing", kTiming, nullptr, "windowed: measure frame times and start-up, print them"},
     {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
@@ -188,10 +192,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             case kStressTables:
             case kStressWaiters: {
                 const char* name = c == kStressTables ? "--stress-tables" : "--stress-waiters";
+                const int max = c == kStressTables ? Options::kMaxStressTables : Options::kMaxStress;
                 int n = 0;
-                if (!parseWhole<int>(v, Options::kMaxStress, n)) {
-                    error = std::string(name) + " needs a whole number from 0 to " + std::to_string(Options::kMaxStress) +
-                            ", got " + quoted(v);
+                if (!parseWhole<int>(v, max, n)) {
+                    error = std::string(name) + " needs a whole number from 0 to " + std::to_string(max) + ", got " +
+                            quoted(v);
                     return std::nullopt;
                 }
                 (c == kStressTables ? o.stressTables : o.stressWaiters) = n;
@@ -216,7 +221,35 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         error = "unexpected argument " + quoted(argv[optind]);
         return std::nullopt;
     }
+    // Options of the window mean nothing without one: asking for them headless is a mistake.
+    if (o.headless) {
+        const char* windowOnly = o.screenshotPath ? "--screenshot" : o.timing ? "--timing" : o.gles ? "--gles" : nullptr;
+        if (windowOnly) {
+            error = std::string(windowOnly) + " needs a window; it means nothing with --headless";
+            return std::nullopt;
+        }
+    }
     return o;
+}
+
+std::optional<std::string> screenshotPathProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(path);
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status)) {
+        if (!fs::is_regular_file(status)) return "it is there and is not a regular file";
+        if (::access(path.c_str(), W_OK) != 0) return std::string("the file cannot be written (") + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    if (!file.has_filename()) return "it names a folder, not a file";
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const fs::file_status folderStatus = fs::status(folder, ec);
+    if (!fs::exists(folderStatus)) return "the folder " + folder.string() + " does not exist";
+    if (!fs::is_directory(folderStatus)) return folder.string() + " is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "the folder " + folder.string() + " cannot be written (" + std::strerror(errno) + ")";
+    return std::nullopt;
 }
 
 }  // namespace sp

@@ -30,13 +30,22 @@ struct Options {
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;
-    /// Largest --stress-tables and --stress-waiters accepted.
+    /// Largest --stress-waiters accepted.
     static constexpr int kMaxStress = 100000;
+    /// Largest --stress-tables accepted: about what still reaches its first frame within 5 s. The
+    /// builder is linear, but the walkable surface is one Recast tile whose region building grows
+    /// faster than the floor (8000 tables: about 3 s; 16000: about 10 s; and far more tables would
+    /// not fit one tile's 65535 vertices).
+    static constexpr int kMaxStressTables = 8000;
 };
 
 /// Parses argv (both "--opt value" and "--opt=value"). On a bad option returns nullopt and sets
 /// error to a one-line reason.
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+/// Why a screenshot cannot be written at path (an existing file that is not a writable regular
+/// file, a folder that is missing or not writable), or nullopt when it can. Checked before a run so
+/// that a long run does not end without its picture.
+std::optional<std::string> screenshotPathProblem(const std::string& path);
 /// The usage text, made from the option table (the README's option list is checked against it).
 std::string usageText();
 /// "sunpetal-diner VERSION".

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "engine/core/FileKind.h"
 
@@ -235,16 +237,86 @@ void onlyKeys(const json& value, std::string_view key, std::initializer_list<std
 
 }  // namespace settings
 
+namespace {
+
+// Where byte offset sits in text: "line L, column C" (both from 1).
+std::string placeOf(std::string_view text, std::size_t offset) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Follows the parse to name the place of a duplicate key: one frame per open object or array.
+class KeyTracker {
+public:
+    void onEvent(json::parse_event_t event, const json& parsed) {
+        using E = json::parse_event_t;
+        switch (event) {
+            case E::object_start:
+            case E::array_start: frames_.push_back(Frame{event == E::object_start, {}, {}, 0}); break;
+            case E::key: {
+                Frame& f = frames_.back();
+                const std::string key = parsed.get<std::string>();
+                f.key = key;
+                if (!f.keys.insert(key).second) throw SettingsError("duplicate key \"" + path() + "\"");
+                break;
+            }
+            case E::object_end:
+            case E::array_end:
+                frames_.pop_back();
+                elementDone();
+                break;
+            case E::value: elementDone(); break;
+        }
+    }
+
+private:
+    struct Frame {
+        bool object = true;
+        std::set<std::string> keys;
+        std::string key;        // objects: the member being read
+        std::size_t index = 0;  // arrays: the element being read
+    };
+    void elementDone() {
+        if (!frames_.empty() && !frames_.back().object) ++frames_.back().index;
+    }
+    std::string path() const {
+        std::string out;
+        for (const Frame& f : frames_) {
+            if (f.object) out = settings::child(out, f.key);
+            else out += "[" + std::to_string(f.index) + "]";
+        }
+        return out;
+    }
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
 Settings Settings::parse(std::string_view text) {
+    // The JSON reader stops at a NUL byte as if the text ended there: whatever follows would be
+    // ignored without a word.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw SettingsError("a NUL byte at " + placeOf(text, nul) + " (byte " + std::to_string(nul) + ")");
     // The reader itself is not recursive; the depth limit keeps every later recursive walk
-    // (dumping, copying into the device profile) far from the stack limit.
-    const json::parser_callback_t depthLimit = [](int depth, json::parse_event_t, json&) {
+    // (dumping, copying into the device profile) far from the stack limit. A key given twice in one
+    // object is an error (the reader would keep the last one silently).
+    KeyTracker keys;
+    const json::parser_callback_t check = [&keys](int depth, json::parse_event_t event, json& parsed) {
         if (depth > kMaxDepth) throw SettingsError("nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        keys.onEvent(event, parsed);
         return true;
     };
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end(), depthLimit);
+        doc = json::parse(text.begin(), text.end(), check);
     } catch (const json::exception& e) {
         throw SettingsError(std::string("not JSON: ") + e.what());
     }

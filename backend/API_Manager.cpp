@@ -171,18 +171,32 @@ void API_Manager::LoadAndSaveIP() {
         [](const sp::HttpError&) {});  // dropped: USER_IP keeps its value, no retry
 }
 
+void API_Manager::onUpdate() {
+    if (gameDataWaiting_ && gameDataBackoff_.allowed()) LoadGlobalGameData();
+}
+
 void API_Manager::LoadGlobalGameData() {
+    // Due by game time; sent once the wall clock has caught up with the back-off too.
+    gameDataWaiting_ = !gameDataBackoff_.allowed();
+    if (gameDataWaiting_) return;
+    gameDataBackoff_.attempted();
     sp::HttpRequest request;
     request.url = joinUrl(GAME_DATA_SERVER, "/video_games/production/" + GAME_ID);
     sp::Ref<API_Manager> self(this);
     send(
         std::move(request),
         [self](const std::string& body) {
-            if (API_Manager* manager = self.get()) manager->ProcessGlobalGameData(body);
+            if (API_Manager* manager = self.get()) {
+                manager->gameDataBackoff_.succeeded();
+                manager->ProcessGlobalGameData(body);
+            }
         },
         [self](const sp::HttpError& error) {
             sp::Log::info("qz: normal ad error on request: " + error.message + "\n, " + error.stackTrace);
-            if (API_Manager* manager = self.get()) manager->invoke("LoadGlobalGameData", kRetrySeconds);
+            if (API_Manager* manager = self.get()) {
+                manager->gameDataBackoff_.failed();
+                manager->invoke("LoadGlobalGameData", kRetrySeconds);
+            }
         });
 }
 
@@ -230,6 +244,7 @@ std::optional<sp::Random> API_Manager::rand1;
 std::optional<sp::Random> API_Manager::rand2;
 std::int32_t API_Manager::ms = 0;
 std::function<double()> API_Manager::localClock = localWallClockMilliseconds;
+std::function<double()> API_Manager::wallClock = sp::RetryBackoff::steadySeconds;
 
 std::string API_Manager::USER_AGENT() {
     if (user_agent && !user_agent->empty()) return *user_agent;

@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/device/JavaClass.h"
 #include "engine/net/HttpRequest.h"
+#include "engine/net/RetryBackoff.h"
 
 namespace ORVETH::OV {
 
@@ -21,8 +22,11 @@ namespace ORVETH::OV {
 /// at once; a later copy destroys its object at once and sends nothing.
 ///
 /// A processed document starts the ad layer (OV_GlobalRef::Init). A failed download is retried
-/// 3 s of game time after each failure, without limit. Requests go through the world's
-/// sp::RestClient; their callbacks run on the main thread between frames.
+/// 3 s of game time after each failure, without limit, and never sooner than the wall-clock
+/// back-off allows (sp::RetryBackoff: at least 3 s after the last attempt, doubling with jitter up
+/// to 60 s while the failures go on, reset by a success): a failing server is not hammered, however
+/// fast game time runs. Requests go through the world's sp::RestClient; their callbacks run on the
+/// main thread between frames.
 ///
 /// The static, process-wide device properties (IP, advertising id, user agent, build-version
 /// fields, version name, random number text) come through sp::JavaBridge::global(); texts that
@@ -39,8 +43,14 @@ public:
     /// requests then fail like an unreachable server.
     static std::string DEVICE_SERVICE;
     static std::string GAME_DATA_SERVER;
-    /// Seconds from a failed download to the next attempt.
+    /// Seconds of game time from a failed download to the next attempt (the wall-clock back-off may
+    /// make it later).
     static constexpr float kRetrySeconds = 3.f;
+    /// The wall clock of the retry back-off, in seconds (monotonic). Replaceable for tests; the
+    /// default is sp::RetryBackoff::steadySeconds.
+    static std::function<double()> wallClock;
+    /// The game-data download's back-off (failures in a row, the delay drawn last).
+    const sp::RetryBackoff& gameDataBackoff() const { return gameDataBackoff_; }
 
     /// The current game-data document (absent until the first download); replaced whole by each
     /// successful one.
@@ -137,9 +147,14 @@ public:
 protected:
     void onCreated() override;
     void onDestroyed() override;
+    /// Sends a retry that was due by game time once the wall-clock back-off allows it.
+    void onUpdate() override;
 
 private:
     static std::shared_ptr<GlobalGameData> gameData;
+    sp::RetryBackoff gameDataBackoff_{[] { return wallClock(); }};
+    /// A game-data download is due and waits for the back-off.
+    bool gameDataWaiting_ = false;
     /// Sends through the world's REST client; false (with an error line) when there is none.
     bool send(sp::HttpRequest request, std::function<void(const std::string&)> onSuccess,
               std::function<void(const sp::HttpError&)> onFailure);

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -52,13 +53,46 @@ bool ServicesServer::start(std::string* error) {
     }
     s.set_tcp_nodelay(true);
     s.set_keep_alive_max_count(20);
+    s.set_keep_alive_timeout(config_.keepAliveSeconds);
+    s.set_read_timeout(config_.readTimeoutSeconds, 0);
+    s.set_write_timeout(config_.writeTimeoutSeconds, 0);
+    // A longer body is answered 413 from its Content-Length, before it is read (or as soon as a
+    // chunked one grows past it).
+    s.set_payload_max_length(config_.maxBodyBytes);
+    const std::size_t workers = std::max<std::size_t>(1, config_.workers);
+    s.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     const auto record = [this](const httplib::Request& req, int status, const std::string& note) {
         {
             std::lock_guard lock(mutex_);
-            seen_.push_back(Seen{req.method, req.path, req.get_header_value("Content-Type"), req.body});
+            ++requests_;
+            if (status == 413 || status == 431) ++refused_;
+            seen_.push_back(Seen{req.method, req.path, req.get_header_value("Content-Type"), req.body.size(), status});
+            while (seen_.size() > kSeenKept) seen_.pop_front();
         }
         if (onRequest) onRequest(req.method + " " + req.path + " -> " + std::to_string(status) + note);
     };
+    // Headers are checked before any body is read or any route runs.
+    const std::size_t maxCount = config_.maxHeaderCount, maxBytes = config_.maxHeaderBytes;
+    s.set_pre_routing_handler([record, maxCount, maxBytes](const httplib::Request& req, httplib::Response& res) {
+        std::size_t bytes = 0;
+        for (const auto& [name, value] : req.headers) bytes += name.size() + value.size();
+        if (req.headers.size() <= maxCount && bytes <= maxBytes) return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 431;
+        res.set_header("Connection", "close");
+        res.set_content(oneMember("error", "too many or too large headers"), "application/json");
+        record(req, 431, " (" + std::to_string(req.headers.size()) + " headers, " + std::to_string(bytes) + " bytes)");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // Answers that the library makes itself (413 for a body over the limit, 404, 400: those without
+    // a body yet) are recorded too; the routes' own error answers were recorded by their route.
+    s.set_error_handler([record](const httplib::Request& req, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 413) {
+            res.set_header("Connection", "close");
+            res.set_content(oneMember("error", "the body is too large"), "application/json");
+        }
+        record(req, res.status, "");
+    });
     s.Get("/ipAddress", [record](const httplib::Request& req, httplib::Response& res) {
         res.set_content(ipBody(req), "application/json");
         record(req, 200, "");
@@ -123,7 +157,17 @@ void ServicesServer::stop() {
 
 std::vector<ServicesServer::Seen> ServicesServer::seen() const {
     std::lock_guard lock(mutex_);
-    return seen_;
+    return std::vector<Seen>(seen_.begin(), seen_.end());
+}
+
+std::size_t ServicesServer::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::size_t ServicesServer::refusedCount() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
 }
 
 }  // namespace sp

@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,13 @@ namespace sp {
 ///  - GET  /video_games/production/<id>   -> the file game-data-<id>.json of the data folder
 ///  - GET  /remote-config                 -> the file remote-config.json of the data folder
 /// Files are read on every request, so edits show at once. It listens on 127.0.0.1 only.
+///
+/// Limits, so that no client can make it grow or stall it for others: a request with more than
+/// maxHeaderCount headers or more than maxHeaderBytes of them is answered 431, a body over
+/// maxBodyBytes 413 (before it is read), both with the connection closed. Connections are served by
+/// a fixed pool of workers; one that sends nothing is dropped after readTimeoutSeconds, one kept
+/// alive after keepAliveSeconds of silence, so idle connections free their worker within a second or
+/// two. Memory stays bounded: it keeps counts and the last kSeenKept requests, never a body.
 class ServicesServer {
 public:
     struct Config {
@@ -23,13 +32,23 @@ public:
         std::string keyPath;
         std::string dataDir;
         int port = 8443;  ///< 0: any free port
+        std::size_t maxHeaderCount = 64;
+        std::size_t maxHeaderBytes = 16 * 1024;  ///< names and values together
+        std::size_t maxBodyBytes = 64 * 1024;
+        std::size_t workers = 32;
+        int readTimeoutSeconds = 1;   ///< waiting for a request (or the TLS handshake) to arrive
+        int writeTimeoutSeconds = 2;
+        int keepAliveSeconds = 1;     ///< a kept-alive connection that stays silent this long is closed
     };
-    /// What one request asked (for the log and for tests).
+    /// Requests kept for seen().
+    static constexpr std::size_t kSeenKept = 64;
+    /// What one request asked (for the log and for tests); the body only by its size.
     struct Seen {
         std::string method;
         std::string path;
         std::string contentType;
-        std::string body;
+        std::size_t bodyBytes = 0;
+        int status = 0;
     };
 
     explicit ServicesServer(Config config);
@@ -42,7 +61,11 @@ public:
     bool start(std::string* error);
     void stop();
     int port() const { return port_; }
+    /// The last requests answered (at most kSeenKept), oldest first.
     std::vector<Seen> seen() const;
+    /// Requests answered since the start, and how many of them were refused by a limit.
+    std::size_t requestCount() const;
+    std::size_t refusedCount() const;
 
     /// Called (on a server thread) with one line per request; never with a device id.
     std::function<void(const std::string&)> onRequest;
@@ -54,7 +77,9 @@ private:
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
-    std::vector<Seen> seen_;
+    std::deque<Seen> seen_;
+    std::size_t requests_ = 0;
+    std::size_t refused_ = 0;
 };
 
 }  // namespace sp

@@ -21,12 +21,18 @@ World::~World() {
     // Free routines first: their frames may refer to components.
     scheduler_.clear();
     inPhase_ = true;
+    // The per-type and pending lists go with the world: components leave them all at once at the
+    // end instead of one search each (which made tearing down a big scene quadratic).
+    tearingDown_ = true;
     // By index: a destroyed moment may still make objects, which are torn down in turn.
     for (size_t i = 0; i < objects_.size(); ++i) {
         SceneObject* o = objects_[i].get();
         if (o && !o->parent_ && !o->destroyed_) destroyNow(*o);
     }
     scheduler_.clear();
+    for (auto& list : byType_) list.clear();
+    pendingActivation_.clear();
+    pendingStart_.clear();
     objects_.clear();
     if (current_ == this) current_ = nullptr;
 }
@@ -105,13 +111,17 @@ void World::registerComponent(Component& c) {
 }
 
 void World::unregisterComponent(Component& c) {
-    auto& list = byType_[static_cast<size_t>(c.type_->id)];
-    list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+    if (!tearingDown_) {
+        // While the world is torn down, lookups skip destroyed components and nothing else reads
+        // these lists.
+        auto& list = byType_[static_cast<size_t>(c.type_->id)];
+        list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+        std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
+        std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
+    }
     if (c.updateIndex_ >= 0) updateList_[static_cast<size_t>(c.updateIndex_)] = nullptr;
     if (c.lateIndex_ >= 0) lateList_[static_cast<size_t>(c.lateIndex_)] = nullptr;
     c.updateIndex_ = c.lateIndex_ = -1;
-    std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
-    std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
     componentHandles_.erase(Handle{c.slot_, c.gen_});
 }
 

@@ -232,6 +232,7 @@ private:
     bool reloadRequested_ = false;
     bool paused_ = false;
     bool inPhase_ = false;
+    bool tearingDown_ = false;  // the destructor runs
     int sceneLoads_ = 0;
 };
 

@@ -2,15 +2,21 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +60,44 @@ std::string urlPart(CURLU* handle, CURLUPart part) {
 
 std::string describe(const HttpRequest& request) {
     return std::string(HttpRequest::methodName(request.method)) + " " + loggableUrl(request.url);
+}
+
+bool base64Char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+           c == '=';
+}
+
+// Whether text holds a PEM certificate block: the markers, and between them base64 text of a DER
+// SEQUENCE (whose first byte, 0x30, encodes as "M").
+bool holdsPemCertificate(const std::string& text) {
+    constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+    constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t begin = text.find(kBegin, from);
+        if (begin == std::string::npos) return false;
+        const std::size_t bodyStart = begin + kBegin.size();
+        const std::size_t end = text.find(kEnd, bodyStart);
+        if (end == std::string::npos) return false;
+        std::string body;
+        bool clean = true;
+        for (std::size_t i = bodyStart; i < end && clean; ++i) {
+            const char c = text[i];
+            if (c == '\n' || c == '\r' || c == ' ' || c == '\t') continue;
+            if (!base64Char(c)) clean = false;
+            body += c;
+        }
+        if (clean && body.size() >= 16 && body.size() % 4 == 0 && body[0] == 'M') return true;
+        from = end + kEnd.size();
+    }
+}
+
+const char* fileKindText(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
 }
 
 }  // namespace
@@ -105,15 +149,19 @@ struct RestClient::Impl {
     };
 
     RestClientOptions options;
-    CURLM* multi = nullptr;
+    std::string caPem;    // the CA file's text, read once
+    std::string caError;  // why the CA file cannot be used ("" when it can, or none is set)
     std::thread worker;
 
     // Shared with the worker.
     std::mutex mutex;
     std::condition_variable finished;  // signalled when done gains an entry
+    std::condition_variable ended;     // signalled when the worker has ended
+    CURLM* multi = nullptr;            // cleaned up by the worker as it ends (then null)
     std::deque<std::unique_ptr<Transfer>> incoming;
     std::vector<Completion> done;
     bool stopping = false;
+    bool workerDone = false;
 
     // Main thread only.
     std::unordered_map<std::uint64_t, Callbacks> callbacks;
@@ -139,12 +187,19 @@ struct RestClient::Impl {
         const auto ms = [](double seconds) { return static_cast<long>(std::max(0.001, seconds) * 1000.0); };
         curl_easy_setopt(e, CURLOPT_URL, t.request.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        // Removing a transfer whose host-name lookup hangs leaves the resolver's thread to end by
+        // itself instead of waiting for it: quitting never waits for DNS.
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
+        if (!options.caFile.empty()) {
+            // The file was read once, when the client was made; it is never opened again here.
+            curl_blob blob{caPem.data(), caPem.size(), CURL_BLOB_NOCOPY};
+            curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+        }
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms(options.connectTimeoutSeconds));
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms(options.timeoutSeconds));
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::write);
@@ -250,20 +305,32 @@ struct RestClient::Impl {
         // Quit with transfers in flight: end them now, report nothing.
         for (auto& [easy, t] : active) curl_multi_remove_handle(multi, easy);
         active.clear();
+        std::lock_guard lock(mutex);
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+        workerDone = true;
+        ended.notify_all();
+    }
+
+    // Wakes the worker from its poll (nothing to wake once it has ended).
+    void wake() {
+        std::lock_guard lock(mutex);
+        if (multi) curl_multi_wakeup(multi);
     }
 };
 
-RestClient::RestClient(RestClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+RestClient::RestClient(RestClientOptions options) : options_(std::move(options)), impl_(std::make_shared<Impl>()) {
     globalInitOnce();
     impl_->options = options_;
+    if (!options_.caFile.empty() && !loadCaFile(options_.caFile, impl_->caPem, &impl_->caError)) {
+        impl_->caError = "the CA file " + options_.caFile + " cannot be used: " + impl_->caError;
+        Log::error("rest: " + impl_->caError + "; every request fails");
+    }
     impl_->multi = curl_multi_init();
-    impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
+    impl_->worker = std::thread([impl = impl_] { impl->run(); });
 }
 
-RestClient::~RestClient() {
-    shutdown();
-    curl_multi_cleanup(impl_->multi);
-}
+RestClient::~RestClient() { shutdown(); }
 
 void RestClient::shutdown() {
     if (impl_->stopped) return;
@@ -273,10 +340,62 @@ void RestClient::shutdown() {
         impl_->stopping = true;
         impl_->incoming.clear();
         impl_->done.clear();
+        if (impl_->multi) curl_multi_wakeup(impl_->multi);
     }
-    curl_multi_wakeup(impl_->multi);
-    if (impl_->worker.joinable()) impl_->worker.join();
+    // The worker only removes its transfers (which waits for nothing) and ends. Should libcurl still
+    // hold it after a short grace, it is left to end by itself: it owns what it uses (impl_).
+    bool ended = false;
+    {
+        std::unique_lock lock(impl_->mutex);
+        ended = impl_->ended.wait_for(lock, std::chrono::milliseconds(500), [this] { return impl_->workerDone; });
+    }
+    if (impl_->worker.joinable()) {
+        if (ended) impl_->worker.join();
+        else impl_->worker.detach();
+    }
     impl_->callbacks.clear();
+}
+
+bool RestClient::workerEnded() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->workerDone;
+}
+
+bool RestClient::loadCaFile(const std::string& path, std::string& pem, std::string* why) {
+    const auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    if (path.empty()) return refuse("no file is named");
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer; fstat then refuses it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return refuse("it does not exist");
+        return refuse(std::string("it cannot be opened (") + std::strerror(errno) + ")");
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return refuse(std::string("it cannot be examined (") + std::strerror(errno) + ")");
+    if (!S_ISREG(st.st_mode)) return refuse(std::string("it is ") + fileKindText(st.st_mode) + ", not a regular file");
+    if (static_cast<std::size_t>(st.st_size) > kMaxCaFileBytes)
+        return refuse("it is larger than " + std::to_string(kMaxCaFileBytes) + " bytes");
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refuse(std::string("it cannot be read (") + std::strerror(errno) + ")");
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kMaxCaFileBytes)
+            return refuse("it is larger than " + std::to_string(kMaxCaFileBytes) + " bytes");
+    }
+    if (!holdsPemCertificate(text)) return refuse("it holds no PEM certificate");
+    pem = std::move(text);
+    return true;
 }
 
 bool RestClient::urlAllowed(const std::string& url, std::string* why) {
@@ -317,6 +436,10 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
         impl_->fail(id, "request refused: " + why, where);
         return;
     }
+    if (!impl_->caError.empty()) {
+        impl_->fail(id, impl_->caError, where);
+        return;
+    }
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->maxBody = options_.maxBodyBytes;
@@ -325,7 +448,7 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
         std::lock_guard lock(impl_->mutex);
         impl_->incoming.push_back(std::move(t));
     }
-    curl_multi_wakeup(impl_->multi);
+    impl_->wake();
 }
 
 int RestClient::dispatchCompletions() {

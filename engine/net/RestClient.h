@@ -11,7 +11,8 @@ namespace sp {
 
 /// Settings of the REST client.
 struct RestClientOptions {
-    /// PEM file of the certificate authorities to trust; empty uses the system's store.
+    /// PEM file of the certificate authorities to trust; empty uses the system's store. It is read
+    /// once, when the client is made (see loadCaFile); a file that cannot be used fails every request.
     std::string caFile;
     double connectTimeoutSeconds = 5.0;
     /// The whole transfer, connection included.
@@ -35,7 +36,10 @@ struct RestClientOptions {
 /// (localhost, 127.0.0.0/8, ::1); URLs with user credentials and other schemes are refused.
 ///
 /// Destruction (or shutdown()) ends the transfers in flight at once and drops the callbacks of every
-/// request that has not completed yet: at quit nothing is left to call back.
+/// request that has not completed yet: at quit nothing is left to call back. It never waits for a
+/// transfer: not for a server that does not answer, and not for a host-name lookup that hangs (the
+/// resolver's thread is left to end by itself). Should the worker still be busy inside libcurl after a
+/// short grace, it is left to finish on its own and shutdown() returns anyway.
 class RestClient : public EngineSystem {
 public:
     using Success = std::function<void(const std::string& body)>;
@@ -61,6 +65,16 @@ public:
 
     /// Ends the worker and the transfers in flight; later sends fail at the next dispatch.
     void shutdown();
+    /// After shutdown(): whether the worker had ended when shutdown() returned (false when it was
+    /// left to finish on its own).
+    bool workerEnded() const;
+
+    /// Largest CA file read, in bytes.
+    static constexpr std::size_t kMaxCaFileBytes = 16u * 1024u * 1024u;
+    /// Reads a CA file into pem: a regular, readable file of at most kMaxCaFileBytes holding at least
+    /// one PEM certificate. Opening and reading never block (a FIFO or a device is refused before
+    /// anything is read). On refusal returns false and sets why (one line, without the path).
+    static bool loadCaFile(const std::string& path, std::string& pem, std::string* why = nullptr);
 
     const RestClientOptions& options() const { return options_; }
 
@@ -72,7 +86,7 @@ public:
 private:
     struct Impl;
     RestClientOptions options_;
-    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<Impl> impl_;  // shared with the worker, which may outlive a quick shutdown
 };
 
 }  // namespace sp

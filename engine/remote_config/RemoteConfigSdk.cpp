@@ -156,6 +156,15 @@ void RemoteConfigSdk::fetch(std::chrono::seconds cacheExpiration, std::function<
             mainQueue_.push_back(std::move(onMain));  // the cached values answer
             return;
         }
+        // After failures a fetch over the network waits for the back-off: asked sooner, it fails at
+        // once without a request (throttled), so that repeated fetches never hammer the service.
+        if (!steeredStatus_ && !behaviour_.url.empty() && rest_ != nullptr && backoff_.failuresInRow() > 0 &&
+            !backoff_.allowed()) {
+            info_.lastFetchStatus = FetchStatus::Failure;
+            ++throttled_;
+            mainQueue_.push_back(std::move(onMain));
+            return;
+        }
         ++fetches_;
         behaviour = behaviour_;
         steered = steeredStatus_;
@@ -173,6 +182,7 @@ void RemoteConfigSdk::fetch(std::chrono::seconds cacheExpiration, std::function<
         }
         HttpRequest request;
         request.url = behaviour.url;
+        backoff_.attempted();
         std::weak_ptr<bool> alive = alive_;
         auto done = std::make_shared<std::function<void()>>(std::move(onMain));
         rest_->send(
@@ -183,16 +193,19 @@ void RemoteConfigSdk::fetch(std::chrono::seconds cacheExpiration, std::function<
                 auto values = parseRemoteConfigDocument(body, &why);
                 if (!values) {
                     Log::error("remote config: the document from " + url + " cannot be read: " + why);
+                    backoff_.failed();
                     fetched(FetchStatus::Failure, std::nullopt);
                 } else {
                     if (local)
                         for (const auto& [k, v] : *local) (*values)[k] = v;
+                    backoff_.succeeded();
                     fetched(FetchStatus::Success, std::move(values));
                 }
                 post(std::move(*done));
             },
             [this, alive, done](const HttpError&) {
                 if (alive.expired()) return;
+                backoff_.failed();
                 fetched(FetchStatus::Failure, std::nullopt);
                 post(std::move(*done));
             });
@@ -247,6 +260,16 @@ void RemoteConfigSdk::steerFetch(FetchStatus status, std::map<std::string, std::
 int RemoteConfigSdk::fetchesMade() const {
     std::lock_guard lock(mutex_);
     return fetches_;
+}
+
+int RemoteConfigSdk::fetchesThrottled() const {
+    std::lock_guard lock(mutex_);
+    return throttled_;
+}
+
+void RemoteConfigSdk::setWallClock(std::function<double()> clock) {
+    std::lock_guard lock(mutex_);
+    wallClock_ = std::move(clock);
 }
 
 }  // namespace sp

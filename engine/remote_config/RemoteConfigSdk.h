@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
+#include "engine/net/RetryBackoff.h"
 
 namespace sp {
 
@@ -32,6 +33,9 @@ class RestClient;
 /// (steerFetch), the document at url over the REST client (a JSON object of key to text; see
 /// RemoteConfigDocument.h), then the local values. The local values override the document's
 /// keys; with no url they are the whole fetched set. With neither, a fetch fails as without network.
+///
+/// Fetches over the network are paced like every repeated request (RetryBackoff): after a failed
+/// fetch, another one asked before the back-off has passed fails at once without a request.
 ///
 /// Destruction joins the worker and drops continuations not run yet.
 class RemoteConfigSdk : public EngineSystem {
@@ -113,6 +117,10 @@ public:
     void waitForWorkers();
     /// Fetches that went to the network or the local values (not those the cache answered).
     int fetchesMade() const;
+    /// Fetches refused without a request because the back-off after failures had not passed.
+    int fetchesThrottled() const;
+    /// The wall clock of the back-off, in seconds (default: RetryBackoff::steadySeconds).
+    void setWallClock(std::function<double()> clock);
 
 private:
     void post(std::function<void()> fn);
@@ -130,6 +138,9 @@ private:
     std::optional<FetchStatus> steeredStatus_;
     std::map<std::string, std::string> steeredValues_;
     int fetches_ = 0;
+    int throttled_ = 0;
+    std::function<double()> wallClock_;
+    RetryBackoff backoff_{[this] { return wallClock_ ? wallClock_() : RetryBackoff::steadySeconds(); }};
     std::vector<std::function<void()>> mainQueue_;
     std::vector<std::thread> workers_;
     bool closing_ = false;

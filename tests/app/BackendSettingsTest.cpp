@@ -5,7 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/BackendSettings.h"
+#include "services/SelfSignedCertificate.h"
 #include "support/TestWorld.h"
 
 namespace sp {
@@ -35,7 +39,8 @@ void expectRefused(Reader read, const BadCase (&cases)[N]) {
 TEST(BackendSettings, ServicesSectionReadsEveryKey) {
     const auto dir = test::makeTempDir();
     const std::string ca = (dir / "ca.pem").string();
-    std::ofstream(ca) << "not checked here";
+    std::string error;
+    ASSERT_TRUE(SelfSignedCertificate{}.write(ca, (dir / "key.pem").string(), &error)) << error;
     const ServicesSettings s = readServicesSettings(json{{"device_service", "https://127.0.0.1:8443"},
                                                          {"game_data_server", "https://games.example.com"},
                                                          {"ca_file", ca},
@@ -72,6 +77,62 @@ TEST(BackendSettings, BadServicesValuesNameTheirKey) {
         {R"({"timeout_seconds": 1e9})", "\"services.timeout_seconds\""},
     };
     expectRefused(readServicesSettings, cases);
+}
+
+// A CA file is checked at start-up: only a regular, readable file with a PEM certificate is taken.
+// None of these may block (a FIFO without a writer, a device that never ends).
+TEST(BackendSettings, ACaFileMustBeAReadableFileWithACertificate) {
+    const auto dir = test::makeTempDir();
+    const std::string fifo = (dir / "ca.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string empty = (dir / "empty.pem").string();
+    std::ofstream(empty).flush();
+    const std::string truncated = (dir / "truncated.pem").string();
+    std::ofstream(truncated) << "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n";
+    const std::string notBase64 = (dir / "garbled.pem").string();
+    std::ofstream(notBase64) << "-----BEGIN CERTIFICATE-----\nMII*not base64*\n-----END CERTIFICATE-----\n";
+    const std::string huge = (dir / "huge.pem").string();
+    std::ofstream(huge).flush();
+    ASSERT_EQ(::truncate(huge.c_str(), 17 * 1024 * 1024), 0);  // sparse: nothing is written
+    const std::string inMissingFolder = (dir / "missing-folder" / "ca.pem").string();
+
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {fifo, "a FIFO"},
+        {dir.string(), "a folder"},
+        {"/dev/zero", "a device"},
+        {"/etc/passwd", "no PEM certificate"},
+        {(dir / "absent.pem").string(), "does not exist"},
+        {inMissingFolder, "does not exist"},
+        {empty, "no PEM certificate"},
+        {truncated, "no PEM certificate"},
+        {notBase64, "no PEM certificate"},
+        {huge, "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            readServicesSettings(json{{"ca_file", c.path}});
+            ADD_FAILURE() << "accepted";
+        } catch (const BackendSettingsError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find("\"services.ca_file\""), std::string::npos) << what;
+            EXPECT_NE(what.find(c.path), std::string::npos) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        }
+    }
+    // A file the player may not read (only meaningful when the tests do not run as root).
+    if (::geteuid() != 0) {
+        const std::string locked = (dir / "locked.pem").string();
+        std::string error;
+        ASSERT_TRUE(SelfSignedCertificate{}.write(locked, (dir / "k.pem").string(), &error)) << error;
+        ::chmod(locked.c_str(), 0);
+        EXPECT_THROW(readServicesSettings(json{{"ca_file", locked}}), BackendSettingsError);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(BackendSettings, RemoteConfigSectionReadsEveryKey) {

@@ -147,6 +147,12 @@ TEST_F(OnlineStartUp, WithTheServicesDownTheGamePlaysOnWithoutAds) {
     setup.services.gameDataServer = setup.services.deviceService;
     setup.remoteConfig.url = setup.services.deviceService + "/remote-config";
     GameSession session(setup);
+    // Game time alone paces the retries here: the back-off's wall clock runs a thousand times as
+    // fast, so it has always passed when a retry falls due (the back-off has tests of its own).
+    ORVETH::OV::API_Manager::wallClock = [&session] { return session.world().time().time * 1000.0; };
+    struct RestoreClock {
+        ~RestoreClock() { ORVETH::OV::API_Manager::wallClock = RetryBackoff::steadySeconds; }
+    } restore;
     for (int i = 0; i < 600; ++i) {
         session.step(1.f / 60.f);
         std::this_thread::sleep_for(std::chrono::microseconds(500));

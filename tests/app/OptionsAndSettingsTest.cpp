@@ -66,8 +66,12 @@ const ValueOption kValueOptions[] = {
      [](const GameProcess::Result& r, const std::string&) { EXPECT_EQ(lastLineJson(r.out)["tables_active"], 7); }},
     {"stress-waiters", [](const std::string&) { return std::string("2"); },
      [](const GameProcess::Result& r, const std::string&) { EXPECT_EQ(lastLineJson(r.out)["waiters"], 2); }},
+    // Headless there is no picture to take: both forms are refused by name.
     {"screenshot", [](const std::string& d) { return d + "/shot.png"; },
-     [](const GameProcess::Result& r, const std::string&) { EXPECT_EQ(r.status, 0); }},  // headless: no picture
+     [](const GameProcess::Result& r, const std::string&) {
+         EXPECT_EQ(r.status, 2);
+         EXPECT_TRUE(has(r.err, "--screenshot needs a window; it means nothing with --headless")) << r.err;
+     }},
     {"away", [](const std::string&) { return std::string("7200.5"); },
      [](const GameProcess::Result& r, const std::string&) {
          EXPECT_EQ(lastLineJson(r.out)["offline_earned"], 0);  // a new restaurant has no waiters to earn
@@ -101,7 +105,9 @@ TEST_F(CommandLineTable, EveryOptionWithAValueTakesBothForms) {
                 args.push_back(value);
             }
             const auto r = GameProcess::run(args);
-            ASSERT_EQ(r.status, 0) << r.err;
+            if (std::string(o.name) != "screenshot") {
+                ASSERT_EQ(r.status, 0) << r.err;
+            }
             o.check(r, value);
         }
     }
@@ -137,11 +143,13 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
         {"--seconds", "5 5"}, {"--seconds", "+5"}, {"--seconds", "-1"}, {"--seconds", "inf"}, {"--seconds", "nan"},
         {"--seconds", "."}, {"--seconds", "1000000000.5"}, {"--seconds", ""}, {"--seconds"},
         {"--seed", "-3"}, {"--seed", "0x1"}, {"--seed", " 1"}, {"--seed", "18446744073709551616"}, {"--seed", "1.5"},
-        {"--seed="}, {"--stress-tables", "x"}, {"--stress-tables", "100001"}, {"--stress-tables", "-1"},
+        {"--seed="}, {"--stress-tables", "x"}, {"--stress-tables", "100001"}, {"--stress-tables", "8001"}, {"--stress-tables", "-1"},
         {"--stress-waiters", "1 "}, {"--save", ""}, {"--save="}, {"--settings", ""}, {"--screenshot="},
         {"--away", "-60"}, {"--away", "1e3"}, {"--away", "an hour"}, {"--away", "3600 "}, {"--away", "inf"}, {"--away"},
         {"--away", "1000000001"}, {"--timeline", ""}, {"--timeline="},
         {"--bogus"}, {"-x"}, {"stray"}, {"--headless", "--", "stray"},
+        // Options of the window, headless.
+        {"--screenshot", "shot.png"}, {"--timing"}, {"--gles"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> full{"--headless", "--save", save};
@@ -155,6 +163,38 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
         EXPECT_EQ(r.out, "") << shown;
     }
     EXPECT_EQ(readBytes(save), bytes);
+}
+
+// The screenshot's place is checked before the run, not after it: a path that cannot be written
+// stops the game at once (status 2, nothing saved), before any window opens.
+TEST_F(CommandLineTable, AScreenshotPathThatCannotBeWrittenStopsTheGameFirst) {
+    fs::create_directories(file("shots"));
+    fs::create_directories(file("locked"));
+    fs::permissions(file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {file("missing/shot.png"), "does not exist"},
+        {file("shots"), "is not a regular file"},
+        {file("shots") + "/", "is not a regular file"},
+        {"/dev/null/shot.png", "is not a folder"},
+        {file("locked/shot.png"), "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        GameProcess::Launch launch;
+        launch.args = {"--seconds", "1", "--save", file("never.db"), "--screenshot", c.path};
+        launch.env = {{"SDL_VIDEODRIVER", "dummy"}};
+        launch.unprivileged = true;  // file permissions apply as for a player
+        const auto r = GameProcess::run(launch);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "--screenshot " + c.path + " cannot be written: ")) << r.err;
+        EXPECT_TRUE(has(r.err, c.reason)) << r.err;
+        EXPECT_FALSE(fs::exists(file("never.db")));
+    }
 }
 
 // An empty path is never taken for "not given": the game stops before opening anything and says
@@ -277,6 +317,21 @@ const BadSettings kBadSettings[] = {
          return writeSettings(d, R"({"device": {"classes": {"android.os.Build$VERSION": {"fields": {"SDK_INT": 31.5}}}}})");
      },
      "\"device.classes.android.os.Build$VERSION.fields.SDK_INT\" must be a whole number from -2147483648 to 2147483647"},
+    {"a key given twice", [](const std::string& d) { return writeSettings(d, R"({"gles": true, "gles": false})"); },
+     "duplicate key \"gles\""},
+    {"a key given twice inside a section",
+     [](const std::string& d) {
+         return writeSettings(d, R"({"services": {"timeout_seconds": 5, "connect_timeout_seconds": 2, "timeout_seconds": 9}})");
+     },
+     "duplicate key \"services.timeout_seconds\""},
+    {"a key given twice in an array's object",
+     [](const std::string& d) {
+         return writeSettings(d, R"({"device": {"remove_classes": ["a"], "objects": {"x": {"fields": {"f": [1, {"k": 1, "k": 2}]}}}}})");
+     },
+     "duplicate key \"device.objects.x.fields.f[1].k\""},
+    {"bytes after a NUL",
+     [](const std::string& d) { return writeSettings(d, std::string("{\"gles\": true}\n\0{\"developer_key\": 1}", 36)); },
+     "a NUL byte at line 2, column 1 (byte 15)"},
     {"remove_classes with a number",
      [](const std::string& d) { return writeSettings(d, R"({"device": {"remove_classes": ["a", 2]}})"); },
      "\"device.remove_classes[1]\" must be a string, not a number"},

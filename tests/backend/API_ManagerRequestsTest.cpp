@@ -104,6 +104,9 @@ protected:
     void SetUp() override {
         resetStatics();
         sp::JavaBridge::global().useDesktopProfile("1.4.2");
+        // Game time alone paces retries here: the wall clock of the back-off runs a thousand times
+        // as fast as game time, so the back-off has always passed when a retry falls due.
+        API_Manager::wallClock = [this] { return world ? world->world().time().time * 1000.0 : 0.0; };
     }
     void TearDown() override {
         world.reset();
@@ -111,6 +114,7 @@ protected:
         rest.reset();
         resetStatics();
         sp::JavaBridge::global().useDesktopProfile(sp::JavaBridge::kDefaultVersionName);
+        API_Manager::wallClock = sp::RetryBackoff::steadySeconds;
     }
     static void resetStatics() {
         API_Manager::GameData(nullptr);
@@ -362,6 +366,72 @@ TEST_F(BackendClient, FailedDownloadsAreRetriedEveryThreeSecondsUntilOneSucceeds
     play(8);
     EXPECT_EQ(services.gameDataRequests.load(), requests);  // the chain ended with the success
     EXPECT_EQ(log().count("mapping admob event triggers to ima event triggers"), 1);
+}
+
+// Against a server that answers 500 for ten minutes of wall time (the test's clock): headless,
+// where game time runs a hundred times as fast as the wall clock, and windowed, where they run
+// together. Game time alone would retry every 3 s of it: in a headless run that was thousands of
+// requests a minute.
+TEST_F(BackendClient, AFailingServerIsRetriedPolitelyInWallClockTime) {
+    const struct {
+        const char* name;
+        float gameSecondsPerFrame;
+        double wallSecondsPerFrame;
+    } cases[] = {
+        {"headless", 0.5f, 0.005},
+        {"windowed", 0.1f, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Services& services = makeServices();
+        services.gameData = Services::GameData::Error500;
+        double wall = 0.0;
+        API_Manager::wallClock = [&wall] { return wall; };
+        start(services.base(), services.caFile());
+        std::vector<double> wallAt, gameAt;
+        int seenCount = 0;
+        // While a request is on the network neither clock runs (the answer is awaited before the
+        // next frame), so the schedule seen does not depend on the machine.
+        while (wall < 600.0) {
+            world->world().step(c.gameSecondsPerFrame);
+            wall += c.wallSecondsPerFrame;
+            if (rest->pending() > 0) rest->waitForFinished(5.0);
+            if (services.gameDataRequests > seenCount) {
+                seenCount = services.gameDataRequests;
+                wallAt.push_back(wall);
+                gameAt.push_back(world->world().time().time);
+            }
+        }
+        for (size_t i = 1; i < wallAt.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(wallAt[i] - wallAt[i - 1], 3.0 - 1e-6);
+            EXPECT_GE(gameAt[i] - gameAt[i - 1], 3.0 - 1e-6);
+            const auto inMinute = std::count_if(wallAt.begin() + static_cast<long>(i), wallAt.end(),
+                                                [&](double t) { return t < wallAt[i] + 60.0; });
+            EXPECT_LE(inMinute, 25);
+        }
+        // Ten minutes of failures: the attempts went on, at most a minute apart in the end.
+        EXPECT_GE(wallAt.size(), 10u);
+        EXPECT_LE(wallAt.size(), 25u);
+        std::printf("%s: %zu requests in 10 minutes of wall time against HTTP 500\n", c.name, wallAt.size());
+        ASSERT_NE(API_Manager::instance, nullptr);
+        EXPECT_GE(API_Manager::instance->gameDataBackoff().failuresInRow(), 10);
+
+        // The server recovers: the next attempt succeeds and the count starts again.
+        services.gameData = Services::GameData::Document;
+        while (!adLayerStarted() && wall < 700.0) {  // within the longest back-off and the ads' start
+            world->world().step(c.gameSecondsPerFrame);
+            wall += c.wallSecondsPerFrame;
+            if (rest->pending() > 0) rest->waitForFinished(5.0);
+        }
+        EXPECT_TRUE(adLayerStarted());
+        EXPECT_EQ(API_Manager::instance->gameDataBackoff().failuresInRow(), 0);
+        world.reset();
+        ads.reset();
+        rest.reset();
+        services_.reset();
+        resetStatics();
+    }
 }
 
 TEST_F(BackendClient, BrokenServersAreRetriedAndNeverHang) {

@@ -221,6 +221,46 @@ TEST_F(RemoteConfigChain, AnUnreadableDocumentIsAFailedFetch) {
     EXPECT_FALSE(world->log().contains("ad_interval from remote config = 1-4"));
 }
 
+// Fetches asked again and again after a failure (as SyncRC could) reach the service only as the
+// back-off allows: at least 3 s of wall time apart, doubling while the failures go on.
+TEST_F(RemoteConfigChain, RepeatedFetchesAfterAFailureWaitForTheBackOff) {
+    std::atomic<bool> failing{true};
+    server = std::make_unique<sp::test::TlsTestServer>();
+    server->server().Get("/remote-config", [&](const httplib::Request&, httplib::Response& res) {
+        ++documentRequests;
+        if (failing) res.status = 500;
+        else res.set_content(R"({"abl_sunpetal_diner": "2"})", "application/json");
+    });
+    server->start();
+    // Dependencies missing: the chain stops before fetching, so only the fetches below are made.
+    start({Status::Missing, server->url("/remote-config"), std::nullopt});
+    double wall = 100.0;
+    sdk->setWallClock([&wall] { return wall; });
+    const auto fetchOnce = [&] {
+        bool done = false;
+        sdk->fetch(std::chrono::seconds(0), [&done] { done = true; });
+        ASSERT_TRUE(play(600, [&] { return done; }));
+    };
+    for (int i = 0; i < 20; ++i) fetchOnce();
+    EXPECT_EQ(documentRequests.load(), 1);
+    EXPECT_EQ(sdk->fetchesThrottled(), 19);
+    EXPECT_EQ(sdk->fetchInfo().lastFetchStatus, RemoteConfigSdk::FetchStatus::Failure);
+    wall += 3.0;
+    fetchOnce();
+    EXPECT_EQ(documentRequests.load(), 2);
+    wall += 2.9;  // the second failure's wait is at least 3 s
+    fetchOnce();
+    EXPECT_EQ(documentRequests.load(), 2);
+    failing = false;
+    wall += 60.0;
+    fetchOnce();
+    EXPECT_EQ(documentRequests.load(), 3);
+    EXPECT_EQ(sdk->fetchInfo().lastFetchStatus, RemoteConfigSdk::FetchStatus::Success);
+    fetchOnce();  // after a success nothing is throttled
+    EXPECT_EQ(documentRequests.load(), 4);
+    EXPECT_EQ(sdk->fetchesThrottled(), 20);
+}
+
 TEST_F(RemoteConfigChain, ASecondBootstrapRemovesItselfAndStartsNoSecondChain) {
     start({Status::Available, "", std::map<std::string, std::string>{{"abl_sunpetal_diner", "2"}}},
           [](sp::World& w) {

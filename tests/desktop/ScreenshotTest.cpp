@@ -153,12 +153,13 @@ TEST(Screenshot, TheSameSeededFrameOnGlAndGlesAgrees) {
 
 namespace {
 
-// A screenshot that cannot be written is an error, and the run says so with its exit status.
-// One that can is written whole: no temporary file is left beside it.
+// A screenshot that cannot be written is an error, and the run says so with its exit status: a
+// folder that does not exist is found before the run (status 2, like any bad option). One that can
+// is written whole: no temporary file is left beside it.
 TEST(Screenshot, AFolderThatDoesNotExistFailsTheRunAndNothingIsLeftBehind) {
     auto dir = sp::test::makeTempDir();
     const std::string save = (dir / "save.db").string();
-    EXPECT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "missing/s.png").string()), 1);
+    EXPECT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "missing/s.png").string()), 2);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     ASSERT_EQ(run("--seconds 0.2 --seed 1 --save " + save + " --screenshot " + (dir / "s.png").string()), 0);
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(error.empty());
     if (options->seconds) check(*options->seconds >= 0.0 && *options->seconds <= sp::Options::kMaxSeconds);
-    check(options->stressTables >= -1 && options->stressTables <= sp::Options::kMaxStress);
+    check(options->stressTables >= -1 && options->stressTables <= sp::Options::kMaxStressTables);
     check(options->stressWaiters >= 0 && options->stressWaiters <= sp::Options::kMaxStress);
     for (const std::optional<std::string>* path : {&options->savePath, &options->settingsPath, &options->screenshotPath}) {
         // A path is either not given or given in full: never an empty one.

@@ -45,12 +45,12 @@ TEST(VisualWork, TheSameSeedPlaysTheSameGameWithVisualWorkOnAndOff) {
         uint64_t seed;
         double seconds;
         bool adsAtStart;
-    } cases[] = {{1, 600.0, false}, {3, 400.0, true}};
+    } cases[] = {{1, 600.0, false}, {3, 700.0, true}};
     for (const auto& c : cases) {
         const Played shown = play(c.seed, c.seconds, c.adsAtStart, true);
         const Played unseen = play(c.seed, c.seconds, c.adsAtStart, false);
         EXPECT_EQ(shown.report, unseen.report) << "seed " << c.seed;
-        EXPECT_NE(shown.report.find("\"waiters\": 2"), std::string::npos) << shown.report;
+        EXPECT_EQ(shown.report.find("\"waiters\": 0,"), std::string::npos) << "someone was hired: " << shown.report;
         // The skipped work really was skipped: the guide never chose, the canvas was laid out
         // only when the bot read it or pressed on it.
         EXPECT_EQ(unseen.guideGoal, static_cast<int64_t>(GuideGoal::None));

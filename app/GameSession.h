@@ -23,6 +23,10 @@ class RestClient;
 class RemoteConfigSdk;
 class AdNetwork;
 class AdScreen;
+class ReplayRecorder;
+class ReplayPlayer;
+class ReplayWriter;
+struct ReplayRecord;
 
 /// One running game: the store, input, the world with its engine systems (the REST client and the
 /// remote-config SDK's stand-in, whose completions run at the start of a frame, physics, tweens,
@@ -61,12 +65,27 @@ public:
     AdNetwork& ads() { return *ads_; }
     AdScreen& adScreen() { return *adScreen_; }
 
-    /// One frame of dt seconds.
-    void step(float dt) { world_->step(dt); }
+    /// One frame of dt seconds (recorded when a recording runs).
+    void step(float dt);
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
     /// game time stands still), or until *stop turns true between two frames. seconds may be
     /// infinite: then only stop ends the run.
     void runFor(double seconds, const std::atomic<bool>* stop = nullptr);
+
+    // ---- record and replay (docs/replay.md) ----
+    /// Records the session from the next frame on into writer (whose header the caller wrote).
+    void startRecording(std::unique_ptr<ReplayWriter> writer);
+    /// The recording, or null.
+    ReplayRecorder* recorder() { return recorder_.get(); }
+    /// Plays record into this session (built from the record's set-up and starting save, without
+    /// the bot) instead of live input, network answers and ad outcomes. record must outlive it.
+    void startReplay(const ReplayRecord& record);
+    /// The replay, or null.
+    ReplayPlayer* replayer() { return player_.get(); }
+    /// A checksum of the game's state: clocks, money, the run's counters, the cook's position.
+    uint64_t stateChecksum();
+    /// Frames between two recorded checksums.
+    static constexpr uint32_t kCheckPeriod = 60;
 
 private:
     class StoreCommit;
@@ -85,6 +104,8 @@ private:
     std::unique_ptr<AdNetwork> ads_;
     std::unique_ptr<AdScreen> adScreen_;
     std::unique_ptr<AdScreenSync> adScreenSync_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    std::unique_ptr<ReplayPlayer> player_;
 };
 
 }  // namespace sp

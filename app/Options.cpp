@@ -28,6 +28,8 @@ enum OptionId {
     kStressWaiters,
     kTiming,
     kGles,
+    kRecord,
+    kReplay,
     kVersion,
     kHelp,
 };
@@ -59,6 +61,10 @@ constexpr OptionSpec kOptions[] = {
     {"stress-waiters", kStressWaiters, "M", "with M hired waiters (benchmarks)"},
     {"timing", kTiming, nullptr, "windowed: measure frame times and start-up, print them"},
     {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
+    {"record", kRecord, "PATH", "write a replay of the session to PATH as it runs (docs/replay.md)"},
+    {"replay", kReplay, "PATH",
+     "play the session recorded in PATH again (headless or windowed); seed,\n"
+     "settings and save come from the file, the save on disk is not touched"},
     {"version", kVersion, nullptr, "print the version and exit"},
     {"help", kHelp, nullptr, "this text"},
 };
@@ -170,6 +176,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                 (c == kSave ? o.savePath : c == kSettings ? o.settingsPath : o.screenshotPath) = std::string(v);
                 break;
             }
+            case kRecord:
+            case kReplay: {
+                const char* name = c == kRecord ? "--record" : "--replay";
+                if (v.empty()) {
+                    error = std::string(name) + " needs a path, got an empty one";
+                    return std::nullopt;
+                }
+                (c == kRecord ? o.recordPath : o.replayPath) = std::string(v);
+                break;
+            }
             case kStressTables:
             case kStressWaiters: {
                 const char* name = c == kStressTables ? "--stress-tables" : "--stress-waiters";
@@ -200,6 +216,23 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     if (optind < argc) {
         error = "unexpected argument " + quoted(argv[optind]);
         return std::nullopt;
+    }
+    // A replay takes its seed, settings, save, length and player from the file.
+    if (o.replayPath) {
+        const char* clash = o.autoplay                ? "--autoplay"
+                            : o.seed                  ? "--seed"
+                            : o.savePath              ? "--save"
+                            : o.settingsPath          ? "--settings"
+                            : o.seconds               ? "--seconds"
+                            : o.recordPath            ? "--record"
+                            : o.stressTables >= 0     ? "--stress-tables"
+                            : o.stressWaiters > 0     ? "--stress-waiters"
+                            : o.devKeys               ? "--dev-keys"
+                                                      : nullptr;
+        if (clash) {
+            error = std::string("--replay takes the session from its file; ") + clash + " cannot be given with it";
+            return std::nullopt;
+        }
     }
     return o;
 }

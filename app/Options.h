@@ -25,6 +25,9 @@ struct Options {
     int stressWaiters = 0;
     bool timing = false;    ///< desktop: measure frame times and start-up, print them
     bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
+    /// Record the session into this replay file / play the one in it (docs/replay.md).
+    std::optional<std::string> recordPath;
+    std::optional<std::string> replayPath;
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;

@@ -223,11 +223,9 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
             }
             if (quit) break;
         } else {
+            session.noteWindowEvents(events);
+            // The developer key F9 keeps the rolling record as a bug report.
             for (const DesktopEvent& e : events) {
-                if (!session.recorder()) break;
-                if (e.type == DesktopEvent::Type::Pause) session.recorder()->notePause(true);
-                if (e.type == DesktopEvent::Type::Resume) session.recorder()->notePause(false);
-                // The developer key F9 keeps the rolling record as a bug report.
                 if (e.type == DesktopEvent::Type::KeyDown && e.key == "f9" && setup.scene.developerKeys)
                     saveWindowedBugReport(session);
             }

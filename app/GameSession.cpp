@@ -151,6 +151,14 @@ void GameSession::startRecording(std::unique_ptr<ReplayWriter> writer) {
                                                  [this] { return stateChecksum(); });
 }
 
+void GameSession::noteWindowEvents(const std::vector<DesktopEvent>& events) {
+    if (!recorder_) return;
+    for (const DesktopEvent& e : events) {
+        if (e.type == DesktopEvent::Type::Pause) recorder_->notePause(true);
+        if (e.type == DesktopEvent::Type::Resume) recorder_->notePause(false);
+    }
+}
+
 void GameSession::startReplay(const ReplayRecord& record) {
     player_ = std::make_unique<ReplayPlayer>(record, *world_, input_, *rest_, *ads_, [this] { return stateChecksum(); },
                                              [this](float dt) { step(dt); });

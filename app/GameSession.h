@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
 #include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/World.h"
+#include "engine/input/DesktopEvent.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -77,6 +79,9 @@ public:
     void startRecording(std::unique_ptr<ReplayWriter> writer);
     /// The recording, or null.
     ReplayRecorder* recorder() { return recorder_.get(); }
+    /// The window's events, before they go to the input bridge: a recording notes the app's
+    /// going to the background and coming back (the input itself is recorded as it is latched).
+    void noteWindowEvents(const std::vector<DesktopEvent>& events);
     /// Plays record into this session (built from the record's set-up and starting save, without
     /// the bot) instead of live input, network answers and ad outcomes. record must outlive it.
     void startReplay(const ReplayRecord& record);

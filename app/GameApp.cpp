@@ -404,7 +404,7 @@ int runReplay(const Options& options, Clock::time_point start) {
     if (!ReplayReader::load(path, record, &readError))
         return failAtStart(options, "replay: " + path + ": " + readError.message);
     if (record.header.gameVersion != versionText())
-        return failAtStart(options, "replay: " + path + " was recorded by " + record.header.gameVersion + "; this is " +
+        return failAtStart(options, "replay: " + path + ": it was recorded by " + record.header.gameVersion + "; this is " +
                                         versionText() + ", which cannot replay it exactly");
     const std::optional<ReplaySetup> steer = ReplaySetup::fromJson(record.header.setup);
     if (!steer) return failAtStart(options, "replay: " + path + ": the replay file is damaged in its header (set-up)");

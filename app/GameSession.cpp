@@ -181,8 +181,10 @@ uint64_t GameSession::stateChecksum() {
     for (int64_t v : {s.customersSpawned, s.customersServed, s.dishesServedPlayer, s.dishesServedWaiters,
                       s.billsCollected, s.purchases, s.rewardsPaid, s.seatWalks, s.carriedMax})
         mix(&v, sizeof v);
-    if (const GameManager* gm = world_->findFirst<GameManager>()) mix(&gm->collectedMoney, sizeof gm->collectedMoney);
-    if (const PlayerController* pc = world_->findFirst<PlayerController>()) {
+    if (!checkedMoney_) checkedMoney_ = world_->findFirst<GameManager>();
+    if (!checkedCook_) checkedCook_ = world_->findFirst<PlayerController>();
+    if (const GameManager* gm = checkedMoney_.get()) mix(&gm->collectedMoney, sizeof gm->collectedMoney);
+    if (const PlayerController* pc = checkedCook_.get()) {
         const glm::vec3 p = pc->object().position();
         mix(&p, sizeof p);
     }

@@ -10,6 +10,7 @@
 #include "app/AdsSettings.h"
 #include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
 #include "engine/input/DesktopEvent.h"
 #include "engine/input/Input.h"
@@ -25,6 +26,8 @@ class RestClient;
 class RemoteConfigSdk;
 class AdNetwork;
 class AdScreen;
+class GameManager;
+class PlayerController;
 class ReplayRecorder;
 class ReplayPlayer;
 class ReplayWriter;
@@ -111,6 +114,9 @@ private:
     std::unique_ptr<AdScreenSync> adScreenSync_;
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<ReplayPlayer> player_;
+    // What the state checksum reads, found again after a scene reload.
+    Ref<GameManager> checkedMoney_;
+    Ref<PlayerController> checkedCook_;
 };
 
 }  // namespace sp

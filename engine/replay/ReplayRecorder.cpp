@@ -66,8 +66,8 @@ ReplayRecorder::~ReplayRecorder() {
 void ReplayRecorder::notePause(bool paused) { writer_->pause(paused); }
 
 void ReplayRecorder::frameDone(float dt) {
-    // frameCount already counts the frame that ended.
-    const int64_t frames = world_.time().frameCount;
+    // Frames of the record, this one included.
+    const int64_t frames = writer_->frames() + 1;
     if (checkPeriod_ > 0 && checksum_ && frames % checkPeriod_ == 0) writer_->check(checksum_());
     writer_->endFrame(dt);
 }

@@ -54,7 +54,9 @@ ReplayWriter::~ReplayWriter() {
 }
 
 void ReplayWriter::pause(bool paused) {
-    if (!finished_) putU8(pending_, paused ? kPause : kResume);
+    if (finished_) return;
+    putU8(pending_, paused ? kPause : kResume);
+    if (paused) flush();
 }
 
 void ReplayWriter::screen(const ReplayScreen& s) {

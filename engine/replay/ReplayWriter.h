@@ -10,12 +10,14 @@ namespace sp {
 /// Writes a replay file as the session runs. Records of the frame in progress are collected in
 /// memory; endFrame closes the frame, and every kFramesPerBlock frames (and at flush, finish)
 /// the collected frames go to the file as one block with a single write, so a crash or a kill
-/// leaves a file that replays up to the last block written. A write that fails is logged once;
+/// leaves a file that replays up to the last block written: at 60 frames a second, it loses at
+/// most the last second of play. (A write costs a few microseconds, a third of a headless frame;
+/// once a second it stays far under 1 % of the frame time.) A write that fails is logged once;
 /// recording stops there and the game plays on.
 class ReplayWriter {
 public:
     /// Frames collected before they are written.
-    static constexpr int kFramesPerBlock = 8;
+    static constexpr int kFramesPerBlock = 60;
 
     /// Creates (or replaces) the file at path and writes its header. Null with *error set when the
     /// file cannot be written.
@@ -26,6 +28,8 @@ public:
     ReplayWriter& operator=(const ReplayWriter&) = delete;
 
     // ---- records of the frame in progress, in the order they happen ----
+    /// The app went to the background (true; what is collected is written at once, as the
+    /// system may end a backgrounded app without a word) or came back.
     void pause(bool paused);
     void screen(const ReplayScreen& screen);
     void input(const ReplayInput& event);

@@ -149,7 +149,7 @@ TEST(ReplayFile, DamagedForeignAndOtherVersionFilesAreRefusedWithAReason) {
         {"a byte of the header", [](std::string& b) { b[20] ^= 0x40; }, "damaged in its header"},
         {"the header cut", [](std::string& b) { b.resize(20); }, "its header is cut off"},
         {"a byte of a frame", [&](std::string& b) { b[headerEnd + 30] ^= 1; }, "damaged at frame 0 (a block's checksum does not match)"},
-        {"a later block", [&](std::string& b) { b[b.size() - 40] ^= 1; }, "damaged at frame 24 (a block's checksum does not match)"},
+        {"a later block", [&](std::string& b) { b[b.size() - 40] ^= 1; }, "damaged at frame 3 (a block's checksum does not match)"},
         {"junk after the end", [](std::string& b) {
              std::string block;
              replay_format::putU8(block, replay_format::kFramesBlock);
@@ -169,6 +169,13 @@ TEST(ReplayFile, DamagedForeignAndOtherVersionFilesAreRefusedWithAReason) {
         EXPECT_FALSE(ReplayReader::parse(bytes, r, &e));
         EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
     }
+}
+
+TEST(ReplayFile, BlocksCarryTheStandardCrc32) {
+    EXPECT_EQ(replay_format::crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(replay_format::crc32("", 0), 0u);
+    const std::string long_(1000, 'a');
+    EXPECT_EQ(replay_format::crc32(long_.data(), long_.size()), 0x9A38DA03u);  // as zlib's crc32
 }
 
 TEST(ReplayFile, AFileThatCannotBeWrittenOrReadIsAnError) {

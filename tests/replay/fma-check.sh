@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the headless game a second time with fused multiply-add instructions allowed (-mfma, as
 # an ARM64 phone's compiler has them) into BUILD, then compares a 600 s bot report of that build
-# with the one of the normal build GAME. With floating point pinned (-ffp-contract=off for every
-# target) the two reports are the same but for wall_seconds.
+# with the one of the normal build GAME, and replays the normal build's record of that run with the
+# FMA build: its state checksums (the cook's position bits among them, every 60 frames) must all
+# match. With floating point pinned (-ffp-contract=off for every target) both hold; without the
+# pin the FMA build leaves the record after about 35 s of game time, although its 600 s report
+# still shows the same money.
 # Usage: fma-check.sh SOURCE BUILD GAME CXX      Exit 77 (skipped) when the CPU or compiler lacks FMA.
 set -euo pipefail
 source_dir="$1" build="$2" game="$3" cxx="$4"
@@ -26,10 +29,10 @@ cmake --build "$build" --target sunpetal-diner -j"$jobs" >"$build.build.log" 2>&
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 run() {
-  "$1" --headless --autoplay --seconds 600 --seed 1 --save "$work/$2.db" --report 2>/dev/null | tail -1 |
+  "$1" --headless --autoplay --seconds 600 --seed 1 --save "$work/$2.db" --report "${@:3}" 2>/dev/null | tail -1 |
     sed -E 's/"wall_seconds": [0-9.]+, //'
 }
-normal="$(run "$game" normal)"
+normal="$(run "$game" normal --record "$work/normal.sprp")"
 fused="$(run "$build/sunpetal-diner" fma)"
 echo "normal build: $normal"
 echo "-mfma build:  $fused"
@@ -37,4 +40,11 @@ if [ "$normal" != "$fused" ]; then
   echo "the -mfma build plays another game"
   exit 1
 fi
-echo "same report"
+"$build/sunpetal-diner" --headless --replay "$work/normal.sprp" --report >"$work/replay.out" 2>"$work/replay.err"
+replayed="$(tail -1 "$work/replay.out" | sed -E 's/"wall_seconds": [0-9.]+, //')"
+if grep -q "left the record" "$work/replay.err" || [ "$replayed" != "$normal" ]; then
+  cat "$work/replay.err"
+  echo "the -mfma build does not replay the normal build's record"
+  exit 1
+fi
+echo "same report, and the -mfma build replays the normal build's record checksum for checksum"

@@ -145,6 +145,40 @@ TEST_F(ReplaySession, AChangedInputIsFoundAtTheFirstCheckAfterIt) {
     EXPECT_EQ(again.why, "the game's state differs from the recorded one");
 }
 
+// The settings panel's line and the developer key F9 save the running record as a bug report,
+// which replays the session up to that moment.
+TEST_F(ReplaySession, ABugReportOfARunningSessionReplaysItUpToThatMoment) {
+    GameSession::Setup setup;
+    setup.seed = 14;
+    setup.autoplay = true;
+    std::string error;
+    {
+        GameSession session(setup);
+        EXPECT_FALSE(saveSessionBugReport(session, &error));
+        EXPECT_EQ(error, "no bug report: this session is not being recorded");
+    }
+    std::string report, expected;
+    {
+        Log::resetCounters();
+        GameSession session(setup);
+        record(session, setup, file("prefs-session.sprp"));
+        session.runFor(100.0);
+        const std::optional<std::string> saved = saveSessionBugReport(session, &error);
+        ASSERT_TRUE(saved) << error;
+        report = *saved;
+        expected = reportOf(session, setup.seed);
+        session.runFor(120.0);  // the session goes on; the report keeps what was
+    }
+    EXPECT_EQ(std::filesystem::path(report).parent_path(), dir_);
+    EXPECT_EQ(std::filesystem::path(report).filename().string().rfind("bug-report-", 0), 0u);
+    const ReplayRecord record = load(report);
+    EXPECT_FALSE(record.complete);
+    EXPECT_EQ(record.frames.size(), 6000u);
+    const Replayed again = replay(record, setup);
+    EXPECT_EQ(again.divergedAt, -1) << again.why;
+    EXPECT_EQ(again.report, expected);
+}
+
 // The real services over HTTPS: the answers (game data, the IP, the remote-config document) come
 // at frames that depend on the network; the replay, with the services gone, has them at the same.
 TEST_F(ReplaySession, NetworkAnswersAreReplayedWithoutTheNetwork) {

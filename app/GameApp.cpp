@@ -131,6 +131,7 @@ struct ReplayControls {
     bool paused = false;
     int speed = 1;
     int steps = 0;  ///< single steps asked for while paused
+    double budget = 0.0;  ///< recorded game time due to be played
 
     void key(const std::string& name) {
         if (name == "space") paused = !paused;
@@ -240,9 +241,18 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         bool finalFrame = limit >= 0.0 && session.world().time().time + dt + 1e-9 >= limit;
         const auto frameStart = Clock::now();
         if (ReplayPlayer* player = session.replayer()) {
-            // Recorded frames at the chosen speed (or one per single step while paused).
-            int frames = controls.paused ? std::exchange(controls.steps, 0) : controls.speed;
-            while (frames-- > 0 && player->stepFrame()) {
+            // The recorded frames whose game time the clock has reached at the chosen speed (at
+            // most a quarter second behind), or one per single step while paused.
+            if (controls.paused) {
+                for (int n = std::exchange(controls.steps, 0); n > 0 && player->stepFrame(); --n) {
+                }
+                controls.budget = 0.0;
+            } else {
+                controls.budget = std::min(controls.budget + static_cast<double>(dt) * controls.speed, 0.25 * controls.speed);
+                while (!player->done() && controls.budget >= player->nextStep()) {
+                    controls.budget -= player->nextStep();
+                    player->stepFrame();
+                }
             }
             finalFrame = player->done();
         } else if (!session.world().paused()) {

@@ -37,6 +37,8 @@ public:
     /// The number of the next frame to play (= frames played).
     int64_t frame() const { return static_cast<int64_t>(next_); }
     int64_t frameCount() const { return static_cast<int64_t>(record_.frames.size()); }
+    /// The time step of the next frame to play (0 when none is left).
+    float nextStep() const { return done() ? 0.f : record_.frames[next_].dt; }
     /// Plays the next frame; false when there is none.
     bool stepFrame();
 

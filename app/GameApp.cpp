@@ -497,7 +497,11 @@ int runGame(const Options& options) {
     std::unique_ptr<ReplayWriter> writer;
     std::optional<std::string> recordPath = options.recordPath;
     const bool rolling = !recordPath && !options.headless;
-    if (rolling) recordPath = rollingRecordPath(*setup.savePath);
+    if (rolling) {
+        // The last session's record survives one start (a crash's record is still there to save).
+        recordPath = rollingRecordPath(*setup.savePath);
+        keepPreviousRecord(*recordPath);
+    }
     if (recordPath) {
         ReplayHeader header = makeReplayHeader(seed, steer, *store);
         header.gameVersion = versionText();

@@ -147,7 +147,7 @@ void GameSession::step(float dt) {
 }
 
 void GameSession::startRecording(std::unique_ptr<ReplayWriter> writer) {
-    recorder_ = std::make_unique<ReplayRecorder>(std::move(writer), *world_, input_, *rest_, *ads_, kCheckPeriod,
+    recorder_ = std::make_unique<ReplayRecorder>(std::move(writer), input_, *rest_, *ads_, kCheckPeriod,
                                                  [this] { return stateChecksum(); });
 }
 

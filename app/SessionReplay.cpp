@@ -79,6 +79,15 @@ std::string rollingRecordPath(const std::string& savePath) {
     return base + "-session.sprp";
 }
 
+void keepPreviousRecord(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    std::string previous = path;
+    const size_t dot = previous.rfind(".sprp");
+    previous.insert(dot == std::string::npos ? previous.size() : dot, "-previous");
+    std::filesystem::rename(path, previous, ec);  // a failure leaves it to be replaced: no harm
+}
+
 std::optional<std::string> saveBugReport(const std::string& rollingPath, std::string* error) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

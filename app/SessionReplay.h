@@ -34,6 +34,8 @@ std::vector<PrefStore::Entry> saveEntries(const ReplayHeader& header);
 /// The windowed game's rolling record of the session in progress: beside the save,
 /// "<save without .db>-session.sprp" (the per-user data folder for the default save).
 std::string rollingRecordPath(const std::string& savePath);
+/// Moves the record at path (if any) to its "-previous" name ("...-session-previous.sprp").
+void keepPreviousRecord(const std::string& path);
 /// Copies the rolling record (flushed by the caller) to a bug-report file beside it, named by
 /// the local time ("bug-report-YYYYMMDD-HHMMSS.sprp"). Returns its path, or nullopt with *error.
 std::optional<std::string> saveBugReport(const std::string& rollingPath, std::string* error);

@@ -1,15 +1,14 @@
 #include "engine/replay/ReplayRecorder.h"
 
 #include "engine/ads_sdk/AdNetwork.h"
-#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/net/RestClient.h"
 
 namespace sp {
 
-ReplayRecorder::ReplayRecorder(std::unique_ptr<ReplayWriter> writer, World& world, Input& input, RestClient& rest,
-                               AdNetwork& ads, uint32_t checkPeriod, Checksum checksum)
-    : writer_(std::move(writer)), world_(world), input_(input), rest_(rest), ads_(ads), checkPeriod_(checkPeriod),
+ReplayRecorder::ReplayRecorder(std::unique_ptr<ReplayWriter> writer, Input& input, RestClient& rest, AdNetwork& ads,
+                               uint32_t checkPeriod, Checksum checksum)
+    : writer_(std::move(writer)), input_(input), rest_(rest), ads_(ads), checkPeriod_(checkPeriod),
       checksum_(std::move(checksum)) {
     input_.setLatchTap([this](const Input::Event* events, size_t count) {
         // The screen this frame's layout and joystick saw (set between frames by the window).

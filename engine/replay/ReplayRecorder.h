@@ -11,7 +11,6 @@ namespace sp {
 class AdNetwork;
 class Input;
 class RestClient;
-class World;
 
 /// Records what a running session takes from outside into a ReplayWriter: the input each frame
 /// latches and the screen it saw, the REST client's answers, the ads network's outcomes, the
@@ -22,7 +21,7 @@ class ReplayRecorder {
 public:
     using Checksum = std::function<uint64_t()>;
 
-    ReplayRecorder(std::unique_ptr<ReplayWriter> writer, World& world, Input& input, RestClient& rest, AdNetwork& ads,
+    ReplayRecorder(std::unique_ptr<ReplayWriter> writer, Input& input, RestClient& rest, AdNetwork& ads,
                    uint32_t checkPeriod, Checksum checksum);
     ~ReplayRecorder();
     ReplayRecorder(const ReplayRecorder&) = delete;
@@ -41,7 +40,6 @@ public:
 
 private:
     std::unique_ptr<ReplayWriter> writer_;
-    World& world_;
     Input& input_;
     RestClient& rest_;
     AdNetwork& ads_;

@@ -174,5 +174,31 @@ TEST(WindowedReplay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameMoneyPu
     std::filesystem::remove_all(dir);
 }
 
+// The windowed program keeps the session's record beside the save, and the last one for one start.
+TEST(WindowedReplay, TheWindowedGameKeepsARollingRecordBesideTheSave) {
+    const std::filesystem::path dir = makeTempDir();
+    const std::string save = (dir / "prefs.db").string();
+    const GameProcess::Launch windowed{{"--seconds", "1", "--seed", "3", "--save", save, "--report"},
+                                       {{"SDL_VIDEODRIVER", "offscreen"}},
+                                       false};
+    const GameProcess::Result first = GameProcess::run(windowed);
+    if (has(first.err, "cannot open the game window")) GTEST_SKIP() << first.err;
+    ASSERT_EQ(first.status, 0) << first.err;
+    const GameProcess::Result second = GameProcess::run(windowed);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(listFolder(dir.string()),
+              (std::vector<std::string>{"prefs-session-previous.sprp", "prefs-session.sprp", "prefs.db"}));
+    for (const auto& [record, run] : {std::pair{"prefs-session-previous.sprp", &first}, std::pair{"prefs-session.sprp", &second}}) {
+        SCOPED_TRACE(record);
+        const GameProcess::Result again = GameProcess::run({"--headless", "--replay", (dir / record).string(), "--report"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        nlohmann::json a = lastLineJson(run->out), b = lastLineJson(again.out);
+        a.erase("wall_seconds");
+        b.erase("wall_seconds");
+        EXPECT_EQ(a, b);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace sp::test

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/BackendSettings.h"
@@ -20,8 +21,14 @@
 #include "app/GameSession.h"
 #include "scene/RestaurantScene.h"
 #include "bot/EconomyTimeline.h"
+#include "restaurant/OfflineEarnings.h"
 #include "bot/RunReport.h"
 #include "app/Settings.h"
+#include "app/SessionReplay.h"
+#include "engine/replay/ReplayPlayer.h"
+#include "engine/replay/ReplayReader.h"
+#include "engine/replay/ReplayRecorder.h"
+#include "engine/replay/ReplayWriter.h"
 #include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
 #include "engine/device/JavaBridge.h"
@@ -97,6 +104,17 @@ void printReport(GameSession& session, Clock::time_point start, uint64_t seed) {
     std::fflush(stdout);
 }
 
+// How a replay's run ended, told on stderr: a file cut off by a crash or a kill, and the first
+// frame where the replay left the record.
+void reportReplayEnd(const std::string& path, const ReplayRecord& record, const ReplayPlayer& player) {
+    if (!record.complete)
+        std::fprintf(stderr, "sunpetal-diner: replay: %s was cut off (no end mark); replayed its %lld whole frames\n",
+                     path.c_str(), static_cast<long long>(record.frames.size()));
+    if (player.divergedAt() >= 0)
+        std::fprintf(stderr, "sunpetal-diner: replay: warning: the replay left the record at frame %lld: %s\n",
+                     static_cast<long long>(player.divergedAt()), player.divergence().c_str());
+}
+
 #ifdef SUNPETAL_HAS_DESKTOP
 double median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -104,9 +122,35 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+void saveWindowedBugReport(GameSession& session) {
+    std::string error;
+    if (auto path = saveSessionBugReport(session, &error))
+        Log::info("bug report saved: " + *path);
+    else
+        Log::error(error);
+}
+
+// The windowed replay's controls: Space pauses and resumes, Right (or ".") plays one frame while
+// paused, 1 / 2 / 3 / 4 play at 1x / 2x / 4x / 8x.
+struct ReplayControls {
+    bool paused = false;
+    int speed = 1;
+    int steps = 0;  ///< single steps asked for while paused
+    double budget = 0.0;  ///< recorded game time due to be played
+
+    void key(const std::string& name) {
+        if (name == "space") paused = !paused;
+        else if ((name == "right" || name == ".") && paused) ++steps;
+        else if (name == "1") speed = 1;
+        else if (name == "2") speed = 2;
+        else if (name == "3") speed = 4;
+        else if (name == "4") speed = 8;
+    }
+};
+
 int runWindowed(const Options& options, const Settings& settings, GameSession::Setup setup,
                 std::unique_ptr<PrefStore> store, Clock::time_point processStart, uint64_t seed,
-                EconomyTimeline* timeline) {
+                std::unique_ptr<ReplayWriter> writer, const ReplayRecord* replay, EconomyTimeline* timeline) {
     DesktopWindow::Options wo;
     wo.title = GameIdentity::kTitle;
     wo.vsync = !options.timing;
@@ -142,6 +186,9 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     setup.scene.withSoundSamples = true;
     GameSession session(setup, std::move(store));
     if (timeline) session.world().addSystem(timeline);
+    if (writer) session.startRecording(std::move(writer));
+    if (replay) session.startReplay(*replay);
+    ReplayControls controls;
     RenderExtractor extractor;
     extractor.setSaveNotice(GameIdentity::kSaveNotice);
     extractor.addContributor([&session](World&, RenderList& list) {
@@ -179,16 +226,50 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     for (;;) {
         // In the background the game stands still: no steps, and one frame per event or 0.1 s.
         if (window->paused() && !options.timing) window->waitForEvent(100);
-        if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
+        std::vector<DesktopEvent> events = window->pollEvents();
+        bool quit = false;
+        if (replay) {
+            // A replay takes no input of its own: the keys drive its controls, a quit ends it.
+            for (const DesktopEvent& e : events) {
+                if (e.type == DesktopEvent::Type::Quit) quit = true;
+                if (e.type == DesktopEvent::Type::KeyDown) controls.key(e.key);
+            }
+            if (quit) break;
+        } else {
+            session.noteWindowEvents(events);
+            // The developer key F9 keeps the rolling record as a bug report.
+            for (const DesktopEvent& e : events) {
+                if (e.type == DesktopEvent::Type::KeyDown && e.key == "f9" && setup.scene.developerKeys)
+                    saveWindowedBugReport(session);
+            }
+            if (!DesktopInputBridge::forward(events, session.input(), &session.world())) break;
+        }
         viewport = window->drawableSize();
         const auto now = Clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
         dt = std::clamp(dt, 0.f, 0.1f);
         if (options.timing) dt = 1.f / 60.f;
-        const bool finalFrame = limit >= 0.0 && session.world().time().time + dt + 1e-9 >= limit;
+        bool finalFrame = limit >= 0.0 && session.world().time().time + dt + 1e-9 >= limit;
         const auto frameStart = Clock::now();
-        if (!session.world().paused()) session.step(dt);
+        if (ReplayPlayer* player = session.replayer()) {
+            // The recorded frames whose game time the clock has reached at the chosen speed (at
+            // most a quarter second behind), or one per single step while paused.
+            if (controls.paused) {
+                for (int n = std::exchange(controls.steps, 0); n > 0 && player->stepFrame(); --n) {
+                }
+                controls.budget = 0.0;
+            } else {
+                controls.budget = std::min(controls.budget + static_cast<double>(dt) * controls.speed, 0.25 * controls.speed);
+                while (!player->done() && controls.budget >= player->nextStep()) {
+                    controls.budget -= player->nextStep();
+                    player->stepFrame();
+                }
+            }
+            finalFrame = player->done();
+        } else if (!session.world().paused()) {
+            session.step(dt);
+        }
         const auto extractStart = Clock::now();
         extractor.extract(session.world(), viewport, list);
         const auto drawStart = Clock::now();
@@ -241,6 +322,8 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         w.endObject();
         std::printf("%s\n", w.spacedLine().c_str());
     }
+    if (ReplayRecorder* recorder = session.recorder()) recorder->finish();
+    if (replay) reportReplayEnd(*options.replayPath, *replay, *session.replayer());
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
     TextMetrics::setMeasurer({});
@@ -250,12 +333,157 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
 
 }  // namespace
 
+namespace {
+
+// Applies the settings and the options that steer the game to setup (the device profile goes to
+// the phone bridge's stand-in). A bad section is a bad settings file: its message, and the game
+// does not start on it.
+std::optional<std::string> applySettings(const Settings& settings, const std::string& settingsPath,
+                                         const ReplaySetup& steer, GameSession::Setup& setup) {
+    JavaBridge::global().setDesktopPackageName(GameIdentity::kPackageName);
+    if (!settings.device.is_null()) {
+        try {
+            JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
+        } catch (const JsonError& e) {
+            return std::string("settings: the device profile cannot be read: ") + e.what();
+        }
+    }
+    // Where the backend's services are, what remote configuration fetches and how the simulated
+    // ads network behaves.
+    if (!settings.services.is_null()) {
+        try {
+            setup.services = readServicesSettings(settings.services);
+        } catch (const BackendSettingsError& e) {
+            return "settings file " + settingsPath + ": " + e.what();
+        }
+    }
+    if (!settings.remoteConfig.is_null()) {
+        try {
+            setup.remoteConfig = readRemoteConfigSettings(settings.remoteConfig);
+        } catch (const BackendSettingsError& e) {
+            return "settings file " + settingsPath + ": " + e.what();
+        }
+    }
+    if (!settings.ads.is_null()) {
+        if (auto error = AdsSettings::parse(settings.ads, setup.ads))
+            return "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")";
+    }
+    setup.autoplay = steer.autoplay;
+    setup.scene.developerKeys = steer.devKeys || settings.developerKeys;
+    setup.scene.stressTables = steer.stressTables;
+    setup.scene.stressWaiters = steer.stressWaiters;
+    // Time away is measured to the wall clock of this start (the recorded one in a replay).
+    setup.scene.awaySeconds = steer.awaySeconds;
+    setup.scene.startWallClock = steer.wallClock;
+    return std::nullopt;
+}
+
+// The whole file as text (a settings file already read once by Settings::load, so it exists).
+std::optional<std::string> fileText(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string text;
+    char buf[65536];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+// Headless: no window, no sound device; the game's log lines are kept off the terminal (errors
+// still show) so a long run is not slowed by them. Ctrl-C (or SIGTERM) ends the run after the
+// frame in progress; that frame is committed like any other and the report is printed.
+int runHeadless(const Options& options, GameSession::Setup& setup, std::unique_ptr<PrefStore> store,
+                Clock::time_point start, uint64_t seed, std::unique_ptr<ReplayWriter> writer,
+                const ReplayRecord* replay, EconomyTimeline* timeline) {
+    Log::setEchoInfo(false);
+    HeadlessVibration vibration;
+    Vibration::setBackend(&vibration);
+    // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
+    setup.visuals = false;
+    {
+        GameSession session(setup, std::move(store));
+        if (timeline) session.world().addSystem(timeline);
+        InterruptStop interrupt;
+        if (replay) {
+            session.startReplay(*replay);
+            ReplayPlayer& player = *session.replayer();
+            while (!interrupt.flag().load(std::memory_order_relaxed) && player.stepFrame()) {
+            }
+            reportReplayEnd(*options.replayPath, *replay, player);
+        } else {
+            if (writer) session.startRecording(std::move(writer));
+            session.runFor(options.seconds ? *options.seconds : std::numeric_limits<double>::infinity(),
+                           &interrupt.flag());
+            if (ReplayRecorder* recorder = session.recorder()) recorder->finish();
+        }
+        if (options.report) printReport(session, start, seed);
+    }
+    Vibration::setBackend(nullptr);
+    return 0;
+}
+
+// --replay PATH: the session of the file again, from its own seed, settings and starting save
+// (copied into a store in memory: no save file is opened or written).
+int runReplay(const Options& options, Clock::time_point start) {
+    const std::string& path = *options.replayPath;
+    ReplayRecord record;
+    ReplayReadError readError;
+    if (!ReplayReader::load(path, record, &readError))
+        return failAtStart(options, "replay: " + path + ": " + readError.message);
+    if (record.header.gameVersion != versionText())
+        return failAtStart(options, "replay: " + path + ": it was recorded by " + record.header.gameVersion + "; this is " +
+                                        versionText() + ", which cannot replay it exactly");
+    const std::optional<ReplaySetup> steer = ReplaySetup::fromJson(record.header.setup);
+    if (!steer) return failAtStart(options, "replay: " + path + ": the replay file is damaged in its header (set-up)");
+    Settings settings;
+    if (steer->settingsText) {
+        try {
+            settings = Settings::parse(*steer->settingsText);
+        } catch (const SettingsError& e) {
+            return failAtStart(options, "replay: " + path + ": its settings cannot be read: " + e.what());
+        }
+    }
+    GameSession::Setup setup;
+    if (auto error = applySettings(settings, steer->settingsPath, *steer, setup))
+        return failAtStart(options, "replay: " + path + ": " + *error);
+    // The bot's input is in the record: it does not play again.
+    setup.autoplay = false;
+    setup.seed = record.header.seed;
+    setup.savePath.reset();
+    // The economy timeline of the replayed session, when asked for.
+    std::unique_ptr<EconomyTimeline> timeline;
+    if (options.timelinePath) {
+        std::string error;
+        timeline = EconomyTimeline::open(*options.timelinePath, error);
+        if (!timeline) return failAtStart(options, error);
+    }
+    auto store = std::make_unique<PrefStore>();
+    store->setEntries(saveEntries(record.header));
+    store->commitFrame();
+    Log::info("replay: " + path + ", " + std::to_string(record.frames.size()) + " frames, seed " +
+              std::to_string(record.header.seed));
+    if (!options.headless) {
+#ifdef SUNPETAL_HAS_DESKTOP
+        return runWindowed(options, settings, setup, std::move(store), start, record.header.seed, nullptr, &record,
+                           timeline.get());
+#else
+        Log::error("this build has no window back-end; run with --headless");
+        return 1;
+#endif
+    }
+    return runHeadless(options, setup, std::move(store), start, record.header.seed, nullptr, &record, timeline.get());
+}
+
+}  // namespace
+
 int runGame(const Options& options) {
     const auto start = Clock::now();
     if (options.screenshotPath) {
         if (auto why = screenshotPathProblem(*options.screenshotPath))
             return failAtStart(options, "--screenshot " + *options.screenshotPath + " cannot be written: " + *why);
     }
+    if (options.replayPath) return runReplay(options, start);
     // The settings: --settings PATH, else the per-user file when there is one. A bad file stops
     // the game here, before anything is opened, shown or saved.
     const std::optional<std::string> fallback = Settings::defaultPath();
@@ -277,6 +505,14 @@ int runGame(const Options& options) {
     }
     const std::string settingsPath = given.value_or("");
     Settings settings;
+    ReplaySetup steer;
+    steer.autoplay = options.autoplay;
+    steer.devKeys = options.devKeys;
+    steer.stressTables = options.stressTables;
+    steer.stressWaiters = options.stressWaiters;
+    steer.settingsPath = settingsPath;
+    steer.awaySeconds = options.awaySeconds.value_or(-1.0);
+    steer.wallClock = OfflineEarnings::wallNow();
     if (given) {
         try {
             settings = Settings::load(settingsPath);
@@ -284,50 +520,18 @@ int runGame(const Options& options) {
             return failAtStart(options, e.what());
         }
         Log::info("settings: read " + settingsPath);
+        steer.settingsText = fileText(settingsPath);
     } else {
         Log::info("settings: no settings file" + (fallback ? " (looked for " + *fallback + ")" : std::string()) +
                   "; using the defaults");
     }
     const uint64_t seed = options.seed ? *options.seed : clockSeed();
     Log::info("seed " + std::to_string(seed));
-    // The device profile that the phone bridge's stand-in answers from (checked by Settings).
-    JavaBridge::global().setDesktopPackageName(GameIdentity::kPackageName);
-    if (!settings.device.is_null()) {
-        try {
-            JavaBridge::global().loadProfile(JsonNode::parse(settings.device.dump()));
-        } catch (const JsonError& e) {
-            return failAtStart(options, std::string("settings: the device profile cannot be read: ") + e.what());
-        }
-    }
 
     GameSession::Setup setup;
-    // Where the backend's services are, what remote configuration fetches and how the simulated
-    // ads network behaves. A bad section is a bad settings file: the game does not start on it.
-    if (!settings.services.is_null()) {
-        try {
-            setup.services = readServicesSettings(settings.services);
-        } catch (const BackendSettingsError& e) {
-            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
-        }
-    }
-    if (!settings.remoteConfig.is_null()) {
-        try {
-            setup.remoteConfig = readRemoteConfigSettings(settings.remoteConfig);
-        } catch (const BackendSettingsError& e) {
-            return failAtStart(options, "settings file " + settingsPath + ": " + e.what());
-        }
-    }
-    if (!settings.ads.is_null()) {
-        if (auto error = AdsSettings::parse(settings.ads, setup.ads))
-            return failAtStart(options, "settings file " + settingsPath + ": the ads section cannot be used (" + *error + ")");
-    }
+    if (auto error = applySettings(settings, settingsPath, steer, setup)) return failAtStart(options, *error);
     setup.savePath = options.savePath ? *options.savePath : PrefStore::defaultPath(GameIdentity::kFolder);
     setup.seed = seed;
-    setup.autoplay = options.autoplay;
-    setup.scene.developerKeys = options.devKeys || settings.developerKeys;
-    setup.scene.stressTables = options.stressTables;
-    setup.scene.stressWaiters = options.stressWaiters;
-    setup.scene.awaySeconds = options.awaySeconds.value_or(-1.0);
     // The economy timeline's file: one that cannot be written stops the game here.
     std::unique_ptr<EconomyTimeline> timeline;
     if (options.timelinePath) {
@@ -341,33 +545,37 @@ int runGame(const Options& options) {
     auto store = std::make_unique<PrefStore>(*setup.savePath);
     if (store->refused()) return failAtStart(options, store->refusal(), false);
 
+    // The recording starts from the save as it is now. The windowed game always keeps one (the
+    // rolling record beside the save, for bug reports); --record names the file.
+    std::unique_ptr<ReplayWriter> writer;
+    std::optional<std::string> recordPath = options.recordPath;
+    const bool rolling = !recordPath && !options.headless;
+    if (rolling) {
+        // The last session's record survives one start (a crash's record is still there to save).
+        recordPath = rollingRecordPath(*setup.savePath);
+        keepPreviousRecord(*recordPath);
+    }
+    if (recordPath) {
+        ReplayHeader header = makeReplayHeader(seed, steer, *store);
+        header.gameVersion = versionText();
+        header.checkPeriod = GameSession::kCheckPeriod;
+        std::string error;
+        writer = ReplayWriter::create(*recordPath, header, &error);
+        if (!writer && !rolling) return failAtStart(options, error);
+        // Without the rolling record the game plays on: only bug reports are lost.
+        if (!writer) Log::info(error + " (no bug reports in this session)");
+    }
+
     if (!options.headless) {
 #ifdef SUNPETAL_HAS_DESKTOP
-        return runWindowed(options, settings, setup, std::move(store), start, seed, timeline.get());
+        return runWindowed(options, settings, setup, std::move(store), start, seed, std::move(writer), nullptr,
+                           timeline.get());
 #else
         Log::error("this build has no window back-end; run with --headless");
         return 1;
 #endif
     }
-    // Headless: no window, no sound device; the game's log lines are kept off the terminal
-    // (errors still show) so a long run is not slowed by them.
-    Log::setEchoInfo(false);
-    HeadlessVibration vibration;
-    Vibration::setBackend(&vibration);
-    // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
-    setup.visuals = false;
-    {
-        GameSession session(setup, std::move(store));
-        if (timeline) session.world().addSystem(timeline.get());
-        // Ctrl-C (or SIGTERM) ends the run after the frame in progress; that frame is committed
-        // like any other and the report is printed.
-        InterruptStop interrupt;
-        session.runFor(options.seconds ? *options.seconds : std::numeric_limits<double>::infinity(),
-                       &interrupt.flag());
-        if (options.report) printReport(session, start, seed);
-    }
-    Vibration::setBackend(nullptr);
-    return 0;
+    return runHeadless(options, setup, std::move(store), start, seed, std::move(writer), nullptr, timeline.get());
 }
 
 }  // namespace sp

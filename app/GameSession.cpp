@@ -17,6 +17,10 @@
 #include "engine/net/RestClient.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/remote_config/RemoteConfigSdk.h"
+#include "engine/replay/ReplayPlayer.h"
+#include "engine/replay/ReplayRecorder.h"
+#include "restaurant/GameManager.h"
+#include "restaurant/PlayerController.h"
 #include "engine/tween/TweenSystem.h"
 #include "restaurant/RunStats.h"
 
@@ -108,6 +112,8 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
 }
 
 GameSession::~GameSession() {
+    player_.reset();
+    recorder_.reset();
     // Transfers in flight end now (their callbacks are dropped) and the remote-config worker is
     // joined while the components it may call still exist; then the scene goes, while the systems
     // its components talk to still exist.
@@ -132,8 +138,58 @@ void GameSession::runFor(double seconds, const std::atomic<bool>* stop) {
                                              : std::numeric_limits<int64_t>::max();
     while (world_->time().time + 1e-9 < seconds && world_->time().frameCount < guard) {
         if (stop && stop->load(std::memory_order_relaxed)) break;
-        world_->step(kFrame);
+        step(kFrame);
     }
+}
+
+void GameSession::step(float dt) {
+    world_->step(dt);
+    if (recorder_) recorder_->frameDone(dt);
+}
+
+void GameSession::startRecording(std::unique_ptr<ReplayWriter> writer) {
+    recorder_ = std::make_unique<ReplayRecorder>(std::move(writer), input_, *rest_, *ads_, kCheckPeriod,
+                                                 [this] { return stateChecksum(); });
+}
+
+void GameSession::noteWindowEvents(const std::vector<DesktopEvent>& events) {
+    if (!recorder_) return;
+    for (const DesktopEvent& e : events) {
+        if (e.type == DesktopEvent::Type::Pause) recorder_->notePause(true);
+        if (e.type == DesktopEvent::Type::Resume) recorder_->notePause(false);
+    }
+}
+
+void GameSession::startReplay(const ReplayRecord& record) {
+    player_ = std::make_unique<ReplayPlayer>(record, *world_, input_, *rest_, *ads_, [this] { return stateChecksum(); },
+                                             [this](float dt) { step(dt); });
+}
+
+uint64_t GameSession::stateChecksum() {
+    // FNV-1a over the bits of what a diverging game changes soonest.
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    const GameTime& t = world_->time();
+    mix(&t.time, sizeof t.time);
+    mix(&t.unscaledTime, sizeof t.unscaledTime);
+    mix(&t.frameCount, sizeof t.frameCount);
+    const int64_t objects = static_cast<int64_t>(world_->objectCount());
+    mix(&objects, sizeof objects);
+    const RunStats& s = RunStats::get();
+    for (int64_t v : {s.customersSpawned, s.customersServed, s.dishesServedPlayer, s.dishesServedWaiters,
+                      s.billsCollected, s.purchases, s.rewardsPaid, s.seatWalks, s.carriedMax})
+        mix(&v, sizeof v);
+    if (!checkedMoney_) checkedMoney_ = world_->findFirst<GameManager>();
+    if (!checkedCook_) checkedCook_ = world_->findFirst<PlayerController>();
+    if (const GameManager* gm = checkedMoney_.get()) mix(&gm->collectedMoney, sizeof gm->collectedMoney);
+    if (const PlayerController* pc = checkedCook_.get()) {
+        const glm::vec3 p = pc->object().position();
+        mix(&p, sizeof p);
+    }
+    return h;
 }
 
 }  // namespace sp

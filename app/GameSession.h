@@ -4,12 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
 #include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Ref.h"
 #include "engine/core/World.h"
+#include "engine/input/DesktopEvent.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -23,6 +26,12 @@ class RestClient;
 class RemoteConfigSdk;
 class AdNetwork;
 class AdScreen;
+class GameManager;
+class PlayerController;
+class ReplayRecorder;
+class ReplayPlayer;
+class ReplayWriter;
+struct ReplayRecord;
 
 /// One running game: the store, input, the world with its engine systems (the REST client and the
 /// remote-config SDK's stand-in, whose completions run at the start of a frame, physics, tweens,
@@ -63,12 +72,30 @@ public:
     AdNetwork& ads() { return *ads_; }
     AdScreen& adScreen() { return *adScreen_; }
 
-    /// One frame of dt seconds.
-    void step(float dt) { world_->step(dt); }
+    /// One frame of dt seconds (recorded when a recording runs).
+    void step(float dt);
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
     /// game time stands still), or until *stop turns true between two frames. seconds may be
     /// infinite: then only stop ends the run.
     void runFor(double seconds, const std::atomic<bool>* stop = nullptr);
+
+    // ---- record and replay (docs/replay.md) ----
+    /// Records the session from the next frame on into writer (whose header the caller wrote).
+    void startRecording(std::unique_ptr<ReplayWriter> writer);
+    /// The recording, or null.
+    ReplayRecorder* recorder() { return recorder_.get(); }
+    /// The window's events, before they go to the input bridge: a recording notes the app's
+    /// going to the background and coming back (the input itself is recorded as it is latched).
+    void noteWindowEvents(const std::vector<DesktopEvent>& events);
+    /// Plays record into this session (built from the record's set-up and starting save, without
+    /// the bot) instead of live input, network answers and ad outcomes. record must outlive it.
+    void startReplay(const ReplayRecord& record);
+    /// The replay, or null.
+    ReplayPlayer* replayer() { return player_.get(); }
+    /// A checksum of the game's state: clocks, money, the run's counters, the cook's position.
+    uint64_t stateChecksum();
+    /// Frames between two recorded checksums.
+    static constexpr uint32_t kCheckPeriod = 60;
 
 private:
     class StoreCommit;
@@ -87,6 +114,11 @@ private:
     std::unique_ptr<AdNetwork> ads_;
     std::unique_ptr<AdScreen> adScreen_;
     std::unique_ptr<AdScreenSync> adScreenSync_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    std::unique_ptr<ReplayPlayer> player_;
+    // What the state checksum reads, found again after a scene reload.
+    Ref<GameManager> checkedMoney_;
+    Ref<PlayerController> checkedCook_;
 };
 
 }  // namespace sp

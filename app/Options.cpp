@@ -34,6 +34,8 @@ enum OptionId {
     kGles,
     kAway,
     kTimeline,
+    kRecord,
+    kReplay,
     kVersion,
     kHelp,
 };
@@ -67,6 +69,10 @@ constexpr OptionSpec kOptions[] = {
     {"gles", kGles, nullptr, "windowed: render on an OpenGL ES 3.0 context (the phone's API)"},
     {"away", kAway, "SECONDS", "start as if the player had been away that long (offline earnings)"},
     {"timeline", kTimeline, "PATH", "write a CSV line of the economy every 10 s of game time"},
+    {"record", kRecord, "PATH", "write a replay of the session to PATH as it runs (docs/replay.md)"},
+    {"replay", kReplay, "PATH",
+     "play the session recorded in PATH again (headless or windowed); seed,\n"
+     "settings and save come from the file, the save on disk is not touched"},
     {"version", kVersion, nullptr, "print the version and exit"},
     {"help", kHelp, nullptr, "this text"},
 };
@@ -189,6 +195,16 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                     std::string(v);
                 break;
             }
+            case kRecord:
+            case kReplay: {
+                const char* name = c == kRecord ? "--record" : "--replay";
+                if (v.empty()) {
+                    error = std::string(name) + " needs a path, got an empty one";
+                    return std::nullopt;
+                }
+                (c == kRecord ? o.recordPath : o.replayPath) = std::string(v);
+                break;
+            }
             case kStressTables:
             case kStressWaiters: {
                 const char* name = c == kStressTables ? "--stress-tables" : "--stress-waiters";
@@ -226,6 +242,23 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         const char* windowOnly = o.screenshotPath ? "--screenshot" : o.timing ? "--timing" : o.gles ? "--gles" : nullptr;
         if (windowOnly) {
             error = std::string(windowOnly) + " needs a window; it means nothing with --headless";
+            return std::nullopt;
+        }
+    }
+    // A replay takes its seed, settings, save, length and player from the file.
+    if (o.replayPath) {
+        const char* clash = o.autoplay                ? "--autoplay"
+                            : o.seed                  ? "--seed"
+                            : o.savePath              ? "--save"
+                            : o.settingsPath          ? "--settings"
+                            : o.seconds               ? "--seconds"
+                            : o.recordPath            ? "--record"
+                            : o.stressTables >= 0     ? "--stress-tables"
+                            : o.stressWaiters > 0     ? "--stress-waiters"
+                            : o.devKeys               ? "--dev-keys"
+                                                      : nullptr;
+        if (clash) {
+            error = std::string("--replay takes the session from its file; ") + clash + " cannot be given with it";
             return std::nullopt;
         }
     }

@@ -27,6 +27,9 @@ struct Options {
     bool gles = false;      ///< windowed: an OpenGL ES 3.0 context (the phone's API)
     std::optional<double> awaySeconds;        ///< start as if away this long (offline earnings)
     std::optional<std::string> timelinePath;  ///< CSV of the economy every 10 s of game time
+    /// Record the session into this replay file / play the one in it (docs/replay.md).
+    std::optional<std::string> recordPath;
+    std::optional<std::string> replayPath;
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;

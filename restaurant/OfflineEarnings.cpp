@@ -66,7 +66,7 @@ void OfflineEarnings::writeStamp(int64_t now) {
 void OfflineEarnings::settle() {
     settled_ = true;
     PrefStore& store = world().prefs();
-    const int64_t now = wallNow();
+    const int64_t now = startWallClock ? *startWallClock : wallNow();
     double away = 0.0;
     if (awaySeconds) {
         away = *awaySeconds;

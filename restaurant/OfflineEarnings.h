@@ -42,6 +42,9 @@ public:
 
     /// Scene data: from --away, the time away to assume instead of the stored stamp (absent: none).
     std::optional<double> awaySeconds;
+    /// Scene data: the wall clock of this start, which time away is measured to (absent: the
+    /// clock's own reading when the game first settles). A replay gives the recorded one.
+    std::optional<int64_t> startWallClock;
     Ref<SceneObject> panel;           ///< the "While you were away" panel
     Ref<UiTextElement> amountText;    ///< "$1234"
     Ref<UiTextElement> noteText;      ///< the line under it

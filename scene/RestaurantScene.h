@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 
 namespace sp {
@@ -12,6 +13,7 @@ struct SceneConfig {
     int stressTables = -1;          ///< >= 0: a generated restaurant with this many active tables
     int stressWaiters = 0;
     double awaySeconds = -1.0;      ///< >= 0: start as if the player had been away this long (--away)
+    int64_t startWallClock = -1;    ///< >= 0: the wall clock of this start (seconds since 1970) time away is measured to
 };
 
 /// The scene set-up of the restaurant: every object, template and piece of scene data. Registers

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (AddressSanitizer + UBSan) in their own clang build folder and runs
 # each for SECONDS: the game-data reader, the backend client's IP parse, the remote-config
-# document, the settings file, the device profile, the command line and an arbitrary file loaded
-# as the save.
+# document, the settings file, the device profile, the command line, an arbitrary file loaded
+# as the save and the replay file.
 # Usage: scripts/run-fuzz.sh [SECONDS]   (per target; default 20)
 # Exits non-zero when a fuzzer finds a crash or a sanitizer report.
 set -euo pipefail
@@ -18,6 +18,7 @@ targets=(
   device_profile_fuzzer:corpus-device
   command_line_fuzzer:corpus-command-line
   save_file_fuzzer:
+  replay_file_fuzzer:corpus-replay
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

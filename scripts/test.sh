@@ -32,6 +32,6 @@ bash "$root/scripts/build-sanitized.sh"
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"
 
 if [ -f "$root/scripts/run-fuzz.sh" ]; then
-  bash "$root/scripts/run-fuzz.sh" 10  # seconds per fuzz target (seven of them)
+  bash "$root/scripts/run-fuzz.sh" 10  # seconds per fuzz target (eight of them)
 fi
 echo "== all tests: $(( $(date +%s) - start )) s"

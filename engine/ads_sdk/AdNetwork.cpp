@@ -76,22 +76,32 @@ void AdNetwork::loadAppOpen(std::string unitId, ScreenOrientation, const AdReque
 
 LoadOutcome AdNetwork::nextLoadOutcome(AdFormat format) {
     AdFormatBehaviour& b = behaviour_.of(format);
+    LoadOutcome o = b.fill ? LoadOutcome::Fill : LoadOutcome::Error;
     if (!b.loadScript.empty()) {
-        const LoadOutcome o = b.loadScript.front();
+        o = b.loadScript.front();
         b.loadScript.pop_front();
-        return o;
     }
-    return b.fill ? LoadOutcome::Fill : LoadOutcome::Error;
+    if (outcomeHooks_.supply) {
+        const std::optional<int> given = outcomeHooks_.supply(format, false);
+        if (given && *given >= 0 && *given <= static_cast<int>(LoadOutcome::Neither)) o = static_cast<LoadOutcome>(*given);
+    }
+    if (outcomeHooks_.drawn) outcomeHooks_.drawn(format, false, static_cast<int>(o));
+    return o;
 }
 
 ShowOutcome AdNetwork::nextShowOutcome(AdFormat format) {
     AdFormatBehaviour& b = behaviour_.of(format);
+    ShowOutcome o = b.showFails ? ShowOutcome::Fails : ShowOutcome::Opens;
     if (!b.showScript.empty()) {
-        const ShowOutcome o = b.showScript.front();
+        o = b.showScript.front();
         b.showScript.pop_front();
-        return o;
     }
-    return b.showFails ? ShowOutcome::Fails : ShowOutcome::Opens;
+    if (outcomeHooks_.supply) {
+        const std::optional<int> given = outcomeHooks_.supply(format, true);
+        if (given && *given >= 0 && *given <= static_cast<int>(ShowOutcome::Fails)) o = static_cast<ShowOutcome>(*given);
+    }
+    if (outcomeHooks_.drawn) outcomeHooks_.drawn(format, true, static_cast<int>(o));
+    return o;
 }
 
 void AdNetwork::load(AdFormat format, std::string unitId, LoadDone done) {

@@ -88,6 +88,16 @@ public:
     /// Events waiting to be delivered.
 
     void beginFrame(World& world) override;
+
+    /// Recording and replaying a session: drawn sees every load and show outcome as the network
+    /// decides it (format, show or load, the outcome's number); supply, when set, gives the
+    /// outcome instead (nullopt: the network's own stands).
+    struct OutcomeHooks {
+        std::function<void(AdFormat format, bool show, int outcome)> drawn;
+        std::function<std::optional<int>(AdFormat format, bool show)> supply;
+    };
+    void setOutcomeHooks(OutcomeHooks hooks) { outcomeHooks_ = std::move(hooks); }
+
     /// Delivers every event due at time now (what beginFrame does with the world's clock).
     void deliverDue(double now);
 
@@ -129,6 +139,7 @@ private:
     std::array<int64_t, 4> opened_{};
     std::array<int64_t, 4> loads_{};
     int64_t bannersLoaded_ = 0;
+    OutcomeHooks outcomeHooks_;
 };
 
 }  // namespace sp

@@ -66,6 +66,7 @@ void Input::beginFrame(World&) {
                 break;
         }
     }
+    if (latchTap_) latchTap_(queue_.data(), used);
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(used));
 }
 

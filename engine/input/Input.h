@@ -56,14 +56,18 @@ public:
     /// it answers true is handed to it and never reaches the game, nor do its moves and release.
     void setPressTaker(std::function<bool(glm::vec2)> taker) { pressTaker_ = std::move(taker); }
 
-    void beginFrame(World&) override;
-
-private:
+    /// One raw event as pushed.
     struct Event {
         enum Type { Down, Move, Up, Cancel, KeyPress } type;
         glm::vec2 position;
         Key key;
     };
+    /// Recording: after each latch, tap gets the events that frame took, in order (none: count 0).
+    void setLatchTap(std::function<void(const Event* events, size_t count)> tap) { latchTap_ = std::move(tap); }
+
+    void beginFrame(World&) override;
+
+private:
     std::vector<Event> queue_;
     std::vector<Key> keysThisFrame_;
     glm::vec2 position_{0.f};
@@ -76,6 +80,7 @@ private:
     bool cancelled_ = false;
     std::function<bool(glm::vec2)> pressTaker_;
     bool pressTaken_ = false;  ///< the press in progress belongs to the press taker
+    std::function<void(const Event*, size_t)> latchTap_;
 };
 
 }  // namespace sp

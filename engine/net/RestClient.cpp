@@ -167,6 +167,8 @@ struct RestClient::Impl {
     std::unordered_map<std::uint64_t, Callbacks> callbacks;
     std::uint64_t nextId = 1;
     bool stopped = false;
+    std::function<void(const Answer&)> answerTap;
+    std::function<std::vector<Answer>()> answerSource;
 
     void fail(std::uint64_t id, std::string message, std::string trace) {
         Completion c;
@@ -428,6 +430,7 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
     impl_->callbacks[id] = Impl::Callbacks{std::move(onSuccess), std::move(onFailure), describe(request),
                                            request.debugLogging};
     std::string why;
+    if (impl_->answerSource) return;  // a replay: the recorded answer comes at its frame
     if (impl_->stopped) {
         impl_->fail(id, "the REST client has shut down", where);
         return;
@@ -453,7 +456,16 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
 
 int RestClient::dispatchCompletions() {
     std::vector<Completion> finished;
-    {
+    if (impl_->answerSource) {
+        for (Answer& a : impl_->answerSource()) {
+            Completion c;
+            c.id = a.request;
+            c.ok = a.ok;
+            c.body = std::move(a.body);
+            c.error = std::move(a.error);
+            finished.push_back(std::move(c));
+        }
+    } else {
         std::lock_guard lock(impl_->mutex);
         finished.swap(impl_->done);
     }
@@ -464,6 +476,7 @@ int RestClient::dispatchCompletions() {
         Impl::Callbacks cb = std::move(it->second);
         impl_->callbacks.erase(it);
         ++count;
+        if (impl_->answerTap) impl_->answerTap(Answer{c.id, c.ok, c.body, c.error});
         if (cb.debug) {
             Log::info("rest: " + cb.what + (c.ok ? " -> ok, " + std::to_string(c.body.size()) + " bytes"
                                                  : " -> failed: " + c.error.message));
@@ -491,6 +504,12 @@ int RestClient::dispatchCompletions() {
         }
     }
     return count;
+}
+
+void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answerTap = std::move(tap); }
+
+void RestClient::setAnswerSource(std::function<std::vector<Answer>()> source) {
+    impl_->answerSource = std::move(source);
 }
 
 std::size_t RestClient::pending() const { return impl_->callbacks.size(); }

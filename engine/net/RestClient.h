@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/EngineSystem.h"
 #include "engine/net/HttpRequest.h"
@@ -82,6 +83,20 @@ public:
     static bool urlAllowed(const std::string& url, std::string* why = nullptr);
 
     void beginFrame(World&) override { dispatchCompletions(); }
+
+    /// A finished request as it is handed to its callbacks; requests are numbered from 1 in the
+    /// order they are sent.
+    struct Answer {
+        std::uint64_t request = 0;
+        bool ok = false;
+        std::string body;
+        HttpError error;
+    };
+    /// Recording a session: tap sees every answer just before its callback runs.
+    void setAnswerTap(std::function<void(const Answer&)> tap);
+    /// Replaying one: sends start no transfer and answers come only from source, asked once per
+    /// dispatch (an answer for a request that is not waiting is dropped).
+    void setAnswerSource(std::function<std::vector<Answer>()> source);
 
 private:
     struct Impl;

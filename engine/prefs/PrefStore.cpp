@@ -625,6 +625,34 @@ std::string PrefStore::getString(std::string_view key, std::string_view fallback
     return v ? *v : std::string(fallback);
 }
 
+std::vector<PrefStore::Entry> PrefStore::entries() const {
+    std::vector<Entry> out;
+    for (const auto& [key, value] : impl_->values) {
+        Entry e;
+        e.key = key;
+        if (const auto* n = std::get_if<int32_t>(&value)) {
+            e.kind = Entry::Kind::Int;
+            e.number = *n;
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
+            e.kind = Entry::Kind::Text;
+            e.text = *t;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void PrefStore::setEntries(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::Kind::Int)
+            impl_->set(e.key, e.number);
+        else if (e.kind == Entry::Kind::Text)
+            impl_->set(e.key, e.text);
+        else
+            impl_->set(e.key, std::monostate{});
+    }
+}
+
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.find(key) != impl_->values.end(); }
 
 void PrefStore::setInt(std::string_view key, int32_t value) { impl_->set(key, value); }

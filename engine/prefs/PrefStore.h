@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace sp {
@@ -89,6 +90,19 @@ public:
     /// The default path of the program whose per-user folder is named folder:
     /// $XDG_DATA_HOME/folder/prefs.db, else ~/.local/share/folder/prefs.db, else folder/prefs.db.
     static std::string defaultPath(std::string_view folder);
+
+    /// One key and its value, for copying what a store holds (a replay's starting save).
+    struct Entry {
+        enum class Kind { Other, Int, Text };  ///< Other: a value of another type, read as the fallback
+        std::string key;
+        Kind kind = Kind::Other;
+        int32_t number = 0;
+        std::string text;
+    };
+    /// Every key with its value (changes not committed yet included), in key order.
+    std::vector<Entry> entries() const;
+    /// Sets every entry as setInt / setString would (an Other entry: the key, read as the fallback).
+    void setEntries(const std::vector<Entry>& entries);
 
 private:
     struct Impl;

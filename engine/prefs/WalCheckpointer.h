@@ -28,8 +28,9 @@ public:
     /// Number of checkpoints that have completed without error.
     uint64_t checkpointsDone() const { return done_.load(std::memory_order_acquire); }
 
-    /// WAL length, in thresholds, at which a PASSIVE checkpoint is followed by a RESTART one.
-    static constexpr int kRestartFactor = 4;
+    /// WAL length, in thresholds, at which a PASSIVE checkpoint is followed by a RESTART one
+    /// (below the store's hard limit of three thresholds, which a commit enforces itself).
+    static constexpr int kRestartFactor = 2;
 
 private:
     void run();

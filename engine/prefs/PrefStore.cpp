@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -246,8 +247,20 @@ struct PrefStore::Impl {
             return SQLITE_OK;
         }
         if (pages < kWalLimitPages) impl->nextWalLimit = kWalLimitPages;
-        if (impl->checkpointer) impl->checkpointer->walGrew(pages);
+        if (impl->checkpointer) impl->checkpointer->walGrew(pages, pages % 4 == 0 && impl->lowOnSpace(pages));
         return SQLITE_OK;
+    }
+
+    // Bytes of one WAL frame (a page and its header); set when writing starts.
+    int pageBytes = 4096 + 24;
+
+    // True when a WAL of this many pages takes more than a quarter of the disk space still free:
+    // it must start over before it takes the space that checkpoints need to grow the file.
+    bool lowOnSpace(int pages) const {
+        struct statvfs disk {};
+        if (::statvfs(path.c_str(), &disk) != 0) return false;
+        const auto free = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+        return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageBytes) * 4 > free;
     }
 
     // WAL length at which a commit checkpoints by itself (kWalLimitPages unless that failed).
@@ -645,6 +658,11 @@ struct PrefStore::Impl {
             const std::string limit =
                 "PRAGMA journal_size_limit = " + std::to_string(kCheckpointPages * pragmaInt("PRAGMA page_size", 4096));
             sqlite3_exec(db, limit.c_str(), nullptr, nullptr, nullptr);
+            // The file starts with every page it has (a new file's table is in the WAL so far):
+            // a later checkpoint then needs new disk space only for pages the table gains, and
+            // a WAL that fills the disk can still be emptied into the file.
+            checkpointNow(db);
+            pageBytes = pragmaInt("PRAGMA page_size", 4096) + 24;
             checkpointer = std::make_unique<WalCheckpointer>(path, kCheckpointPages);
             sqlite3_wal_hook(db, &Impl::walHook, this);
         } else {
@@ -787,8 +805,10 @@ struct PrefStore::Impl {
         if (lockFd < 0 && lockFile(true, false, error, lockFd) != Lock::Held) return false;
         // Opening a file this process cannot write would only make a read-only connection.
         if (::access(path.c_str(), W_OK) != 0) return false;
-        makeCompanionsWritable(path);
+        // A file that was missing at start may have been made by another program meanwhile.
         std::string reason;
+        if (owner(reason) == Owner::Foreign) return false;
+        makeCompanionsWritable(path);
         if (openConnection(false) != SQLITE_OK || sqlite3_db_readonly(db, "main") == 1 ||
             prepareWriting(reason) != Outcome::Ok) {
             close();

@@ -47,33 +47,37 @@ TEST(PrefStoreFullDisk, TheWalNeverGrowsPastItsLimit) {
 }
 
 // Only a little space is left and the WAL takes it: the store empties the WAL into the file
-// (whose pages exist already) and writes again, so no frame goes unsaved and no error is shown.
+// (whose pages it made sure of when it opened) and writes again, so no frame goes unsaved and
+// no error is shown. For a new save and for one an earlier run closed cleanly.
 TEST(PrefStoreFullDisk, AWalThatFillsTheDiskGivesItsSpaceBackAndNothingIsMissed) {
-    test::TempDir dir;
-    test::FullDiskVfs disk(dir.path());
-    const std::string path = dir.file("prefs.db");
-    LogCapture log;
-    {
-        PrefStore earlier(path);  // an earlier run, closed cleanly: its WAL is in the file
-        earlier.setInt("MoneyAmount", 0);
-        earlier.setString("Frame", "0");
-    }
-    {
-        PrefStore store(path);
-        disk.setBudget(disk.used() + 4 * 4120);  // room for about four more WAL frames
-        for (int i = 1; i <= 100; ++i) {
-            store.setInt("MoneyAmount", i);
-            store.setString("Frame", std::to_string(i));
-            store.commitFrame();
-            ASSERT_TRUE(store.saving()) << "frame " << i;
-            ASSERT_EQ(test::rawValue(path, "MoneyAmount"), std::to_string(i));
+    for (const bool earlierRun : {false, true}) {
+        SCOPED_TRACE(earlierRun ? "save of an earlier run" : "new save");
+        test::TempDir dir;
+        test::FullDiskVfs disk(dir.path());
+        const std::string path = dir.file("prefs.db");
+        LogCapture log;
+        if (earlierRun) {
+            PrefStore earlier(path);
+            earlier.setInt("MoneyAmount", 0);
+            earlier.setString("Frame", "0");
         }
-        EXPECT_GT(disk.refusedWrites(), 0u);  // the disk did fill
+        {
+            PrefStore store(path);
+            disk.setBudget(disk.used() + 4 * 4120);  // room for about four more WAL frames
+            for (int i = 1; i <= 100; ++i) {
+                store.setInt("MoneyAmount", i);
+                store.setString("Frame", std::to_string(i));
+                store.commitFrame();
+                ASSERT_TRUE(store.saving()) << "frame " << i;
+                ASSERT_EQ(test::rawValue(path, "MoneyAmount"), std::to_string(i));
+            }
+            EXPECT_GT(disk.refusedWrites(), 0u);  // the disk did fill
+        }
+        EXPECT_EQ(log.errorCount(), 0);
+        disk.setBudget(test::FullDiskVfs::kUnlimited);
+        PrefStore reopened(path);
+        EXPECT_EQ(reopened.getInt("MoneyAmount"), 100);
     }
-    EXPECT_EQ(log.errorCount(), 0);
-    disk.setBudget(test::FullDiskVfs::kUnlimited);
-    PrefStore reopened(path);
-    EXPECT_EQ(reopened.getInt("MoneyAmount"), 100);
 }
 
 // Something else fills the disk: commits fail and say so once, the changes stay pending and

@@ -353,6 +353,17 @@ TEST_F(SaveFile, TwoCopiesMeetingADamagedSaveNeverBothPlay) {
     EXPECT_EQ(lastLineJson(next.out)["money"], lastLineJson(winner.out)["money"]);
 }
 
+// Waits until a game process holds the lock on save, that is, has opened it (at most 20 s).
+void waitUntilOpened(const std::string& save) {
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::open(save.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0) ::close(fd);  // closing drops a lock this test took
+        if (held) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // A save that a run could only read, and the files such a run leaves beside it: once the save can
 // be written, the game saves, whatever mode the -wal and -shm files were left in.
 TEST_F(SaveFile, SavingResumesWhateverTheReadOnlyRunLeftBesideTheSave) {
@@ -388,8 +399,9 @@ TEST_F(SaveFile, SavingResumesWhateverTheReadOnlyRunLeftBesideTheSave) {
         }
         ::chmod(save.c_str(), c.writableLater ? 0444 : 0644);
         GameProcess game({{"--headless", "--autoplay", "--seed", "4", "--save", save, "--report"}, {}, true});
+        waitUntilOpened(save);
         if (c.writableLater) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             ::chmod(save.c_str(), 0644);
             // Saving resumes at the next retry; its WAL shows it.
             for (int i = 0; i < 200 && !fs::exists(save + "-wal"); ++i)

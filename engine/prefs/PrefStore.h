@@ -15,20 +15,34 @@ namespace sp {
 /// splits a frame and never loses a frame that has ended. Reads see the buffered changes at once.
 /// Opening never touches what is not a save file and never resets progress that is only hard
 /// to reach:
+///  - a path that names a folder (ending in "/", ".", "..") is refused before anything is
+///    created; otherwise missing parent folders are created;
 ///  - only a regular file (or a symlink to one), or nothing, at the path is opened, moved or
 ///    created; anything else (a directory, a device, a FIFO, a socket) is refused;
 ///  - the store holds an exclusive lock on its file while it lives; when another copy of the
-///    game (or another program's lock) keeps it past kLockWaitSeconds, the path is refused;
+///    game (or another program's lock) keeps it past kLockWaitSeconds, the path is refused. The
+///    lock is held without a gap while a damaged file is moved aside and its replacement is
+///    created, and a lock won on a file that has meanwhile been moved away is given up for the
+///    file now at the path: two stores never work on one path;
+///  - the store marks its files (PRAGMA application_id = kApplicationId). An unmarked SQLite
+///    file is taken on only when it holds nothing or exactly the store's own table (the files of
+///    earlier versions); any other SQLite database is another program's: it is refused, left as
+///    it is (not moved, not written), and the error line names it;
 ///  - a file that fails its integrity check is moved aside (with its -wal, -journal and -shm
 ///    files), an error line names both paths, and the store starts empty; so is a -wal or
 ///    -journal file whose main file is missing;
 ///  - a healthy file that cannot be written (read-only file or folder) is loaded and played:
 ///    one error line, saving() answers false, the changes stay pending and reopening for
-///    writing is tried every two seconds;
+///    writing is tried every two seconds. Loading it leaves no -wal or -shm file that a later
+///    writer could not open, and a -wal or -shm file that cannot be written (left so by such a
+///    run of an earlier version) is made writable again before each attempt to write;
 ///  - a file that cannot be read at all is refused.
 /// A refused store logs one error line (also in refusal()) and works in memory only; the game
 /// must not start on it.
-/// WAL checkpoints run on a background thread, never on the frame path.
+/// WAL checkpoints run on a background thread, never on the frame path, once the WAL holds
+/// kCheckpointPages; the WAL never grows past kWalLimitPages (if the background thread falls
+/// that far behind, the commit that reaches the limit checkpoints at once), and it shrinks back
+/// to kCheckpointPages whenever it starts over (PRAGMA journal_size_limit).
 ///
 /// Durability: the file runs with synchronous=NORMAL. A commit is in the WAL (in the OS) when
 /// commitFrame() returns, so a crash or kill of the process loses nothing; only a power loss or
@@ -40,8 +54,11 @@ namespace sp {
 /// hasKey). A value of another SQLite type, or an integer outside 32 bits, found in the file
 /// reads as the fallback too.
 ///
-/// A write failure at commit (disk full, file locked by another process) is logged once as an
-/// error; the changes stay pending and go out with the next successful commit.
+/// A write failure at commit is logged once as an error; saving() answers false until a commit
+/// succeeds again, and the changes stay pending and go out with that commit. A file locked by
+/// another process is tried again at every commit; a full disk or an I/O error every
+/// kFailedWriteRetrySeconds, each time after a checkpoint that gives the WAL's space back, so
+/// saving resumes by itself soon after space returns.
 /// Main thread only.
 class PrefStore {
 public:
@@ -84,8 +101,16 @@ public:
     /// Number of background WAL checkpoints completed so far (diagnostics and tests).
     uint64_t checkpointsDone() const;
 
-    /// WAL size in pages at which a background checkpoint is asked for.
-    static constexpr int kCheckpointPages = 1000;
+    /// WAL size in pages at which a background checkpoint is asked for; the WAL file is cut
+    /// back to this size whenever it starts over.
+    static constexpr int kCheckpointPages = 128;
+    /// WAL size in pages that a commit never leaves behind: reaching it, the commit checkpoints
+    /// at once (only when the background thread has fallen far behind).
+    static constexpr int kWalLimitPages = 3 * kCheckpointPages;
+    /// How often a commit that failed for lack of space or an I/O error is tried again.
+    static constexpr double kFailedWriteRetrySeconds = 0.25;
+    /// The mark of the store's files (SQLite's application id, "Pref").
+    static constexpr int32_t kApplicationId = 0x50726566;
 
     /// The default path of the program whose per-user folder is named folder:
     /// $XDG_DATA_HOME/folder/prefs.db, else ~/.local/share/folder/prefs.db, else folder/prefs.db.

@@ -26,10 +26,11 @@ WalCheckpointer::~WalCheckpointer() {
     thread_.join();
 }
 
-void WalCheckpointer::walGrew(int pages) {
-    if (pages < thresholdPages_) return;
+void WalCheckpointer::walGrew(int pages, bool now) {
+    if (pages < thresholdPages_ && !now) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        restart_ = restart_ || now;
         if (requested_) return;
         requested_ = true;
     }
@@ -40,12 +41,15 @@ void WalCheckpointer::run() {
     // This connection is used by this thread only. It is opened lazily on the first request, when
     // the store's connection has long finished its own opening (recovery, integrity check).
     sqlite3* db = nullptr;
+    bool restart = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return requested_ || stopping_; });
             if (stopping_) break;
             requested_ = false;
+            restart = restart_;
+            restart_ = false;
         }
         if (db == nullptr) {
             if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -73,7 +77,9 @@ void WalCheckpointer::run() {
         // checkpoint catches up on the few frames committed meanwhile while holding the write
         // lock, so the next commit rewinds the WAL. A commit can wait for it that long (a few
         // pages and two syncs, a few ms); the store's busy handler covers it.
-        if (rc == SQLITE_OK && walFrames >= kRestartFactor * thresholdPages_)
+        // Short of disk space, the WAL starts over whatever its length: it then reuses its file
+        // instead of growing it.
+        if (rc == SQLITE_OK && (restart || walFrames >= kRestartFactor * thresholdPages_))
             rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &walFrames, &copied);
         if (rc == SQLITE_OK) done_.fetch_add(1, std::memory_order_release);
     }

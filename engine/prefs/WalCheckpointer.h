@@ -23,13 +23,16 @@ public:
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
     /// Called on the store's thread after each commit with the number of frames in the WAL.
-    void walGrew(int pages);
+    /// now: a checkpoint that makes the WAL start over is wanted whatever its length (the disk
+    /// is running out of space).
+    void walGrew(int pages, bool now = false);
 
     /// Number of checkpoints that have completed without error.
     uint64_t checkpointsDone() const { return done_.load(std::memory_order_acquire); }
 
-    /// WAL length, in thresholds, at which a PASSIVE checkpoint is followed by a RESTART one.
-    static constexpr int kRestartFactor = 4;
+    /// WAL length, in thresholds, at which a PASSIVE checkpoint is followed by a RESTART one
+    /// (below the store's hard limit of three thresholds, which a commit enforces itself).
+    static constexpr int kRestartFactor = 2;
 
 private:
     void run();
@@ -40,6 +43,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool requested_ = false;  // guarded by mutex_
+    bool restart_ = false;    // guarded by mutex_: the next checkpoint ends with a RESTART
     bool stopping_ = false;   // guarded by mutex_
     std::atomic<uint64_t> done_{0};
     std::thread thread_;  // last member: started once everything above exists

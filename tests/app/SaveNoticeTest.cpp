@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <variant>
+
+#include "FullDiskVfs.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -39,6 +43,36 @@ TEST(SaveNotice, ShownOnlyWhileProgressIsNotBeingSaved) {
         extractor.setSaveNotice(GameIdentity::kSaveNotice);
         extractor.extract(world, {640, 480}, list);
         EXPECT_EQ(noticesIn(list), saving ? 0 : 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The disk fills while the game plays: the notice shows from the first failed commit and goes
+// once saving has resumed after space came back.
+TEST(SaveNotice, ShownWhileTheDiskIsFull) {
+    const auto dir = test::makeTempDir();
+    Log::setEcho(false);
+    {
+        test::FullDiskVfs disk(dir.string());
+        PrefStore store((dir / "prefs.db").string());
+        World world;
+        world.setPrefs(&store);
+        RenderExtractor extractor;
+        extractor.setSaveNotice(GameIdentity::kSaveNotice);
+        auto frame = [&](int32_t money) {
+            store.setInt("MoneyAmount", money);
+            store.commitFrame();
+            RenderList list;
+            extractor.extract(world, {640, 480}, list);
+            return noticesIn(list);
+        };
+        EXPECT_EQ(frame(1), 0);
+        disk.setBudget(0);
+        EXPECT_EQ(frame(2), 1);
+        EXPECT_EQ(frame(3), 1);
+        disk.setBudget(test::FullDiskVfs::kUnlimited);
+        std::this_thread::sleep_for(std::chrono::duration<double>(PrefStore::kFailedWriteRetrySeconds + 0.05));
+        EXPECT_EQ(frame(4), 0);
     }
     std::filesystem::remove_all(dir);
 }

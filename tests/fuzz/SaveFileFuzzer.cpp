@@ -1,8 +1,9 @@
 // Loads arbitrary bytes as the save file. An input that starts like an SQLite file is used as
 // it is; any other input is a list of byte patches (two offset bytes, one value byte) applied to
 // a healthy save made at start-up, which reaches far deeper into SQLite's file reading.
-// Whatever the file holds: no crash; a file the store moves aside is kept byte for byte; a
-// store that opened writes and reads back a value across a reopen.
+// Whatever the file holds: no crash; a file the store moves aside is kept byte for byte, and so
+// is one it refuses as another program's database; a store that opened writes and reads back a
+// value across a reopen.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -78,7 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeAll(path, bytes);
     {
         sp::PrefStore store(path);
-        check(!store.refused());  // a regular file nobody else holds is always used
+        // A regular file nobody else holds is always used, unless it reads as another program's
+        // database: that one is left exactly as it was.
+        if (store.refused()) {
+            check(store.refusal().find(" is another program's SQLite database") != std::string::npos);
+            check(store.movedAsidePath().empty());
+            check(readAll(path) == bytes);
+            return 0;
+        }
         if (!store.movedAsidePath().empty()) check(readAll(store.movedAsidePath()) == bytes);
         (void)store.getInt("MoneyAmount");
         (void)store.getString("Sound");

@@ -1,7 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "TempDir.h"
 #include "engine/core/Log.h"
@@ -106,6 +112,42 @@ TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
     EXPECT_EQ(readFile(first), std::string(3000, 'A'));
     EXPECT_EQ(readFile(second), std::string(3000, 'B'));
     EXPECT_EQ(log.errorCount(), 2);
+}
+
+// Two stores (two copies of the game) wait for the lock on the same damaged save; the first to
+// get it moves the file aside and starts a new one. The second must then find the new file
+// taken, never open it as well.
+TEST(PrefStoreDamage, TwoStoresMeetingADamagedSaveNeverBothOpenIt) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    const std::string damaged(5000, '\x5a');
+    writeFile(path, damaged);
+    LogCapture log;
+    // Holding the lock here makes both stores queue up on the damaged file, whatever their pace.
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::optional<PrefStore> stores[2];
+    std::thread first([&] { stores[0].emplace(path); });
+    std::thread second([&] { stores[1].emplace(path); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(holder);
+    first.join();
+    second.join();
+
+    const int opened = (stores[0]->refused() ? 0 : 1) + (stores[1]->refused() ? 0 : 1);
+    ASSERT_EQ(opened, 1) << stores[0]->refusal() << " / " << stores[1]->refusal();
+    PrefStore& winner = stores[0]->refused() ? *stores[1] : *stores[0];
+    const PrefStore& loser = stores[0]->refused() ? *stores[0] : *stores[1];
+    EXPECT_EQ(loser.refusal(), "another copy of the game is using " + path);
+    ASSERT_NE(winner.movedAsidePath(), "");
+    EXPECT_TRUE(readFile(winner.movedAsidePath()) == damaged);
+    winner.setInt("MoneyAmount", 9);
+    winner.commitFrame();
+    stores[0].reset();
+    stores[1].reset();
+    PrefStore after(path);
+    EXPECT_EQ(after.getInt("MoneyAmount"), 9);
 }
 
 TEST(PrefStoreDamage, AnEmptyPathIsRefused) {

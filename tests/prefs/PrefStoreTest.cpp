@@ -274,7 +274,7 @@ TEST_F(PrefStoreTest, CheckpointsRunInTheBackground) {
     PrefStore store(path);
     const std::string filler(300, 'x');
     // Each frame adds a row, so the WAL passes the checkpoint threshold.
-    for (int i = 0; i < 3 * PrefStore::kCheckpointPages; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         store.setString("key" + std::to_string(i), filler);
         store.commitFrame();
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,21 @@ EM_JS(void, sp_page_error, (const char* text), {
     var message = UTF8ToString(text);
     if (typeof Module['onGameError'] === 'function') Module['onGameError'](message);
 });
+
+// The page's origin ("https://host:port"), malloc'ed; "" when it is not served over http(s).
+EM_JS(char*, sp_page_origin, (), {
+    var o = (typeof location !== 'undefined' && /^https?:$/.test(location.protocol)) ? location.origin : '';
+    var n = lengthBytesUTF8(o) + 1, p = _malloc(n);
+    stringToUTF8(o, p, n);
+    return p;
+});
+
+std::string pageOrigin() {
+    char* raw = sp_page_origin();
+    std::string origin(raw);
+    std::free(raw);
+    return origin;
+}
 
 struct WebGame {
     std::unique_ptr<WebCanvas> canvas;
@@ -132,6 +148,13 @@ int main(int argc, char** argv) {
     setup.scene.developerKeys = options->devKeys;
     setup.scene.withSoundSamples = true;
     setup.audio = &game->audio;
+    // The page's own server is the game's services (sunpetal-services serves both); a server that
+    // does not offer them answers like one that is unreachable, and the game plays offline.
+    if (const std::string origin = pageOrigin(); !origin.empty()) {
+        setup.services.deviceService = origin;
+        setup.services.gameDataServer = origin;
+        setup.remoteConfig.url = origin + "/remote-config";
+    }
     auto store = std::make_unique<PrefStore>(*setup.savePath);
     if (store->refused()) {
         sp_page_error(store->refusal().c_str());

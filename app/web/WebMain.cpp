@@ -172,6 +172,11 @@ int main(int argc, char** argv) {
         game->session->world().setPaused(true);
         game->audio.setPaused(true);
     }
+    // Hidden, the page draws no frames and may be ended: pause and write the save right away.
+    game->canvas->onLifecycle = [game](const DesktopEvent& e) {
+        DesktopInputBridge::forward({e}, game->session->input(), &game->session->world());
+        if (e.type == DesktopEvent::Type::Resume) game->lastMs = emscripten_get_now();
+    };
     game->lastMs = emscripten_get_now();
     gGame = game;
     // The browser calls frame() before each repaint; main returns and the page lives on.

@@ -190,7 +190,11 @@ int WebCanvas::onVisibility(int, const void* eventPtr, void* user) {
     }
     DesktopEvent out;
     out.type = self->paused_ ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
-    self->events_.push_back(out);
+    if (self->onLifecycle) {
+        self->onLifecycle(out);
+    } else {
+        self->events_.push_back(out);
+    }
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ public:
     static bool touchScreen();
     /// The GL renderer's name as the browser reports it.
     std::string glRenderer() const;
+
+    /// When set, Pause and Resume go here at once, from inside the page's event, instead of
+    /// waiting in the queue: a hidden page draws no more frames, and the browser may end it
+    /// there, so whatever the background needs (stop, write the save) cannot wait for one.
+    std::function<void(const DesktopEvent&)> onLifecycle;
 
 private:
     WebCanvas() = default;

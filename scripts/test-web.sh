@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The browser build's tests: builds it (scripts/build-web.sh) and the services' server, then
-#  - runs the engine's and the game's unit tests that need no window under node, on the
-#    WebAssembly build (when it was built with them: build-web/tests);
+#  - runs the engine's unit tests that need no window under node, on the WebAssembly build
+#    (CTest in build-web);
 #  - drives the page in Debian's headless Chromium (tests/web/*.test.mjs, node's test runner,
 #    puppeteer-core from npm without a browser download of its own).
 # Usage: scripts/test-web.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-page="$(bash "$root/scripts/build-web.sh" | tail -n 1)"
+page="$(bash "$root/scripts/build-web.sh" --tests | tail -n 1)"
+# The engine's unit tests on the WebAssembly build, under node.
+(cd "$root/build-web" && ctest -j"$(nproc 2>/dev/null || echo 2)" --output-on-failure)
 if [ ! -x "$root/build/sunpetal-services" ]; then
   bash "$root/scripts/build.sh" >&2
 fi

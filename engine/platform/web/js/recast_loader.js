@@ -5,10 +5,12 @@ Module['preRun'].push(function () {
   addRunDependency('recast-navigation');
   var loaded;
   if (ENVIRONMENT_IS_NODE) {
-    var path = require('path');
+    var path = require('path'), fs = require('fs');
+    // Beside the program, or in a folder above it (the build folder's copy, for test programs).
     var dir = __dirname;
+    for (var up = 0; up < 4 && !fs.existsSync(path.join(dir, 'recast-navigation.wasm.js')); ++up) dir = path.dirname(dir);
     loaded = import(require('url').pathToFileURL(path.join(dir, 'recast-navigation.wasm.js')).href).then(function (m) {
-      return m.default({ wasmBinary: require('fs').readFileSync(path.join(dir, 'recast-navigation.wasm.wasm')) });
+      return m.default({ wasmBinary: fs.readFileSync(path.join(dir, 'recast-navigation.wasm.wasm')) });
     });
   } else {
     loaded = import(new URL('recast-navigation.wasm.js', document.baseURI).href).then(function (m) { return m.default(); });

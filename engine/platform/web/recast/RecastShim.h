@@ -4,7 +4,9 @@
 // module of its own beside the game's), and the calls here forward to it through the page script
 // (recast_bridge.js). engine/nav includes these headers under the library's own names, so its
 // sources are the same in both builds. Values cross as copies; handles name the objects.
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 // ---- Recast ----------------------------------------------------------------------------------
@@ -20,9 +22,17 @@ public:
     virtual ~rcContext() = default;
     void enableLog(bool state) { logEnabled_ = state; }
     void enableTimer(bool) {}
-    /// Called with the lines the WebAssembly build's own context logged (errors and warnings).
-    void log(rcLogCategory category, const char* msg, int len) {
-        if (logEnabled_) doLog(category, msg, len);
+    /// A printf-style line to the log (as Recast's own context formats it).
+    void log(rcLogCategory category, const char* format, ...) {
+        if (!logEnabled_) return;
+        char line[512];
+        va_list args;
+        va_start(args, format);
+        int len = std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        if (len < 0) return;
+        if (len >= static_cast<int>(sizeof line)) len = static_cast<int>(sizeof line) - 1;
+        doLog(category, line, len);
     }
 
 protected:

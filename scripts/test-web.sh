@@ -22,4 +22,4 @@ fi
 cp "$root"/tests/web/*.mjs "$npm_dir/"
 cd "$npm_dir"
 SUNPETAL_WEB_PAGE="$(dirname "$page")" SUNPETAL_SERVICES="$root/build/sunpetal-services" \
-  node --test --test-concurrency=1 ./*.test.mjs
+  node --test ./*.test.mjs

@@ -39,7 +39,7 @@ EM_JS(void, sp_page_error, (const char* text), {
 
 // The page's origin ("https://host:port"), malloc'ed; "" when it is not served over http(s).
 EM_JS(char*, sp_page_origin, (), {
-    var o = (typeof location !== 'undefined' && /^https?:$/.test(location.protocol)) ? location.origin : '';
+    var o = (typeof location !== 'undefined' && /^https?:$/.test(location.protocol)) ? location.origin : "";
     var n = lengthBytesUTF8(o) + 1, p = _malloc(n);
     stringToUTF8(o, p, n);
     return p;

@@ -2,6 +2,10 @@
 # through a folder of their own (the host's /usr/include as a whole would shadow Emscripten's C
 # library), the store, the REST client and navigation use the browser's own facilities, and
 # nothing starts a thread (threads need cross-origin isolation headers on every page).
+# The desktop layers (SDL2, libepoxy) and the benchmarks (Google Benchmark) have no browser build.
+set(SUNPETAL_DESKTOP OFF CACHE BOOL "" FORCE)
+set(SUNPETAL_BENCH OFF CACHE BOOL "" FORCE)
+
 set(SUNPETAL_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
 file(MAKE_DIRECTORY ${SUNPETAL_WEB_INCLUDE})
 foreach(lib glm nlohmann stb)
@@ -20,5 +24,7 @@ set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/nlohmann_json)
 
 # Exceptions are part of the game's error handling; libc++ 13 needs them switched on.
 add_compile_options(-fexceptions)
+# clang 14 warns that it takes coroutines from std::experimental (see include/coroutine).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
 add_library(Threads::Threads INTERFACE IMPORTED)

@@ -38,9 +38,13 @@ test('the page gets a WebGL 2 context and draws the restaurant', async () => {
   await page.close();
 });
 
-test('a touch drag moves the cook and lifting the finger stops him', async () => {
+test('a touch drag moves the cook, lifting the finger stops him, and the sound runs', async () => {
   const page = await openGame(browser, services.origin, { width: 360, height: 740, args: '--seed 1' });
   const start = (await status(page)).player;
+  const audioState = () => page.evaluate(() => (Module.spAudio ? Module.spAudio.ctx.state : 'none'));
+  // (Headless Chromium lets a page's sound start without a gesture, so the state before the touch
+  // proves nothing here; on a phone it is 'suspended' until the first touch.)
+  assert.notEqual(await audioState(), 'none', 'the page has no Web Audio device');
   const cdp = await page.createCDPSession();
   const touch = (type, x, y) =>
     cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
@@ -62,6 +66,7 @@ test('a touch drag moves the cook and lifting the finger stops him', async () =>
   const b = (await status(page)).player;
   assert.ok(Math.hypot(b[0] - a[0], b[2] - a[2]) < 0.05, `the cook walks on without a finger: ${a} -> ${b}`);
   assert.notDeepEqual(moved.player, start);
+  assert.equal(await audioState(), 'running', 'the sound does not run after the first touch');
   await page.close();
 });
 
@@ -91,7 +96,7 @@ test('the money is kept over a reload, and a damaged save starts anew and is kep
   await page.close();
 });
 
-test('in the background the game stands still with its save written; back, it plays on', async () => {
+test('in the background the game and its sound stand still with the save written; back, they play on', async () => {
   const page = await openGame(browser, services.origin, { width: 360, height: 740, args: '--seed 2 --autoplay' });
   await waitForStatus(page, (s) => s.frames >= 30, 'some frames');
   const other = await browser.newPage();
@@ -99,11 +104,14 @@ test('in the background the game stands still with its save written; back, it pl
   const hidden = await waitForStatus(page, (s) => s.paused, 'the page to go to the background', 30);
   const stored = await page.evaluate((k) => localStorage.getItem(k), saveKey);
   assert.ok(stored && stored.includes('"ints"'), `no save in the background: ${stored}`);
+  // The sound stops in the background and runs again in front.
+  await page.waitForFunction(() => Module.spAudio && Module.spAudio.ctx.state === 'suspended', { timeout: 30000 });
   await new Promise((r) => setTimeout(r, 500));
   const still = await status(page);
   assert.deepEqual(still.player, hidden.player, 'the cook moved in the background');
   await page.bringToFront();
   await waitForStatus(page, (s) => !s.paused && s.frames > still.frames + 30, 'the game to play on', 30);
+  await page.waitForFunction(() => Module.spAudio.ctx.state === 'running', { timeout: 30000 });
   await other.close();
   await page.close();
 });

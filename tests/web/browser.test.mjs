@@ -19,7 +19,7 @@ after(async () => {
   await services?.stop();
 });
 
-test('the page gets a WebGL 2 context and draws the restaurant', async () => {
+test('the page gets a WebGL 2 context at the device pixel ratio, draws the restaurant and follows a resize', async () => {
   const page = await openGame(browser, services.origin, { width: 360, height: 740, scale: 2, args: '--seed 1' });
   const gl = await page.evaluate(() => {
     const g = document.getElementById('canvas').getContext('webgl2');
@@ -35,6 +35,9 @@ test('the page gets a WebGL 2 context and draws the restaurant', async () => {
   // A drawn scene has many colours; a blank or failed canvas has one or two.
   assert.ok((await distinctColours(page, png)) > 50, 'the screenshot looks blank');
   assert.equal(page.gameLog.filter((l) => /page error|Aborted/.test(l)).length, 0, page.gameLog.join('\n'));
+  // Turned to landscape: the drawing buffer follows.
+  await page.setViewport({ width: 740, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  await waitForStatus(page, (st) => st.width === 1480 && st.height === 720, 'the landscape size');
   await page.close();
 });
 

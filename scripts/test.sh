@@ -31,6 +31,11 @@ bash "$root/scripts/build-sanitized.sh"
 )
 echo "== sanitizer build and tests: $(( $(date +%s) - start )) s"
 
+# The browser build: the engine's tests on its WebAssembly under node, and the page in headless
+# Chromium (installs Emscripten, node and Chromium when missing).
+bash "$root/scripts/test-web.sh"
+echo "== browser build and tests: $(( $(date +%s) - start )) s"
+
 if [ -f "$root/scripts/run-fuzz.sh" ]; then
   bash "$root/scripts/run-fuzz.sh" 10  # seconds per fuzz target (eight of them)
 fi

@@ -1,4 +1,5 @@
 #include "services/ServicesServer.h"
+#include "services/WebDirectory.h"
 
 #include <httplib.h>
 
@@ -133,15 +134,17 @@ bool ServicesServer::start(std::string* error) {
         record(req, 200, "");
     });
 
+    if (!webDir_.empty() && !serveWebDirectory(s, webDir_, error)) return false;
+
     if (config_.port == 0) {
-        port_ = s.bind_to_any_port("127.0.0.1");
+        port_ = s.bind_to_any_port(address_);
         if (port_ <= 0) {
-            if (error) *error = "cannot bind a port on 127.0.0.1";
+            if (error) *error = "cannot bind a port on " + address_;
             return false;
         }
     } else {
-        if (!s.bind_to_port("127.0.0.1", config_.port)) {
-            if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(config_.port);
+        if (!s.bind_to_port(address_, config_.port)) {
+            if (error) *error = "cannot bind " + address_ + ":" + std::to_string(config_.port);
             return false;
         }
         port_ = config_.port;

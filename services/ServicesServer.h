@@ -17,7 +17,9 @@ namespace sp {
 ///  - POST /store-device-id               form fields radio_id, device_id -> {"ip":"<address>"}
 ///  - GET  /video_games/production/<id>   -> the file game-data-<id>.json of the data folder
 ///  - GET  /remote-config                 -> the file remote-config.json of the data folder
-/// Files are read on every request, so edits show at once. It listens on 127.0.0.1 only.
+///  - GET  /<file>                        -> with a web folder: the browser build's page and files
+/// Files are read on every request, so edits show at once. It listens on 127.0.0.1 unless told
+/// another address.
 ///
 /// Limits, so that no client can make it grow or stall it for others: a request with more than
 /// maxHeaderCount headers or more than maxHeaderBytes of them is answered 431, a body over
@@ -59,6 +61,12 @@ public:
     /// Binds and starts serving on its own thread. False (with why) when the certificate cannot be
     /// loaded or the port cannot be bound.
     bool start(std::string* error);
+    /// Before start(): also serve the browser build's page folder at / ("" serves none).
+    void serveWeb(std::string dir) { webDir_ = std::move(dir); }
+    /// Before start(): listen on this address instead of 127.0.0.1 (another address opens the
+    /// services, and the page, to that network).
+    void listenOn(std::string address) { address_ = std::move(address); }
+    const std::string& address() const { return address_; }
     void stop();
     int port() const { return port_; }
     /// The last requests answered (at most kSeenKept), oldest first.
@@ -76,6 +84,8 @@ private:
     std::unique_ptr<Impl> impl_;
     std::thread thread_;
     int port_ = 0;
+    std::string address_ = "127.0.0.1";
+    std::string webDir_;
     mutable std::mutex mutex_;
     std::deque<Seen> seen_;
     std::size_t requests_ = 0;

@@ -23,11 +23,14 @@ void onSignal(int) { quit = 1; }
 int usage(const char* why) {
     if (why) std::fprintf(stderr, "sunpetal-services: %s\n", why);
     std::fprintf(stderr,
-                 "usage: sunpetal-services [--port N] [--tls-dir DIR] [--data DIR]\n"
+                 "usage: sunpetal-services [--port N] [--address A] [--tls-dir DIR] [--data DIR] [--web DIR]\n"
                  "  --port N      port on 127.0.0.1 (default 8443; 0 picks a free one)\n"
+                 "  --address A   listen on address A instead of 127.0.0.1 (0.0.0.0: every network of\n"
+                 "                this machine; anyone on them reaches the services and the page)\n"
                  "  --tls-dir DIR folder of cert.pem and key.pem; a self-signed pair for 127.0.0.1 and\n"
                  "                localhost is made there when missing (default sunpetal-services-tls)\n"
                  "  --data DIR    folder of game-data-<id>.json and remote-config.json\n"
+                 "  --web DIR     also serve the browser build's page folder at / (build-web/page)\n"
                  "The game trusts the server with \"services\": {\"ca_file\": \"DIR/cert.pem\"}.\n");
     return 2;
 }
@@ -44,6 +47,8 @@ bool parsePort(const char* text, int& port) {
 
 int main(int argc, char** argv) {
     sp::ServicesServer::Config config;
+    std::string webDir;
+    std::string address = "127.0.0.1";
     config.dataDir = SUNPETAL_SERVICES_DATA;
     std::string tlsDir = "sunpetal-services-tls";
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +61,10 @@ int main(int argc, char** argv) {
             tlsDir = argv[++i];
         } else if (arg == "--data" && hasValue) {
             config.dataDir = argv[++i];
+        } else if (arg == "--web" && hasValue) {
+            webDir = argv[++i];
+        } else if (arg == "--address" && hasValue) {
+            address = argv[++i];
         } else {
             return usage(("unknown or incomplete option " + arg).c_str());
         }
@@ -75,6 +84,8 @@ int main(int argc, char** argv) {
     }
 
     sp::ServicesServer server(config);
+    server.serveWeb(webDir);
+    server.listenOn(address);
     server.onRequest = [](const std::string& line) {
         std::printf("sunpetal-services: %s\n", line.c_str());
         std::fflush(stdout);
@@ -86,8 +97,12 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::printf("sunpetal-services: listening on https://127.0.0.1:%d (CA file %s, data %s)\n", server.port(),
-                config.certPath.c_str(), config.dataDir.c_str());
+    std::printf("sunpetal-services: listening on https://%s:%d (CA file %s, data %s)\n", address.c_str(),
+                server.port(), config.certPath.c_str(), config.dataDir.c_str());
+    if (!webDir.empty()) {
+        std::printf("sunpetal-services: the page is at https://%s:%d/ (folder %s)\n", address.c_str(),
+                    server.port(), webDir.c_str());
+    }
     std::fflush(stdout);
     while (!quit) ::usleep(100 * 1000);
     server.stop();

@@ -1,6 +1,8 @@
 #include "engine/json/JsonNode.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -213,12 +215,26 @@ std::optional<double> parseNumericText(std::string_view text) {
     if (!seenNonZero) return negative ? -0.0 : 0.0;
 
     double value = 0.0;
+#ifdef __EMSCRIPTEN__
+    // The browser build's libc++ has no floating-point from_chars; the text is a plain decimal
+    // number by now, which strtod reads the same way (its locale there is always "C").
+    const std::string copy(text);
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &stop);
+    if (errno == ERANGE && (value == 0.0 || std::isinf(value))) {
+        value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (stop != copy.c_str() + copy.size()) {
+        return std::nullopt;
+    }
+#else
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range) {
         value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
+#endif
     return negative ? -value : value;
 }
 

@@ -75,10 +75,10 @@ std::optional<RemoteConfigSdk::DependencyStatus> RemoteConfigSdk::statusFromName
 }
 
 void RemoteConfigSdk::checkDependencies(std::function<void(DependencyStatus)> onWorker) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (closing_) return;
     const DependencyStatus status = behaviour_.dependencies;
-    workers_.emplace_back([fn = std::move(onWorker), status] {
+    auto continuation = [fn = std::move(onWorker), status] {
         try {
             if (fn) fn(status);
         } catch (const std::exception& e) {
@@ -87,7 +87,15 @@ void RemoteConfigSdk::checkDependencies(std::function<void(DependencyStatus)> on
         } catch (...) {
             Log::error("remote config: the dependency-check continuation failed");
         }
-    });
+    };
+#ifdef __EMSCRIPTEN__
+    // The browser build has no threads: the continuation runs here, outside the lock, and what it
+    // hands to the main thread still waits for the next runMainThreadContinuations().
+    lock.unlock();
+    continuation();
+#else
+    workers_.emplace_back(std::move(continuation));
+#endif
 }
 
 void RemoteConfigSdk::waitForWorkers() {

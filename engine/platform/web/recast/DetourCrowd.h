@@ -1,0 +1,3 @@
+#pragma once
+// Recast and Detour in the browser build (see RecastShim.h).
+#include "RecastShim.h"

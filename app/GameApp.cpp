@@ -31,6 +31,7 @@
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/sdl2/FramePacer.h"
 #include "engine/platform/gl3/GlRenderer.h"
 #include "engine/platform/sdl2/SdlAudioDevice.h"
 #include "engine/ads_sdk/AdScreen.h"
@@ -162,11 +163,30 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         renderer.finish();
         return msSince(t0);
     };
+    // Where the swap does not wait for the display (a virtual display, vsync off in the driver)
+    // the loop holds the display's rate itself, so a running game costs the CPU of its frames
+    // and no more. Timing runs measure the frames unthrottled.
+    const int displayHz = window->displayRefreshRate();
+    FramePacer pacer(FramePacer::targetFor(displayHz));
+    if (!options.timing) {
+        char line[160];
+        std::snprintf(line, sizeof line, "frame pacing: at most %.1f frames a second (display: %s)",
+                      pacer.framesPerSecond(),
+                      displayHz > 0 ? (std::to_string(displayHz) + " Hz").c_str() : "rate not reported");
+        Log::info(line);
+    }
     const double limit = options.seconds ? *options.seconds : -1.0;
     int exitStatus = 0;
     for (;;) {
         // In the background the game stands still: no steps, and one frame per event or 0.1 s.
-        if (window->paused() && !options.timing) window->waitForEvent(100);
+        if (!options.timing) {
+            if (window->paused()) {
+                window->waitForEvent(100);
+                pacer.restart();
+            } else {
+                pacer.wait();
+            }
+        }
         if (!DesktopInputBridge::forward(window->pollEvents(), session.input(), &session.world())) break;
         viewport = window->drawableSize();
         const auto now = Clock::now();
@@ -229,6 +249,9 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         w.endObject();
         std::printf("%s\n", w.spacedLine().c_str());
     }
+    if (!options.timing)
+        Log::info("frame pacing: " + std::to_string(pacer.frames()) + " frames paced, " +
+                  std::to_string(pacer.lateFrames()) + " of them past their slot");
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
     TextMetrics::setMeasurer({});

@@ -6,6 +6,7 @@
 #include <limits>
 #include <signal.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -151,6 +152,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     session.input().setSafeInsets(insets);
     auto last = Clock::now();
     bool firstPresented = false;
+    std::int64_t framesAfterFirst = 0;  // presented since the first, the pacing log's count
     double firstFrameMs = 0.0;
     std::vector<double> frameMs, clearMs;
     // Phases of the timed frame: simulation step, extraction, drawing (GL calls), present + finish.
@@ -168,17 +170,11 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     // and no more. Timing runs measure the frames unthrottled.
     const int displayHz = window->displayRefreshRate();
     FramePacer pacer(FramePacer::targetFor(displayHz));
-    if (!options.timing) {
-        char line[160];
-        std::snprintf(line, sizeof line, "frame pacing: at most %.1f frames a second (display: %s)",
-                      pacer.framesPerSecond(),
-                      displayHz > 0 ? (std::to_string(displayHz) + " Hz").c_str() : "rate not reported");
-        Log::info(line);
-    }
     const double limit = options.seconds ? *options.seconds : -1.0;
     int exitStatus = 0;
     for (;;) {
         // In the background the game stands still: no steps, and one frame per event or 0.1 s.
+        // In the foreground each frame waits for its slot.
         if (!options.timing) {
             if (window->paused()) {
                 window->waitForEvent(100);
@@ -218,9 +214,20 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
             drawMs.push_back(std::chrono::duration<double, std::milli>(presentStart - drawStart).count());
             presentMs.push_back(msSince(presentStart));
         }
-        if (!firstPresented) {
+        if (firstPresented) {
+            ++framesAfterFirst;
+        } else {
             firstPresented = true;
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+            // The schedule starts after the first frame, which compiles the shaders.
+            pacer.restart();
+            if (!options.timing) {
+                char line[160];
+                std::snprintf(line, sizeof line, "frame pacing: at most %.1f frames a second (display: %s)",
+                              pacer.framesPerSecond(),
+                              displayHz > 0 ? (std::to_string(displayHz) + " Hz").c_str() : "rate not reported");
+                Log::info(line);
+            }
         }
         // For comparison, each timed game frame is followed by a frame that only clears and
         // presents, so both kinds are measured under the same machine load.
@@ -250,7 +257,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         std::printf("%s\n", w.spacedLine().c_str());
     }
     if (!options.timing)
-        Log::info("frame pacing: " + std::to_string(pacer.frames()) + " frames paced, " +
+        Log::info("frame pacing: " + std::to_string(framesAfterFirst) + " frames after the first, " +
                   std::to_string(pacer.lateFrames()) + " of them past their slot");
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);

@@ -7,13 +7,17 @@
 // Why the bounds are what they are, on a shared or loaded machine:
 // - Upper: a pacer never runs ahead of its schedule, whatever the load; more than 5% above the
 //   target is a fault on any machine, so it is always asserted.
-// - Lower: a machine too busy to give the game its frames (the game's threads waiting to run)
-//   cannot reach the target however well the game paces. How long each of the game's threads
-//   was runnable but not running is read from /proc during the run. A frame waits for the main
-//   thread and, while it draws, for each of the GL driver's threads; so the main thread's wait
-//   plus the longest wait of any other thread bounds what the machine took from the frames,
-//   give or take. The lower bound is asserted only when that stayed under 5% of the run, so the
-//   game had the CPU it asked for; otherwise the figures are printed and it is not judged.
+// - Lower: a machine too slow or too busy to give the game its frames cannot reach the target
+//   however well the game paces. Two things are checked before the lower bound is judged:
+//   * the game's frames fit in a period: a short `--timing` run (unthrottled, each frame waited
+//     for to the end, so an upper estimate of a frame's cost) has a median frame under the
+//     target's period;
+//   * the game had the CPU it asked for during the paced run: how long each of its threads was
+//     runnable but not running is read from /proc. A frame waits for the main thread and, while
+//     it draws, for each of the GL driver's threads; so the main thread's wait plus the longest
+//     wait of any other thread bounds what the machine took from the frames, give or take, and
+//     it must stay under 5% of the run.
+//   Otherwise the figures are printed and the lower bound is not judged.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -135,8 +139,30 @@ PacedRun runWindowedFor(double seconds, const std::filesystem::path& dir) {
     return run;
 }
 
+/// The median of an unthrottled windowed second's frames (`--timing`), in milliseconds; -1
+/// when the run fails.
+double timedFrameMs(const std::filesystem::path& dir) {
+    const std::string out = (dir / "timing.txt").string();
+    const std::string cmd = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen XDG_CONFIG_HOME=" +
+                            (dir / "no-config").string() + " " + SUNPETAL_BINARY +
+                            " --timing --seconds 1 --seed 1 --save " + (dir / "t.db").string() + " >" + out +
+                            " 2>/dev/null";
+    const int st = std::system(cmd.c_str());
+    if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) return -1;
+    std::ifstream in(out);
+    std::string line;
+    double ms = -1;
+    while (std::getline(in, line)) {
+        const auto at = line.find("\"frame_ms_median\": ");
+        if (at != std::string::npos) ms = std::atof(line.c_str() + at + 19);
+    }
+    return ms;
+}
+
 TEST(FramePacing, HoldsTheTargetRateWhenTheSwapDoesNotWait) {
     const auto dir = sp::test::makeTempDir();
+    const double frameMs = timedFrameMs(dir);  // also fills the shader cache for the paced run
+    ASSERT_GT(frameMs, 0.0) << "the timing run failed";
     const PacedRun run = runWindowedFor(10.0, dir);
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_GT(run.framesPaced, 0) << "no pacing lines in the log:\n" << run.log;
@@ -145,13 +171,17 @@ TEST(FramePacing, HoldsTheTargetRateWhenTheSwapDoesNotWait) {
     EXPECT_DOUBLE_EQ(run.targetFps, 60.5);
     const double fps = static_cast<double>(run.framesPaced) / run.loopSeconds;
     const double waited = run.mainWaitSeconds + run.otherWaitSeconds;
+    const bool framesFit = frameMs < 1000.0 / run.targetFps;
     const bool hadTheCpu = waited <= 0.05 * run.loopSeconds;
-    std::printf("%lld frames in %.3f s: %.2f frames a second (target %.1f); waits to run: main thread %.3f s, "
-                "longest other %.3f s%s\n",
-                run.framesPaced, run.loopSeconds, fps, run.targetFps, run.mainWaitSeconds, run.otherWaitSeconds,
-                hadTheCpu ? "" : ": the machine is too busy to judge the lower bound");
+    std::printf("%lld frames in %.3f s: %.2f frames a second (target %.1f); an unthrottled frame %.2f ms; "
+                "waits to run: main thread %.3f s, longest other %.3f s%s\n",
+                run.framesPaced, run.loopSeconds, fps, run.targetFps, frameMs, run.mainWaitSeconds,
+                run.otherWaitSeconds,
+                !framesFit   ? ": frames longer than a period here, the lower bound is not judged"
+                : !hadTheCpu ? ": the machine is too busy to judge the lower bound"
+                             : "");
     EXPECT_LE(fps, run.targetFps * 1.05);
-    if (hadTheCpu) {
+    if (framesFit && hadTheCpu) {
         EXPECT_GE(fps, run.targetFps * 0.95);
     }
     std::filesystem::remove_all(dir);

@@ -9,6 +9,7 @@
 #include <limits>
 #include <signal.h>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
+#include "engine/platform/sdl2/FramePacer.h"
 #include "engine/platform/gl3/GlRenderer.h"
 #include "engine/platform/sdl2/SdlAudioDevice.h"
 #include "engine/ads_sdk/AdScreen.h"
@@ -209,6 +211,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     session.input().setSafeInsets(insets);
     auto last = Clock::now();
     bool firstPresented = false;
+    std::int64_t framesAfterFirst = 0;  // presented since the first, the pacing log's count
     double firstFrameMs = 0.0;
     std::vector<double> frameMs, clearMs;
     // Phases of the timed frame: simulation step, extraction, drawing (GL calls), present + finish.
@@ -221,11 +224,24 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         renderer.finish();
         return msSince(t0);
     };
+    // Where the swap does not wait for the display (a virtual display, vsync off in the driver)
+    // the loop holds the display's rate itself, so a running game costs the CPU of its frames
+    // and no more. Timing runs measure the frames unthrottled.
+    const int displayHz = window->displayRefreshRate();
+    FramePacer pacer(FramePacer::targetFor(displayHz));
     const double limit = options.seconds ? *options.seconds : -1.0;
     int exitStatus = 0;
     for (;;) {
         // In the background the game stands still: no steps, and one frame per event or 0.1 s.
-        if (window->paused() && !options.timing) window->waitForEvent(100);
+        // In the foreground each frame waits for its slot.
+        if (!options.timing) {
+            if (window->paused()) {
+                window->waitForEvent(100);
+                pacer.restart();
+            } else {
+                pacer.wait();
+            }
+        }
         std::vector<DesktopEvent> events = window->pollEvents();
         bool quit = false;
         if (replay) {
@@ -291,9 +307,20 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
             drawMs.push_back(std::chrono::duration<double, std::milli>(presentStart - drawStart).count());
             presentMs.push_back(msSince(presentStart));
         }
-        if (!firstPresented) {
+        if (firstPresented) {
+            ++framesAfterFirst;
+        } else {
             firstPresented = true;
             firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
+            // The schedule starts after the first frame, which compiles the shaders.
+            pacer.restart();
+            if (!options.timing) {
+                char line[160];
+                std::snprintf(line, sizeof line, "frame pacing: at most %.1f frames a second (display: %s)",
+                              pacer.framesPerSecond(),
+                              displayHz > 0 ? (std::to_string(displayHz) + " Hz").c_str() : "rate not reported");
+                Log::info(line);
+            }
         }
         // For comparison, each timed game frame is followed by a frame that only clears and
         // presents, so both kinds are measured under the same machine load.
@@ -322,6 +349,9 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
         w.endObject();
         std::printf("%s\n", w.spacedLine().c_str());
     }
+    if (!options.timing)
+        Log::info("frame pacing: " + std::to_string(framesAfterFirst) + " frames after the first, " +
+                  std::to_string(pacer.lateFrames()) + " of them past their slot");
     if (ReplayRecorder* recorder = session.recorder()) recorder->finish();
     if (replay) reportReplayEnd(*options.replayPath, *replay, *session.replayer());
     if (options.report) printReport(session, processStart, seed);

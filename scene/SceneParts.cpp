@@ -148,11 +148,13 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
-    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {0.f, 1.f}, {70.f, -140.f}, {120.f, 44.f});
+    // Top right under the sound switch: the left side's second row is the "+300" button, and a
+    // press lands on every canvas, so a toggle there would open the log with every reward press.
+    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {1.f, 1.f}, {-70.f, -140.f}, {120.f, 44.f});
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {0.f, 1.f}, {70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {1.f, 1.f}, {-70.f, -140.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;

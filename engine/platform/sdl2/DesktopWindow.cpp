@@ -126,6 +126,15 @@ float DesktopWindow::displayDpi() const {
     return ddpi;
 }
 
+int DesktopWindow::displayRefreshRate() const {
+    // The mode the display runs in now (the window's own mode is the one it would take full
+    // screen).
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void DesktopWindow::setSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
 
 std::string DesktopWindow::glRenderer() const {

@@ -54,6 +54,9 @@ public:
     bool gles() const { return gles_; }
     /// The display's pixel density (dots per inch), 0 when the system does not say.
     float displayDpi() const;
+    /// The refresh rate of the display the window is on, in whole hertz; 0 when the system does
+    /// not say (a virtual display, SDL's offscreen driver).
+    int displayRefreshRate() const;
     /// Asks for a new window size in screen coordinates (the drawable follows; a Resized event
     /// reports it).
     void setSize(int width, int height);

@@ -56,25 +56,56 @@ TextRasterizer::TextRasterizer() {
         Log::error("fontconfig found no font for the HUD texts (install fonts-dejavu-core); texts are not drawn");
         return;
     }
-    if (!TTF_WasInit() && TTF_Init() != 0) return;
+    // SDL_ttf counts its initialisations: each rasterizer takes one and gives it back, so one
+    // that ends leaves the library up for another still drawing.
+    if (TTF_Init() != 0) {
+        Log::error(std::string("SDL_ttf cannot start (") + TTF_GetError() + "); texts are not drawn");
+        return;
+    }
     ready_ = true;
 }
 
 TextRasterizer::~TextRasterizer() {
     lines_.clear();
-    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+    for (auto& style : faces_)
+        for (Face& face : style)
+            if (face.font) TTF_CloseFont(face.font);
     if (ready_) TTF_Quit();
 }
 
 TTF_Font* TextRasterizer::font(int pixelSize, bool bold, int outline) {
-    const auto key = std::make_tuple(pixelSize, bold, outline);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
-    if (f && outline > 0) TTF_SetFontOutline(f, outline);
-    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_[key] = f;
-    return f;
+    // Fill and outline have faces of their own: a line drawn with both then changes neither
+    // face's outline, and a size change (which empties the face's glyph cache) happens only when
+    // the next line asks for another size.
+    Face& face = faces_[bold ? 1 : 0][outline > 0 ? 1 : 0];
+    if (face.failed) return nullptr;
+    if (!face.font) {
+        face.font = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+        if (!face.font) {
+            face.failed = true;
+            Log::error(std::string("the font ") + (bold ? boldPath_ : regularPath_) +
+                       " cannot be opened (" + TTF_GetError() + "); its texts are not drawn");
+            return nullptr;
+        }
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+        face.pixelSize = pixelSize;
+    }
+    if (face.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(face.font, pixelSize) != 0) return nullptr;
+        face.pixelSize = pixelSize;
+    }
+    if (face.outline != outline) {
+        TTF_SetFontOutline(face.font, outline);
+        face.outline = outline;
+    }
+    return face.font;
+}
+
+int TextRasterizer::openFaces() const {
+    int open = 0;
+    for (const auto& style : faces_)
+        for (const Face& face : style) open += face.font ? 1 : 0;
+    return open;
 }
 
 std::shared_ptr<Texture> TextRasterizer::toTexture(void* surfacePtr, const std::string& name) {

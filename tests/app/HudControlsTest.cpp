@@ -101,15 +101,15 @@ TEST(HudControls, NoControlLiesUnderAnotherAtAnyScreenSizeWithOrWithoutDeveloper
             for (int i = 0; i < 90; ++i) session.step(1.f / 60.f);
 
             const std::vector<Control> controls = controlsOf(session);
-            // The HUD's reload, "+300" and sound buttons, the hire sheet's button, the banner, and
-            // the log's toggle only with the developer keys.
+            // The HUD's reload, "+300" and sound buttons, the hire sheet's button, the away panel's
+            // COLLECT and "x2", the banner, and the log's toggle only with the developer keys.
             bool hasToggle = false, hasReward = false, hasBanner = false;
             for (const Control& c : controls) {
                 hasToggle |= c.name == "LogToggle";
                 hasReward |= c.name == "RewardCashButton";
                 hasBanner |= c.name == "ad banner";
             }
-            EXPECT_EQ(controls.size(), keys ? 6u : 5u);
+            EXPECT_EQ(controls.size(), keys ? 8u : 7u);
             EXPECT_EQ(hasToggle, keys);
             EXPECT_TRUE(hasReward);
             EXPECT_TRUE(hasBanner) << "no banner shown";

@@ -66,7 +66,7 @@ OfflineEarnings& buildAwayPanel(World& w, Hud& hud, const SceneConfig& config) {
     auto& away = holder.addComponent<OfflineEarnings>();
     if (config.awaySeconds >= 0.0) away.awaySeconds = config.awaySeconds;
     if (config.startWallClock >= 0) away.startWallClock = config.startWallClock;
-    const glm::vec2 mid{0.5f, 0.55f};
+    const glm::vec2 mid{0.5f, 0.66f};
     auto& panel = hudElement<UiImageElement>(w, *hud.canvas, "AwayPanel", mid, {0.f, 0.f}, {500.f, 330.f});
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.95f};

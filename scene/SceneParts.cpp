@@ -96,8 +96,7 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud) {
     auto& cues = w.createObject("Cues", &audioObject).addComponent<AudioChannel>();
     auto& music = w.createObject("Music", &audioObject).addComponent<AudioChannel>();
     music.loop = true;
-    music.playOnStart = true;
-    music.setVolume(0.45f);
+    music.playOnStart = true;  // its level is the clip's own (SoundSynth)
     auto& am = audioObject.addComponent<AudioManager>();
     const char* cueNames[] = {"FoodCollect", "FoodServe", "MoneyCollect", "BuyPoint", "Unlock", "WaiterSpawned"};
     // The generated sounds are plain code: every build that opens an audio output has them.

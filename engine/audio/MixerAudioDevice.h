@@ -23,6 +23,11 @@ public:
 
     AudioMixer& mixer() { return mixer_; }
 
+    /// When a sound the channel starts now belongs: the frame's time on the unscaled clock;
+    /// inside a delayed call, the time the call was due (never before the previous frame), so a
+    /// call repeated every 50 ms sounds every 50 ms however the frames fall.
+    static double startTime(const AudioChannel& channel);
+
 private:
     static AudioMixer::ChannelKey key(const AudioChannel& c) { return reinterpret_cast<AudioMixer::ChannelKey>(&c); }
 

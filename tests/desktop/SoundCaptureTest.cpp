@@ -69,6 +69,8 @@ TEST(SoundCapture, TheShippedGamePlaysItsMusicAndCues) {
     ASSERT_LT(f.firstSound, f.frames) << "the game was silent";
     // The music alone is far above this (about -30 dBFS RMS).
     EXPECT_GT(f.rmsDb, -45.0) << "the game was nearly silent";
+    // The music rings on between its notes: no run of exact silence once it has started.
+    EXPECT_LT(f.longestGap, static_cast<std::size_t>(kRate / 1000)) << "a dropout in the music";
     std::filesystem::remove_all(dir);
 }
 

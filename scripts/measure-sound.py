@@ -4,12 +4,12 @@
   measure-sound.py clips DIR
       the clips that dump_sounds wrote (float32 mono, 44.1 kHz): loudness, peak, length,
       share of energy below 300 Hz and above 2.7 kHz, the music's longest silence
-  measure-sound.py capture CAPTURE.raw MUSIC.raw
+  measure-sound.py capture CAPTURE.raw MUSIC.raw [BUYPOINT.raw]
       a capture of the game through SDL's disk audio driver (float32 stereo, 44.1 kHz) and the
       music clip: the music is found in the capture and subtracted, which leaves the effects;
       prints loudness of both (LUFS, BS.1770 K-weighting and gating), dropouts, the largest
-      sample-to-sample jump at the cuts (where one cue ends another) and the spacing of the pad
-      ticks.
+      sample-to-sample jump at the cuts (where one cue ends another) and, given the tick clip,
+      the spacing of the pad ticks.
 
 Loudness: K-weighting applied in the frequency domain (its magnitude response), 400 ms blocks
 with 75 % overlap, absolute gate -70 LUFS, relative gate -10 LU (integrated loudness).
@@ -80,10 +80,13 @@ def band_shares(x):
 
 
 def longest_zero_run(x, from_index=0):
+    """Longest run of exact zeros after from_index that sound follows (the silence after the
+    game has quit, at the very end, is not a dropout)."""
     z = np.concatenate([[False], x[from_index:] == 0, [False]])
     d = np.diff(z.astype(np.int8))
     starts, ends = np.where(d == 1)[0], np.where(d == -1)[0]
-    return int((ends - starts).max()) if len(starts) else 0
+    inner = ends < len(x) - from_index
+    return int((ends[inner] - starts[inner]).max()) if inner.any() else 0
 
 
 def highpass(x, hz=400.0):
@@ -108,7 +111,7 @@ def clips(folder):
                   f"through a 400 Hz high-pass (a phone speaker) {integrated([highpass(x)] * 2):.1f} LUFS")
 
 
-def capture(path, music_path):
+def capture(path, music_path, tick_path=None):
     raw = np.fromfile(path, dtype=np.float32).astype(np.float64)
     left, right = raw[0::2], raw[1::2]
     music = np.fromfile(music_path, dtype=np.float32).astype(np.float64)
@@ -163,20 +166,41 @@ def capture(path, music_path):
     print(f"  cue onsets {len(onsets)}, of them cuts {len(levels)}: level of the cut-off sound (a hard "
           f"cut's jump) median {db(np.median(levels)):.1f}, worst {db(levels.max()):.1f} dBFS; "
           f"largest step of the 5 ms fade {db(levels.max() / fade):.1f} dBFS")
-    # Pad ticks: runs of onsets 40-60 ms apart.
-    gaps = np.diff(onsets) / RATE * 1000
-    tick_gaps = gaps[(gaps > 30) & (gaps < 70)]
-    if len(tick_gaps):
-        print(f"  tick spacing: {len(tick_gaps)} gaps, median {np.median(tick_gaps):.2f} ms, "
-              f"min {tick_gaps.min():.2f}, max {tick_gaps.max():.2f}, spread (p95-p5) "
-              f"{np.percentile(tick_gaps, 95) - np.percentile(tick_gaps, 5):.2f} ms")
+    if tick_path:
+        ticks(fx, np.fromfile(tick_path, dtype=np.float32).astype(np.float64))
+
+
+def ticks(fx, tick):
+    """Pad ticks found in the effects by their shape (matched filter with the tick clip), and the
+    spacing of the ticks of each spend run (gaps under 0.3 s)."""
+    n = len(fx)
+    corr = np.fft.irfft(np.fft.rfft(fx) * np.fft.rfft(tick[::-1], n), n)
+    energy = np.sum(tick * tick)
+    # A match is the best one within 20 ms either way (the correlation rings at the tick's pitch).
+    cand = np.where(corr > 0.6 * energy)[0]
+    at, w = [], int(0.02 * RATE)
+    for i in cand:
+        lo, hi = max(0, i - w), min(n, i + w + 1)
+        if corr[i] == corr[lo:hi].max() and (not at or i - at[-1] > w):
+            at.append(i)
+    at = np.array(at) - len(tick) + 1
+    gaps = np.diff(at) / RATE * 1000
+    run = gaps[gaps < 300]
+    if len(run) == 0:
+        print("  ticks: none found")
+        return
+    values, counts = np.unique(np.round(run, 1), return_counts=True)
+    common = ", ".join(f"{v:.1f} ms x{c}" for v, c in sorted(zip(values, counts), key=lambda p: -p[1])[:6])
+    print(f"  ticks: {len(at)} found, {len(run)} gaps within spend runs: median {np.median(run):.2f} ms, "
+          f"p5 {np.percentile(run, 5):.2f}, p95 {np.percentile(run, 95):.2f}, min {run.min():.2f}, "
+          f"max {run.max():.2f} ms; most common {common}")
 
 
 def main(argv):
     if len(argv) == 3 and argv[1] == "clips":
         clips(argv[2])
-    elif len(argv) == 4 and argv[1] == "capture":
-        capture(argv[2], argv[3])
+    elif len(argv) in (4, 5) and argv[1] == "capture":
+        capture(argv[2], argv[3], argv[4] if len(argv) == 5 else None)
     else:
         print(__doc__)
         return 2

@@ -92,6 +92,7 @@ void AudioMixer::push(Command c) {
     channels_.try_emplace(c.channel);
     c.order = ++order_;
     c.at = -1;
+    c.pushed = std::chrono::steady_clock::now();
     pending_.push_back(std::move(c));
 }
 
@@ -179,18 +180,24 @@ void AudioMixer::setAudioFocus(bool held) {
     focus_ = held;
 }
 
-std::int64_t AudioMixer::resolve(double frameTime, int frames) {
+std::int64_t AudioMixer::resolve(const Command& c, int frames) {
     const std::int64_t start = mixed_.load(std::memory_order_relaxed);
-    const double scaled = frameTime * static_cast<double>(rate_);
+    const double scaled = c.frameTime * static_cast<double>(rate_);
     if (!offsetSet_) {
         offset_ = static_cast<double>(start + leadFrames_) - scaled;
         offsetSet_ = true;
     }
     auto at = static_cast<std::int64_t>(std::llround(scaled + offset_));
     if (at < start) {
-        // The frame came too late for its place: every later frame keeps the new distance.
-        offset_ += static_cast<double>(start - at);
-        at = start;
+        // The frame came too late for its place: place it by when it arrived, one lead after
+        // the last mix began, and every later frame keeps the new distance.
+        std::int64_t arrived = start;
+        if (mixedBefore_) {
+            const double since = std::chrono::duration<double>(c.pushed - lastMixWall_).count();
+            arrived = lastMixStart_ + leadFrames_ + static_cast<std::int64_t>(std::llround(since * rate_));
+        }
+        at = std::max(start, arrived);
+        offset_ = static_cast<double>(at) - scaled;
     } else if (at > start + frames + 8 * std::max(leadFrames_, 256)) {
         // The stream has fallen far behind the frame clock (a stalled device): catch up.
         offset_ -= static_cast<double>(at - (start + leadFrames_));
@@ -203,11 +210,12 @@ void AudioMixer::mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + static_cast<std::size_t>(frames) * 2, 0.0f);
     std::lock_guard<std::mutex> lock(mutex_);
+    const auto wall = std::chrono::steady_clock::now();
     const std::int64_t start = mixed_.load(std::memory_order_relaxed);
     const bool silent = paused_ || !focus_;
     if (!(silent && outputEnv_ <= 0.0f)) {
         for (Command& c : pending_)
-            if (c.at < 0) c.at = resolve(c.frameTime, frames);
+            if (c.at < 0) c.at = resolve(c, frames);
         std::stable_sort(pending_.begin(), pending_.end(),
                          [](const Command& a, const Command& b) { return a.at < b.at; });
         int pos = 0;
@@ -224,6 +232,9 @@ void AudioMixer::mix(float* out, int frames) {
         if (pos < frames) render(out + static_cast<std::size_t>(pos) * 2, frames - pos);
     }
     mixed_.store(start + frames, std::memory_order_relaxed);
+    mixedBefore_ = true;
+    lastMixStart_ = start;
+    lastMixWall_ = wall;
     for (int i = 0; i < frames * 2; ++i) out[i] = softLimit(out[i]);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -25,8 +26,10 @@ namespace sp {
 /// offset, so two sounds asked for 50 ms of frame time apart start exactly 50 ms of samples apart,
 /// wherever the audio buffers happen to begin. The offset is set by the first timed command (one
 /// buffer ahead of the stream) and moves only when a command would start in the past (the game
-/// fell behind: it moves later) or too far ahead (the stream fell behind: it moves earlier).
-/// Commands without a time start at the beginning of the next mix.
+/// fell behind: it moves later) or too far ahead (the stream fell behind: it moves earlier). A
+/// command that came too late (a game running slower than real time, frames over 0.1 s) is
+/// placed by when it arrived, measured from the last mix, so late sounds keep their real-time
+/// spacing instead of piling up at buffer starts. Commands without a time take effect at once.
 class AudioMixer {
 public:
     using ChannelKey = std::uintptr_t;
@@ -98,13 +101,14 @@ private:
         double frameTime;
         std::int64_t at = 0;  // output frame, resolved by mix()
         std::uint64_t order = 0;
+        std::chrono::steady_clock::time_point pushed{};
     };
     void push(Command c);
     void startCommand(const Command& c);
     void addVoice(Voice v);
     void fadeOutMain(ChannelKey channel);
     void render(float* out, int frames);
-    std::int64_t resolve(double frameTime, int frames);
+    std::int64_t resolve(const Command& c, int frames);
 
     mutable std::mutex mutex_;
     int rate_;
@@ -123,6 +127,9 @@ private:
     bool offsetSet_ = false;
     double offset_ = 0.0;  // output frame = frameTime * rate + offset
     int leadFrames_ = 1024;
+    bool mixedBefore_ = false;  // the last mix: where it started and when
+    std::int64_t lastMixStart_ = 0;
+    std::chrono::steady_clock::time_point lastMixWall_{};
     float duck_ = 1.0f;  // gain of the channels another voice ducks
     ChannelKey duckOwner_ = 0;
 };

@@ -396,7 +396,7 @@ ClipRef SoundSynth::cue(const std::string& name) {
         auto b = seconds(0.18);
         addSweep(b, 0.0, 0.14, 420.0, 980.0, 0.8, 8.0, 0.004);
         addTone(b, 0.05, 0.12, 1320.0, 0.18, {{1, 1, 25}, {2, 0.3, 40}});
-        return finish(name, std::move(b), -19.0);
+        return finish(name, std::move(b), -17.8);
     }
     if (name == "FoodServe") {
         // Two bright chime notes a fifth apart: the dish is on the table.
@@ -421,7 +421,7 @@ ClipRef SoundSynth::cue(const std::string& name) {
         auto b = seconds(0.04);
         addTone(b, 0.0, 0.04, 880.0, 0.7, {{1, 1, 110}, {1.5, 0.25, 160}}, 0.0015, 0.008);
         addTone(b, 0.0, 0.04, 440.0, 0.4, {{1, 1, 90}}, 0.0015, 0.008);
-        return finish(name, std::move(b), -22.5);
+        return finish(name, std::move(b), -21.0);
     }
     if (name == "Unlock") {
         // The payoff: a riser, a low boom, a brassy rising arpeggio that lands on a held major
@@ -445,7 +445,7 @@ ClipRef SoundSynth::cue(const std::string& name) {
         addNoise(b, noise, 0.0, 0.3, 0.6, 0.0, 0.5, 0.2, true);
         addTone(b, 0.22, 0.45, midiToHz(79), 0.5, kBell);
         addTone(b, 0.4, 0.45, midiToHz(72), 0.5, kBell);
-        return finish(name, std::move(b), -18.0);
+        return finish(name, std::move(b), -17.0);
     }
     return nullptr;
 }

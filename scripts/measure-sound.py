@@ -166,6 +166,13 @@ def capture(path, music_path, tick_path=None):
     print(f"  cue onsets {len(onsets)}, of them cuts {len(levels)}: level of the cut-off sound (a hard "
           f"cut's jump) median {db(np.median(levels)):.1f}, worst {db(levels.max()):.1f} dBFS; "
           f"largest step of the 5 ms fade {db(levels.max() / fade):.1f} dBFS")
+    # Each cue as heard: the effects' loudness over the 400 ms from its onset.
+    b = int(0.4 * RATE)
+    heard = [integrated([fx[o:o + b]] * 2) for o in onsets if o + b <= len(fx)]
+    heard = np.array([h for h in heard if np.isfinite(h) and h > -40])  # a cue, not a tail's flicker
+    if len(heard):
+        print(f"  each cue, 400 ms from its onset: median {np.median(heard):.1f} LUFS, p10 "
+              f"{np.percentile(heard, 10):.1f}, p90 {np.percentile(heard, 90):.1f}, loudest {heard.max():.1f}")
     if tick_path:
         ticks(fx, np.fromfile(tick_path, dtype=np.float32).astype(np.float64))
 
@@ -191,6 +198,9 @@ def ticks(fx, tick):
         return
     values, counts = np.unique(np.round(run, 1), return_counts=True)
     common = ", ".join(f"{v:.1f} ms x{c}" for v, c in sorted(zip(values, counts), key=lambda p: -p[1])[:6])
+    runs = np.split(at, np.where(np.diff(at) >= int(0.3 * RATE))[0] + 1)
+    longest = max(runs, key=len)
+    print(f"  longest spend run: {len(longest)} ticks from {longest[0] / RATE:.2f} s to {longest[-1] / RATE:.2f} s")
     print(f"  ticks: {len(at)} found, {len(run)} gaps within spend runs: median {np.median(run):.2f} ms, "
           f"p5 {np.percentile(run, 5):.2f}, p95 {np.percentile(run, 95):.2f}, min {run.min():.2f}, "
           f"max {run.max():.2f} ms; most common {common}")

@@ -38,7 +38,7 @@ struct Figures {
     std::size_t frames = 0;
     std::size_t firstSound = 0;     ///< first frame that is not exact silence
     double rmsDb = -200.0;          ///< level from the first sound on
-    std::size_t longestGap = 0;     ///< longest run of exact silence after the first sound, frames
+    std::size_t longestGap = 0;     ///< longest run of exact silence between sounds, frames
 };
 
 Figures measure(const std::vector<float>& s) {
@@ -51,8 +51,13 @@ Figures measure(const std::vector<float>& s) {
     for (std::size_t i = f.firstSound; i < f.frames; ++i) {
         const double l = s[i * 2], r = s[i * 2 + 1];
         sum += (l * l + r * r) / 2.0;
-        run = (l == 0.0 && r == 0.0) ? run + 1 : 0;
-        f.longestGap = std::max(f.longestGap, run);
+        // A gap counts when sound follows it: the silence after the game quits is no dropout.
+        if (l == 0.0 && r == 0.0) {
+            ++run;
+        } else {
+            f.longestGap = std::max(f.longestGap, run);
+            run = 0;
+        }
     }
     f.rmsDb = 10.0 * std::log10(std::max(1e-20, sum / static_cast<double>(f.frames - f.firstSound)));
     return f;

@@ -96,6 +96,11 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     adScreenSync_ = std::make_unique<AdScreenSync>(*adScreen_, input_);
     world_->addSystem(adScreenSync_.get());
     input_.setPressTaker([screen = adScreen_.get()](glm::vec2 p) { return screen->takePress(p); });
+    // As on a phone, an open full-screen ad holds the audio focus: the game's sound pauses (with
+    // a short fade) and resumes where it was when the ad closes.
+    ads_->setAudioFocusListener([world = world_.get()](bool held) {
+        if (AudioDevice* audio = world->audio()) audio->setAudioFocus(held);
+    });
     world_->addSystem(&input_);
     world_->addSystem(ads_.get());
     if (bot_) bot_->setAds(adScreen_.get(), setup.ads.botRewardPressSeconds);

@@ -33,9 +33,7 @@
 #include "restaurant/PlayerManager.h"
 #include "restaurant/Table.h"
 #include "restaurant/WaiterSpawner.h"
-#ifdef SUNPETAL_HAS_DESKTOP
 #include "restaurant/art/SoundSynth.h"
-#endif
 
 namespace sp {
 Hud buildHud(World& w) {
@@ -98,16 +96,14 @@ void buildServices(World& w, const SceneConfig& config, Hud& hud) {
     auto& cues = w.createObject("Cues", &audioObject).addComponent<AudioChannel>();
     auto& music = w.createObject("Music", &audioObject).addComponent<AudioChannel>();
     music.loop = true;
-    music.playOnStart = true;
-    music.setVolume(0.45f);
+    music.playOnStart = true;  // its level is the clip's own (SoundSynth)
     auto& am = audioObject.addComponent<AudioManager>();
     const char* cueNames[] = {"FoodCollect", "FoodServe", "MoneyCollect", "BuyPoint", "Unlock", "WaiterSpawned"};
-#ifdef SUNPETAL_HAS_DESKTOP
+    // The generated sounds are plain code: every build that opens an audio output has them.
     if (config.withSoundSamples) {
         music.clip = SoundSynth::music();
         am.audioClips = SoundSynth::allCues();
     }
-#endif
     if (!music.clip) music.clip = AudioClip::make("Music", 16.f);
     if (am.audioClips.empty())
         for (const char* cue : cueNames) am.audioClips.push_back(AudioClip::make(cue, 0.3f));

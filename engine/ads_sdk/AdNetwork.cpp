@@ -168,6 +168,7 @@ void AdNetwork::startShow(FullScreenAd& ad) {
         openDelivered_ = true;
         openedAt_ = now_;
         ++opened_[static_cast<size_t>(self->format_)];
+        setAudioFocus(false);
         if (self->destroyed_) return;
         call(self->onOpened);
         call(self->onImpression);
@@ -217,8 +218,15 @@ void AdNetwork::endOpenAd(bool earned) {
     open_.reset();
     openDelivered_ = false;
     closeRequested_ = false;
+    setAudioFocus(true);
     if (earned && ad->format_ == AdFormat::Rewarded) call(ad->onReward_, behaviour_.of(ad->format_).rewardAmount);
     if (!ad->destroyed_) call(ad->onClosed);
+}
+
+void AdNetwork::setAudioFocus(bool held) {
+    if (focusHeld_ == held) return;
+    focusHeld_ = held;
+    call(focusListener_, held);
 }
 
 void AdNetwork::beginFrame(World& world) { deliverDue(world.time().unscaledTime); }

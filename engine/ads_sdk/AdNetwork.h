@@ -79,6 +79,12 @@ public:
     /// A tap on the banner on screen: clicked and opened now, closed a second later.
     void tapBanner();
 
+    // ---- the phone's audio focus ----
+    /// A full-screen ad takes the screen and the sound: the app loses audio focus when the ad
+    /// opens and gets it back when it closes. The listener hears each change (false: lost).
+    void setAudioFocusListener(std::function<void(bool held)> listener) { focusListener_ = std::move(listener); }
+    bool audioFocusHeld() const { return focusHeld_; }
+
     // ---- counters ----
     int64_t opened(AdFormat format) const { return opened_[static_cast<size_t>(format)]; }
     int64_t loadsStarted(AdFormat format) const { return loads_[static_cast<size_t>(format)]; }
@@ -117,6 +123,7 @@ private:
     void loadBanner(BannerView& banner);
     void endOpenAd(bool earned);
     void paid(const std::function<void(const AdEarning&)>& handler) const;
+    void setAudioFocus(bool held);
 
     AdNetworkBehaviour behaviour_;
     bool eventsOnMainThread_ = false;
@@ -135,6 +142,9 @@ private:
     bool closeRequested_ = false;
     std::weak_ptr<BannerView> shownBanner_;
     std::vector<std::weak_ptr<FullScreenAd>> ads_;
+
+    std::function<void(bool)> focusListener_;
+    bool focusHeld_ = true;
 
     std::array<int64_t, 4> opened_{};
     std::array<int64_t, 4> loads_{};

@@ -23,6 +23,9 @@ public:
     /// The application went to the background (true) or came back: the output stops and
     /// resumes where it was.
     virtual void setPaused(bool) {}
+    /// The platform's audio focus: false while another app (a full-screen ad) has taken the
+    /// screen and its sound; the output pauses until it comes back.
+    virtual void setAudioFocus(bool) {}
 };
 
 /// Plays nothing (headless runs). While recording is on (tests switch it on) it keeps a record of
@@ -39,6 +42,8 @@ public:
     void play(const AudioChannel& channel, const ClipRef& clip, bool oneShot) override;
     void stop(const AudioChannel& channel) override;
     void update(const AudioChannel&) override {}
+    void setAudioFocus(bool held) override { focus_ = held; }
+    bool audioFocus() const { return focus_; }
 
     void setRecording(bool on) {
         recording_ = on;
@@ -53,6 +58,7 @@ public:
 private:
     std::vector<Event> events_;
     bool recording_ = false;
+    bool focus_ = true;
 };
 
 }  // namespace sp

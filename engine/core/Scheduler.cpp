@@ -69,7 +69,9 @@ void Scheduler::runDue(double now, int64_t frame) {
                 continue;
             }
             RoutineContext ctx(e.owner, e.due);
+            runningDue_ = e.due;
             e.routine.resume();
+            runningDue_ = -1.0;
             if (e.routine.done()) e.routine.destroy();
             continue;
         }
@@ -82,7 +84,9 @@ void Scheduler::runDue(double now, int64_t frame) {
             // fires the call again in the same pass until it has caught up with the game clock.
             push(next);
         }
+        runningDue_ = e.due;
         owner->type().callMethod(*owner, e.method);
+        runningDue_ = -1.0;
     }
     for (auto& e : nextFrame) push(e);
 }

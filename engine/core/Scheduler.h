@@ -27,6 +27,9 @@ public:
     void dropDead();
     void clear();
     std::size_t size() const { return heap_.size(); }
+    /// While runDue runs a call or a routine: the game time it was due at (the frame that runs it
+    /// may be later); otherwise negative. Sounds started by the call are placed at that time.
+    double runningDue() const { return runningDue_; }
 
 private:
     struct Entry {
@@ -46,6 +49,7 @@ private:
 
     std::vector<Entry> heap_;
     uint64_t nextSeq_ = 0;
+    double runningDue_ = -1.0;
 };
 
 }  // namespace sp

@@ -34,10 +34,12 @@ TEST(AdsBotRun, FortyFiveMinutesWithAdsPacesInterstitialsPaysRewardsFreezesTimeA
         int64_t shownBefore = 0;
         bool open = false;
         double openedAt = 0.0;
-        int openings = 0, frozenMismatches = 0, scaleMismatches = 0;
+        int openings = 0, frozenMismatches = 0, scaleMismatches = 0, focusMismatches = 0;
         int64_t guard = 0;
         while (game.world().time().time < 2700.0 && ++guard < 162000 * 3) {
             game.step(kFrame);
+            // The game's sound pauses exactly while a full-screen ad is open (the phone's audio focus).
+            if (game.nullAudio().audioFocus() != (game.world().timeScale() != 0.f)) ++focusMismatches;
             const int64_t shown = ads.opened(sp::AdFormat::Interstitial) + ads.opened(sp::AdFormat::Rewarded);
             if (shown > shownBefore) {
                 open = true;
@@ -66,6 +68,8 @@ TEST(AdsBotRun, FortyFiveMinutesWithAdsPacesInterstitialsPaysRewardsFreezesTimeA
         EXPECT_GT(openings, 0);
         EXPECT_EQ(frozenMismatches, 0);
         EXPECT_EQ(scaleMismatches, 0);
+        EXPECT_EQ(focusMismatches, 0);
+        EXPECT_TRUE(game.nullAudio().audioFocus());
         EXPECT_EQ(game.world().timeScale(), 1.f);
         // The first three rooms are bought whole (the lounge and the patio, numbered from 10, come later).
         int left = 0;

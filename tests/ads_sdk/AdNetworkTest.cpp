@@ -127,6 +127,43 @@ TEST_F(AdNetworkTest, TheCloseControlWorksOnlyAfterTheClosableTimeAndForfeitsThe
     EXPECT_EQ(rewards, 0);
 }
 
+TEST_F(AdNetworkTest, AFullScreenAdHoldsTheAudioFocusWhileItIsOpen) {
+    // Both ways an ad ends: closed with the close control, and running to its end.
+    for (const bool closeEarly : {true, false}) {
+        std::vector<bool> changes;
+        network.setAudioFocusListener([&](bool held) { changes.push_back(held); });
+        Loaded l;
+        network.loadInterstitial("i", {}, into(l));
+        tw.advance(1.1);
+        ASSERT_TRUE(l.ad);
+        EXPECT_TRUE(network.audioFocusHeld());
+        l.ad->show();
+        EXPECT_TRUE(changes.empty()) << "not before the ad is on the screen";
+        tw.step();
+        EXPECT_EQ(changes, (std::vector<bool>{false}));
+        EXPECT_FALSE(network.audioFocusHeld());
+        if (closeEarly) {
+            tw.advance(2.1);
+            EXPECT_TRUE(network.closeOpenAd());
+            tw.step();
+        } else {
+            tw.advance(6.1);
+        }
+        EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+        EXPECT_TRUE(network.audioFocusHeld());
+    }
+    // A show that fails never takes the focus.
+    std::vector<bool> changes;
+    network.setAudioFocusListener([&](bool held) { changes.push_back(held); });
+    network.behaviour().interstitial.showFails = true;
+    Loaded l;
+    network.loadInterstitial("i", {}, into(l));
+    tw.advance(1.1);
+    l.ad->show();
+    tw.advance(1.0);
+    EXPECT_TRUE(changes.empty());
+}
+
 TEST_F(AdNetworkTest, AViewerWhoDoesNotWatchToTheEndLeavesAsSoonAsItCan) {
     network.behaviour().rewarded.watchedToEnd = false;
     Loaded l;

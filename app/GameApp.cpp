@@ -432,9 +432,11 @@ int runHeadless(const Options& options, GameSession::Setup& setup, std::unique_p
     // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
     setup.visuals = false;
     {
+        // Ctrl-C or SIGTERM from here on ends the run after the frame in progress, also when it
+        // comes while the session is still being set up (its network requests already under way).
+        InterruptStop interrupt;
         GameSession session(setup, std::move(store));
         if (timeline) session.world().addSystem(timeline);
-        InterruptStop interrupt;
         if (replay) {
             session.startReplay(*replay);
             ReplayPlayer& player = *session.replayer();

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Plays the game in a browser: builds the browser version (scripts/build-web.sh) and the local
-# services (scripts/build.sh), then starts sunpetal-services serving both the services and the
-# page from one origin over HTTPS (a self-signed certificate made once under build/services-tls),
-# and prints the page's address. Open it in a browser (accept the certificate once); Ctrl-C stops.
+# services (scripts/build.sh --online), then starts sunpetal-services serving both the services
+# and the page from one origin over HTTPS (a self-signed certificate made once under
+# build/services-tls), and prints the page's address. Open it in a browser (accept the certificate once); Ctrl-C stops.
 # The services listen on 127.0.0.1 unless SUNPETAL_WEB_ADDRESS names another address of this
 # machine (0.0.0.0: all of them, so that a phone on the same network can play; anyone on that
 # network then reaches the page and the services). The port is 8443 or $SUNPETAL_SERVICES_PORT.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 page="$(bash "$root/scripts/build-web.sh" | tail -n 1)"
-bash "$root/scripts/build.sh" >&2
+bash "$root/scripts/build.sh" --online >&2
 build="$root/build"
 port="${SUNPETAL_SERVICES_PORT:-8443}"
 address="${SUNPETAL_WEB_ADDRESS:-127.0.0.1}"

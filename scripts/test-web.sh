@@ -11,7 +11,7 @@ page="$(bash "$root/scripts/build-web.sh" --tests | tail -n 1)"
 # The engine's unit tests on the WebAssembly build, under node.
 (cd "$root/build-web" && ctest -j"$(nproc 2>/dev/null || echo 2)" --output-on-failure)
 if [ ! -x "$root/build/sunpetal-services" ]; then
-  bash "$root/scripts/build.sh" >&2
+  bash "$root/scripts/build.sh" --online >&2
 fi
 npm_dir="$root/build-web/tests-npm"
 mkdir -p "$npm_dir"

@@ -2,6 +2,8 @@
 // Emscripten's fetch (the browser's own HTTP stack, so the page's origin rules apply). There is
 // no worker thread: the browser runs the transfers and reports them between frames; the finished
 // ones wait in a queue until dispatchCompletions() at the start of the next frame, as natively.
+// The browser decides which certificate authorities it trusts: a CA file cannot narrow that
+// here, so one is refused (loadCaFile) and a client given one fails every request.
 #include "engine/net/RestClient.h"
 
 #include <emscripten/fetch.h>
@@ -78,6 +80,9 @@ struct RestClient::Impl {
     std::unordered_map<std::uint64_t, Flight*> flights;
     std::uint64_t nextId = 1;
     bool stopped = false;
+    std::string caError;  // why the CA file cannot be used ("" when none is set)
+    std::function<void(const Answer&)> answerTap;
+    std::function<std::vector<Answer>()> answerSource;
 
     void fail(std::uint64_t id, std::string message, std::string trace, long status = 0) {
         Completion c;
@@ -115,6 +120,11 @@ struct RestClient::Impl {
 
 RestClient::RestClient(RestClientOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
     impl_->options = options_;
+    std::string pem;
+    if (!options_.caFile.empty() && !loadCaFile(options_.caFile, pem, &impl_->caError)) {
+        impl_->caError = "the CA file " + options_.caFile + " cannot be used: " + impl_->caError;
+        Log::error("rest: " + impl_->caError + "; every request fails");
+    }
 }
 
 RestClient::~RestClient() { shutdown(); }
@@ -129,6 +139,17 @@ void RestClient::shutdown() {
     impl_->flights.clear();
     impl_->done.clear();
     impl_->callbacks.clear();
+}
+
+bool RestClient::workerEnded() const { return true; }  // there is no worker
+
+bool RestClient::loadCaFile(const std::string& path, std::string&, std::string* why) {
+    if (why) {
+        *why = path.empty() ? "no file is named"
+                            : "the browser build trusts the browser's own certificate store; a CA file cannot be "
+                              "used there (leave ca_file out)";
+    }
+    return false;
 }
 
 bool RestClient::urlAllowed(const std::string& url, std::string* why) {
@@ -171,12 +192,17 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
     impl_->callbacks[id] = Impl::Callbacks{std::move(onSuccess), std::move(onFailure), describe(request),
                                            request.debugLogging};
     std::string why;
+    if (impl_->answerSource) return;  // a replay: the recorded answer comes at its frame
     if (impl_->stopped) {
         impl_->fail(id, "the REST client has shut down", where);
         return;
     }
     if (!urlAllowed(request.url, &why)) {
         impl_->fail(id, "request refused: " + why, where);
+        return;
+    }
+    if (!impl_->caError.empty()) {
+        impl_->fail(id, impl_->caError, where);
         return;
     }
     auto* f = new Impl::Flight;
@@ -212,7 +238,18 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
 
 int RestClient::dispatchCompletions() {
     std::vector<Completion> finished;
-    finished.swap(impl_->done);
+    if (impl_->answerSource) {
+        for (Answer& a : impl_->answerSource()) {
+            Completion c;
+            c.id = a.request;
+            c.ok = a.ok;
+            c.body = std::move(a.body);
+            c.error = std::move(a.error);
+            finished.push_back(std::move(c));
+        }
+    } else {
+        finished.swap(impl_->done);
+    }
     int count = 0;
     for (Completion& c : finished) {
         auto it = impl_->callbacks.find(c.id);
@@ -220,6 +257,7 @@ int RestClient::dispatchCompletions() {
         Impl::Callbacks cb = std::move(it->second);
         impl_->callbacks.erase(it);
         ++count;
+        if (impl_->answerTap) impl_->answerTap(Answer{c.id, c.ok, c.body, c.error});
         if (cb.debug) {
             Log::info("rest: " + cb.what + (c.ok ? " -> ok, " + std::to_string(c.body.size()) + " bytes"
                                                  : " -> failed: " + c.error.message));
@@ -247,6 +285,12 @@ int RestClient::dispatchCompletions() {
         }
     }
     return count;
+}
+
+void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answerTap = std::move(tap); }
+
+void RestClient::setAnswerSource(std::function<std::vector<Answer>()> source) {
+    impl_->answerSource = std::move(source);
 }
 
 std::size_t RestClient::pending() const { return impl_->callbacks.size(); }

@@ -4,14 +4,20 @@
 // changes land together or not at all. A value that cannot be read is moved aside to a key of
 // its own (never overwritten) and the store starts empty, as a damaged save file is today.
 // Where no localStorage exists (node), the page script gives an in-memory one.
+// A stored value of another kind (not a 32-bit integer under "ints", not a text under "texts")
+// is kept as it was found: the key exists and reads as the fallback, and it is written back
+// unchanged.
 #include "engine/prefs/PrefStore.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +45,12 @@ EM_JS(int, sp_storage_set, (const char* key, const char* value), {
     }
 });
 
-using Value = std::variant<int32_t, std::string>;
+// A value of another kind, as found (null for one set through setEntries).
+struct Other {
+    nlohmann::json raw;
+    bool inTexts = false;  // the section it was found in
+};
+using Value = std::variant<Other, int32_t, std::string>;
 
 std::optional<std::string> readKey(const std::string& key) {
     char* raw = sp_storage_get(key.c_str());
@@ -73,10 +84,16 @@ bool parseStore(const std::string& text, std::map<std::string, Value, std::less<
         // An integer outside 32 bits (or any other type) reads as the fallback, like in the file store.
         if (v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX) {
             out[k] = static_cast<int32_t>(v.get<int64_t>());
+        } else {
+            out[k] = Other{v, false};
         }
     }
     for (const auto& [k, v] : texts->items()) {
-        if (v.is_string()) out[k] = v.get<std::string>();
+        if (v.is_string()) {
+            out[k] = v.get<std::string>();
+        } else if (out.find(k) == out.end()) {
+            out[k] = Other{v, true};
+        }
     }
     return true;
 }
@@ -124,8 +141,11 @@ struct PrefStore::Impl {
         for (const auto& [k, v] : values) {
             if (const int32_t* i = std::get_if<int32_t>(&v)) {
                 doc["ints"][k] = *i;
+            } else if (const std::string* t = std::get_if<std::string>(&v)) {
+                doc["texts"][k] = *t;
             } else {
-                doc["texts"][k] = std::get<std::string>(v);
+                const Other& o = std::get<Other>(v);
+                doc[o.inTexts ? "texts" : "ints"][k] = o.raw;
             }
         }
         const std::string text = doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -192,6 +212,35 @@ void PrefStore::deleteKey(std::string_view key) {
 void PrefStore::deleteAll() {
     impl_->values.clear();
     impl_->dirty = true;
+}
+
+std::vector<PrefStore::Entry> PrefStore::entries() const {
+    std::vector<Entry> out;
+    for (const auto& [key, value] : impl_->values) {
+        Entry e;
+        e.key = key;
+        if (const int32_t* n = std::get_if<int32_t>(&value)) {
+            e.kind = Entry::Kind::Int;
+            e.number = *n;
+        } else if (const std::string* t = std::get_if<std::string>(&value)) {
+            e.kind = Entry::Kind::Text;
+            e.text = *t;
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void PrefStore::setEntries(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+        if (e.kind == Entry::Kind::Int)
+            impl_->values[e.key] = e.number;
+        else if (e.kind == Entry::Kind::Text)
+            impl_->values[e.key] = e.text;
+        else
+            impl_->values[e.key] = Other{};
+        impl_->dirty = true;
+    }
 }
 
 void PrefStore::commitFrame() { impl_->commit(); }

@@ -9,6 +9,8 @@
 
 /// WebGL is never desktop GL: the renderer takes its OpenGL ES 3.0 path.
 inline bool epoxy_is_desktop_gl() { return false; }
+/// WebGL 2 is OpenGL ES 3.0 (libepoxy's numbering: 30).
+inline int epoxy_gl_version() { return 30; }
 
 /// Whether the context offers the extension (Emscripten names WebGL's extensions "GL_" + name).
 inline bool epoxy_has_gl_extension(const char* name) {

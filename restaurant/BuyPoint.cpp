@@ -81,7 +81,7 @@ void BuyPoint::placeForPart() {
 }
 
 void BuyPoint::StartSpend() {
-    Log::info("StartSpend");
+    Log::debug("StartSpend");
     lookUpPlayerAndMoney();
     if (purchaseAmount > 100) countAnimSpeed = 0.05f;
     invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
@@ -90,7 +90,7 @@ void BuyPoint::StartSpend() {
 void BuyPoint::StopSpend() { cancelInvoke("Spend"); }
 
 void BuyPoint::Spend() {
-    Log::info("TestSpend");
+    Log::debug("TestSpend");
     // A tick that comes after the purchase completed (two ticks due in one long frame) does nothing.
     if (completed_) return;
     GameManager* gm = _GameManager.get();

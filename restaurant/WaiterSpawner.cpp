@@ -23,10 +23,10 @@ void WaiterSpawner::onStart() {
     if (waitersCount < 0) waitersCount = 0;
     if (buyAmount <= 0)
         buyAmount = GameManager::saturatingAdd(firstPrice, static_cast<int64_t>(waiterIncreasePurchaseAmount) * waitersCount);
-    Log::info(std::to_string(waitersCount) + "waitersCount");
+    Log::debug(std::to_string(waitersCount) + "waitersCount");
     if (tempCount < waitersCount) {
         invokeRepeating("Spawn", 0.5f, 0.5f);
-        Log::info("testWaiter");
+        Log::debug("testWaiter");
     }
 }
 
@@ -73,7 +73,7 @@ void WaiterSpawner::SpawnWaiter() {
     world().prefs().setInt(key("WaiterSpawnerBuyAmount"), buyAmount);
     waitersCount = GameManager::saturatingAdd(waitersCount, 1);
     world().prefs().setInt(key("WaitersCount"), waitersCount);
-    Log::info(std::to_string(waitersCount) + "waitersCountplus");
+    Log::debug(std::to_string(waitersCount) + "waitersCountplus");
     RunStats::get().purchaseTimes.push_back(world().time().time);
     ShowBuyWaiterAmount();
     CheckButtonActive();

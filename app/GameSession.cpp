@@ -65,6 +65,7 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     ORVETH::OV::FirebaseRCManager::OnAdIntervalFetched = [](const std::string& text) {
         return ORVETH::OV::OV_GlobalRef::InitAdInterval(text);
     };
+    AdPlacements::install(&adPlacements_);
     ORVETH::OV::OVAdmobManager::DefaultUnitIds = {setup.ads.bannerUnit, setup.ads.interstitialUnit,
                                                   setup.ads.rewardedUnit, setup.ads.appOpenUnit};
     Random::global().reseed(setup.seed);
@@ -136,6 +137,7 @@ GameSession::~GameSession() {
     if (store_) store_->commitFrame();
     ORVETH::OV::API_Manager::OnGameDataProcessed = nullptr;
     ORVETH::OV::FirebaseRCManager::OnAdIntervalFetched = nullptr;
+    if (AdPlacements::current() == &adPlacements_) AdPlacements::install(nullptr);
 }
 
 void GameSession::runFor(double seconds, const std::atomic<bool>* stop) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ads/OVAdBridge.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -10,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/tween/TweenSystem.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/GameManager.h"
@@ -126,7 +126,7 @@ void BuyPoint::Spend() {
         if (spawner) spawner->SpawnCustomer();
     } else if (areaBuyPoint) {
         UnlockObject();
-        if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(1.f);
+        if (AdPlacements* ads = AdPlacements::current()) ads->showInterstitial(1.f);
     } else if (waiterSpawnerBuyPoint) {
         if (auto* pc = _PlayerController.get()) pc->SidePos();
         punchObject(false);

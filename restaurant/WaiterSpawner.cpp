@@ -1,10 +1,10 @@
 #include "restaurant/WaiterSpawner.h"
 
-#include "ads/OVAdBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
@@ -81,7 +81,7 @@ void WaiterSpawner::SpawnWaiter() {
 }
 
 void WaiterSpawner::ShowAds() {
-    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
+    if (AdPlacements* ads = AdPlacements::current()) ads->showInterstitial(0.f);
 }
 
 void WaiterSpawner::CheckButtonActive() {

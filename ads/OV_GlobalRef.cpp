@@ -3,10 +3,13 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "ads/OV_AdPlay.h"
+#include "backend/API_Manager.h"
+#include "backend/Game.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -129,6 +132,21 @@ void OV_GlobalRef::ResetForNewRun() {
     ADMOB_REWARDED = false;
     AD_INTERVAL = 0;
     current_interval_index = -1;
+}
+
+// Accessors onto the backend client's game-data document and instance.
+
+const Game& OV_GlobalRef::GDD_GAME() {
+    const auto& document = API_Manager::GameData();
+    if (!document) throw std::out_of_range("no game-data document has arrived");
+    if (document->game.empty()) throw std::out_of_range("the game-data document has no game record");
+    return document->game.front();
+}
+
+int32_t OV_GlobalRef::AD_TIMER() { return GDD_GAME().ad_timer; }
+
+bool OV_GlobalRef::EditorRewardAdSucceeds() {
+    return API_Manager::instance == nullptr || API_Manager::instance->EditorRewardAdSucceeds;
 }
 
 }  // namespace ORVETH::OV

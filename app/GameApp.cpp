@@ -426,7 +426,7 @@ std::optional<std::string> fileText(const std::string& path) {
 int runHeadless(const Options& options, GameSession::Setup& setup, std::unique_ptr<PrefStore> store,
                 Clock::time_point start, uint64_t seed, std::unique_ptr<ReplayWriter> writer,
                 const ReplayRecord* replay, EconomyTimeline* timeline) {
-    Log::setEchoInfo(false);
+    Log::setEchoLevel(options.logLevel.value_or(LogLine::Channel::Warning));
     HeadlessVibration vibration;
     Vibration::setBackend(&vibration);
     // Nothing is shown: poses, the guide's trail, billboards and the canvas's layout are skipped.
@@ -511,6 +511,9 @@ int runReplay(const Options& options, Clock::time_point start) {
 
 int runGame(const Options& options) {
     const auto start = Clock::now();
+    // Headless runs lower the echo to warnings once they start; the start-up lines (the seed, the
+    // settings file) are shown either way unless --log says otherwise.
+    Log::setEchoLevel(options.logLevel.value_or(LogLine::Channel::Info));
     if (options.screenshotPath) {
         if (auto why = screenshotPathProblem(*options.screenshotPath))
             return failAtStart(options, "--screenshot " + *options.screenshotPath + " cannot be written: " + *why);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "backend/API_Manager.h"
+#include "backend/FirebaseRCManager.h"
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/Random.h"
@@ -58,6 +59,13 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     ORVETH::OV::OV_GlobalRef::ResetForNewRun();
     ORVETH::OV::OV_AdPlay::ResetForNewRun();
     ORVETH::OV::API_Manager::ResetForNewRun();
+    // The backend client knows nothing of ads: its two signals are what start and pace the ad
+    // layer (a processed game-data document starts it, a fetched interval text paces it).
+    ORVETH::OV::API_Manager::OnGameDataProcessed = [] { ORVETH::OV::OV_GlobalRef::Init(); };
+    ORVETH::OV::FirebaseRCManager::OnAdIntervalFetched = [](const std::string& text) {
+        return ORVETH::OV::OV_GlobalRef::InitAdInterval(text);
+    };
+    AdPlacements::install(&adPlacements_);
     ORVETH::OV::OVAdmobManager::DefaultUnitIds = {setup.ads.bannerUnit, setup.ads.interstitialUnit,
                                                   setup.ads.rewardedUnit, setup.ads.appOpenUnit};
     Random::global().reseed(setup.seed);
@@ -112,7 +120,7 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     commit_ = std::make_unique<StoreCommit>(*store_);
     world_->addSystem(commit_.get());
     world_->loadScene(restaurantScene(setup.scene));
-    // Normally the backend client starts the ad layer once the game-data document has arrived.
+    // Normally the ad layer starts once the backend client has processed the game-data document.
     if (setup.ads.startWithoutBackend) ORVETH::OV::OV_GlobalRef::Init();
 }
 
@@ -132,6 +140,9 @@ GameSession::~GameSession() {
     tweens_.reset();
     physics_.reset();
     if (store_) store_->commitFrame();
+    ORVETH::OV::API_Manager::OnGameDataProcessed = nullptr;
+    ORVETH::OV::FirebaseRCManager::OnAdIntervalFetched = nullptr;
+    if (AdPlacements::current() == &adPlacements_) AdPlacements::install(nullptr);
 }
 
 void GameSession::runFor(double seconds, const std::atomic<bool>* stop) {

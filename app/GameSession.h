@@ -8,6 +8,7 @@
 
 #include "app/BackendSettings.h"
 #include "app/AdsSettings.h"
+#include "app/BridgeAdPlacements.h"
 #include "scene/RestaurantScene.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Ref.h"
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<AdNetwork> ads_;
     std::unique_ptr<AdScreen> adScreen_;
     std::unique_ptr<AdScreenSync> adScreenSync_;
+    BridgeAdPlacements adPlacements_;  ///< installed for the game's components while the session lives
     std::unique_ptr<ReplayRecorder> recorder_;
     std::unique_ptr<ReplayPlayer> player_;
     // What the state checksum reads, found again after a scene reload.

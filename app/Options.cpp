@@ -36,6 +36,7 @@ enum OptionId {
     kTimeline,
     kRecord,
     kReplay,
+    kLog,
     kVersion,
     kHelp,
 };
@@ -73,6 +74,9 @@ constexpr OptionSpec kOptions[] = {
     {"replay", kReplay, "PATH",
      "play the session recorded in PATH again (headless or windowed); seed,\n"
      "settings and save come from the file, the save on disk is not touched"},
+    {"log", kLog, "LEVEL",
+     "lowest log level shown on stderr: debug, info, warning or error (default:\n"
+     "info windowed, warning headless)"},
     {"version", kVersion, nullptr, "print the version and exit"},
     {"help", kHelp, nullptr, "this text"},
 };
@@ -203,6 +207,15 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
                     return std::nullopt;
                 }
                 (c == kRecord ? o.recordPath : o.replayPath) = std::string(v);
+                break;
+            }
+            case kLog: {
+                const std::optional<LogLine::Channel> level = Log::levelNamed(v);
+                if (!level) {
+                    error = "--log needs one of debug, info, warning, error, got " + quoted(v);
+                    return std::nullopt;
+                }
+                o.logLevel = *level;
                 break;
             }
             case kStressTables:

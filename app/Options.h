@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/Log.h"
+
 namespace sp {
 
 /// The command line of sunpetal-diner.
@@ -30,6 +32,8 @@ struct Options {
     /// Record the session into this replay file / play the one in it (docs/replay.md).
     std::optional<std::string> recordPath;
     std::optional<std::string> replayPath;
+    /// Lowest level echoed to stderr; absent: info windowed, warning headless.
+    std::optional<LogLine::Channel> logLevel;
 
     /// Largest --seconds accepted.
     static constexpr double kMaxSeconds = 1e9;

@@ -8,7 +8,6 @@
 
 #include <stdexcept>
 
-#include "ads/OV_GlobalRef.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -99,6 +98,7 @@ std::string joinUrl(std::string base, const std::string& path) {
 }  // namespace
 
 API_Manager* API_Manager::instance = nullptr;
+std::function<void()> API_Manager::OnGameDataProcessed;
 std::string API_Manager::GAME_ID = "59";
 std::string API_Manager::DEVICE_SERVICE;
 std::string API_Manager::GAME_DATA_SERVER;
@@ -207,7 +207,7 @@ void API_Manager::ProcessGlobalGameData(const std::string& body) {
         GameData(std::make_shared<GlobalGameData>(root));
         sp::Log::info("ggd parsed: " + GameData()->ToString());
         sp::Log::info("USER_AGENT: " + USER_AGENT());
-        OV_GlobalRef::Init();
+        if (OnGameDataProcessed) OnGameDataProcessed();
     } catch (const std::exception& e) {
         sp::Log::info(std::string("error while fetching global game data: ") + e.what() +
                       "; " + "  at API_Manager.ProcessGlobalGameData (game-data download of " + GAME_ID + ")");

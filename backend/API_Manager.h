@@ -21,7 +21,8 @@ namespace ORVETH::OV {
 /// the first one becomes `instance`, survives scene reloads and sends the three start-up requests
 /// at once; a later copy destroys its object at once and sends nothing.
 ///
-/// A processed document starts the ad layer (OV_GlobalRef::Init). A failed download is retried
+/// A processed document raises OnGameDataProcessed, which the session connects to the ad layer's
+/// start (OV_GlobalRef::Init); this client knows nothing of ads. A failed download is retried
 /// 3 s of game time after each failure, without limit, and never sooner than the wall-clock
 /// back-off allows (sp::RetryBackoff: at least 3 s after the last attempt, doubling with jitter up
 /// to 60 s while the failures go on, reset by a success): a failing server is not hammered, however
@@ -56,6 +57,10 @@ public:
     /// successful one.
     static const std::shared_ptr<GlobalGameData>& GameData() { return gameData; }
     static void GameData(std::shared_ptr<GlobalGameData> value) { gameData = std::move(value); }
+
+    /// Raised each time a downloaded document has been parsed and stored (after the "ggd parsed"
+    /// and "USER_AGENT" lines). Empty: nothing follows. Set by the session; main thread only.
+    static std::function<void()> OnGameDataProcessed;
 
     /// Read by the ad layer through OV_GlobalRef; no other use here.
     bool EditorRewardAdSucceeds = true;

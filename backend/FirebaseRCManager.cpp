@@ -4,7 +4,6 @@
 #include <ctime>
 #include <map>
 
-#include "ads/OV_GlobalRef.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
@@ -25,6 +24,7 @@ std::string formatFetchTime(sp::RemoteConfigSdk::Clock::time_point when) {
 
 const std::string FirebaseRCManager::KEY_ADS_BETWEEN_LEVELS = "abl_sunpetal_diner";
 const std::string FirebaseRCManager::kDefaultInterval = "1-4";
+std::function<bool(const std::string&)> FirebaseRCManager::OnAdIntervalFetched;
 
 FirebaseRCManager::FirebaseRCManager(const FirebaseRCManager& other)
     : sp::Component(other), app(other.app.load()), remoteConfig(other.remoteConfig) {}
@@ -81,7 +81,7 @@ void FirebaseRCManager::ActivateRetrievedRemoteConfigValues(std::function<void()
         if (manager == nullptr || manager->remoteConfig == nullptr) return;
         sp::Log::info("Remote data loaded and ready (last fetch time " + formatFetchTime(info.fetchTime) + ").");
         const std::string text = manager->remoteConfig->valueText(KEY_ADS_BETWEEN_LEVELS);
-        if (!OV_GlobalRef::InitAdInterval(text)) {
+        if (OnAdIntervalFetched && !OnAdIntervalFetched(text)) {
             sp::Log::error("[FirebaseLog]: the interval text \"" + text + "\" cannot be parsed; pacing stays off");
             return;
         }

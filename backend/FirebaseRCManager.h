@@ -10,8 +10,8 @@
 namespace ORVETH::OV {
 
 /// Reads the interstitial interval from remote configuration: sets the default, fetches, activates,
-/// and hands the text of KEY_ADS_BETWEEN_LEVELS to OV_GlobalRef::InitAdInterval, only after a fetch
-/// whose status is success. Also switches on the crash reporter's option for uncaught exceptions.
+/// and hands the text of KEY_ADS_BETWEEN_LEVELS to OnAdIntervalFetched (which the session connects
+/// to OV_GlobalRef::InitAdInterval), only after a fetch whose status is success. Also switches on the crash reporter's option for uncaught exceptions.
 ///
 /// Init() and SetRemoteConfigDefaults() run on the SDK's worker thread when FirebaseInit's chain
 /// calls them; there they touch only the log, the SDK and `app`. FetchRemoteConfig and
@@ -22,6 +22,10 @@ public:
     static const std::string KEY_ADS_BETWEEN_LEVELS;
     /// Its default.
     static const std::string kDefaultInterval;
+    /// Takes the interval text of an activated fetch and says whether it parsed; on false the chain
+    /// logs the unparsable text and stops before its callback. Empty: the text is taken as read and
+    /// the callback runs. Set by the session; main thread only.
+    static std::function<bool(const std::string&)> OnAdIntervalFetched;
     /// Cache expiration of a fetch.
     static constexpr int kCacheExpirationMinutes = 15;
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ads/OVAdBridge.h"
 #include "engine/anim/ParticleEffect.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -10,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/prefs/PrefStore.h"
 #include "engine/tween/TweenSystem.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/CustomerSpawner.h"
 #include "restaurant/GameManager.h"
@@ -81,7 +81,7 @@ void BuyPoint::placeForPart() {
 }
 
 void BuyPoint::StartSpend() {
-    Log::info("StartSpend");
+    Log::debug("StartSpend");
     lookUpPlayerAndMoney();
     if (purchaseAmount > 100) countAnimSpeed = 0.05f;
     invokeRepeating("Spend", countAnimSpeed, countAnimSpeed);
@@ -90,7 +90,7 @@ void BuyPoint::StartSpend() {
 void BuyPoint::StopSpend() { cancelInvoke("Spend"); }
 
 void BuyPoint::Spend() {
-    Log::info("TestSpend");
+    Log::debug("TestSpend");
     // A tick that comes after the purchase completed (two ticks due in one long frame) does nothing.
     if (completed_) return;
     GameManager* gm = _GameManager.get();
@@ -126,7 +126,7 @@ void BuyPoint::Spend() {
         if (spawner) spawner->SpawnCustomer();
     } else if (areaBuyPoint) {
         UnlockObject();
-        if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(1.f);
+        if (AdPlacements* ads = AdPlacements::current()) ads->showInterstitial(1.f);
     } else if (waiterSpawnerBuyPoint) {
         if (auto* pc = _PlayerController.get()) pc->SidePos();
         punchObject(false);

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "ads/OVAdBridge.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/AdPlacements.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/RunStats.h"
 
@@ -16,7 +17,7 @@ void CanvasUiManager::SetMoneyText(int32_t amount) {
 }
 
 void CanvasUiManager::Reload() {
-    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
+    if (AdPlacements* ads = AdPlacements::current()) ads->showInterstitial(0.f);
     world().requestReload();
 }
 
@@ -30,7 +31,7 @@ void CanvasUiManager::GetRewardCash() {
             ++RunStats::get().rewardsPaid;
         };
     }
-    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdRewarded(rewardCashAction_, nullptr);
+    if (AdPlacements* ads = AdPlacements::current()) ads->showRewarded(rewardCashAction_, nullptr);
 }
 
 void CanvasUiManager::onStart() {

@@ -13,7 +13,7 @@ namespace sp {
 void CustomerSpawner::onStart() {
     SceneObject* area = object().parent() ? object().parent() : &object();
     tablesCount = static_cast<int32_t>(area->getComponentsInChildren<Table>().size());
-    Log::info(std::to_string(tablesCount) + "tableCount");
+    Log::debug(std::to_string(tablesCount) + "tableCount");
     // With no table the wave would never end; customers then come only with bought tables.
     if (tablesCount > 0) invokeRepeating("SpawnCustomer", 1.f, 1.f);
 }
@@ -31,7 +31,7 @@ void CustomerSpawner::SpawnCustomer() {
     if (auto* customer = copy.getComponent<Customer>()) customer->exitTransform = exitTransform;
     ++RunStats::get().customersSpawned;
     tablesCount = tablesCount == INT32_MIN ? tablesCount : tablesCount - 1;
-    Log::info(std::to_string(tablesCount) + "count");
+    Log::debug(std::to_string(tablesCount) + "count");
     if (tablesCount == 0) cancelInvoke("SpawnCustomer");
 }
 

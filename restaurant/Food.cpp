@@ -134,7 +134,7 @@ void Food::landedOnBack() {
         object().setLocalRotation(glm::quat(1, 0, 0, 0));
         back->setPosition(back->position() + glm::vec3(0.f, cashYvalue, 0.f));
     }
-    Log::info("Test1");
+    Log::debug("Test1");
     if (FoodSpawner* s = _FoodSpawner.get()) s->SpawnFood(foodIndex);
 }
 

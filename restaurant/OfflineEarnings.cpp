@@ -6,10 +6,10 @@
 #include <cmath>
 #include <limits>
 
-#include "ads/OVAdBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/RunStats.h"
 #include "restaurant/Table.h"
@@ -140,7 +140,7 @@ void OfflineEarnings::CollectDouble() {
     }
     // No failure callback: with no ad ready the bridge shows its message, and the panel stays
     // open for COLLECT.
-    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdRewarded(doubleAction_, nullptr);
+    if (AdPlacements* ads = AdPlacements::current()) ads->showRewarded(doubleAction_, nullptr);
 }
 
 }  // namespace sp

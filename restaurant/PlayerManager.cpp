@@ -45,7 +45,7 @@ void PlayerManager::onLateUpdate() {
 void PlayerManager::onTriggerEnter(Collider& other) {
     SceneObject& o = other.object();
     if (o.compareTag("BuyPoint")) {
-        Log::info("BuyPointEnter");
+        Log::debug("BuyPointEnter");
         if (auto* bp = o.getComponent<BuyPoint>()) bp->StartSpend();
     }
     if (o.compareTag("Money")) collectBill(o);
@@ -81,7 +81,7 @@ void PlayerManager::onTriggerExit(Collider& other) {
 
 void PlayerManager::serveAt(SceneObject& tableObject) {
     Table* t = tableObject.getComponent<Table>();
-    Log::info("Check");
+    Log::debug("Check");
     if (!t || !t->isFull || t->isFoodDelivered) return;
     for (size_t i = collectedFood.size(); i-- > 0;) {
         Food* dish = collectedFood[i].get();
@@ -154,7 +154,7 @@ void PlayerManager::billArrived() {
 void PlayerManager::pictureArrived(SceneObject& picture) {
     if (GameManager* gm = _GameManager.get()) gm->AddMoney(billValue);
     ++RunStats::get().billsCollected;
-    Log::info("Money");
+    Log::debug("Money");
     SceneObject* icon = moneyUiPos.get();
     TweenSystem* tw = tweenSystem(world());
     if (canAnimate && icon && tw) {

@@ -219,7 +219,7 @@ void Waiter::Go(const glm::vec3& position) {
 
 void Waiter::onTriggerStay(Collider& other) {
     if (!other.object().compareTag("Table")) return;
-    Log::info("Check");
+    Log::debug("Check");
     Table* t = other.object().getComponent<Table>();
     Food* dish = collectedFood.get();
     if (!t || !dish) return;
@@ -234,7 +234,7 @@ void Waiter::onTriggerStay(Collider& other) {
 }
 
 void Waiter::CheckFoodIsDelivered() {
-    Log::info("CheckDelivered" + object().name());
+    Log::debug("CheckDelivered" + object().name());
     Table* t = _table.get();
     if (collectedFood) {
         if (t && t->isFoodDelivered) FindTable();

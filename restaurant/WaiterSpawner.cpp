@@ -1,10 +1,10 @@
 #include "restaurant/WaiterSpawner.h"
 
-#include "ads/OVAdBridge.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "restaurant/AdPlacements.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
@@ -23,10 +23,10 @@ void WaiterSpawner::onStart() {
     if (waitersCount < 0) waitersCount = 0;
     if (buyAmount <= 0)
         buyAmount = GameManager::saturatingAdd(firstPrice, static_cast<int64_t>(waiterIncreasePurchaseAmount) * waitersCount);
-    Log::info(std::to_string(waitersCount) + "waitersCount");
+    Log::debug(std::to_string(waitersCount) + "waitersCount");
     if (tempCount < waitersCount) {
         invokeRepeating("Spawn", 0.5f, 0.5f);
-        Log::info("testWaiter");
+        Log::debug("testWaiter");
     }
 }
 
@@ -73,7 +73,7 @@ void WaiterSpawner::SpawnWaiter() {
     world().prefs().setInt(key("WaiterSpawnerBuyAmount"), buyAmount);
     waitersCount = GameManager::saturatingAdd(waitersCount, 1);
     world().prefs().setInt(key("WaitersCount"), waitersCount);
-    Log::info(std::to_string(waitersCount) + "waitersCountplus");
+    Log::debug(std::to_string(waitersCount) + "waitersCountplus");
     RunStats::get().purchaseTimes.push_back(world().time().time);
     ShowBuyWaiterAmount();
     CheckButtonActive();
@@ -81,7 +81,7 @@ void WaiterSpawner::SpawnWaiter() {
 }
 
 void WaiterSpawner::ShowAds() {
-    if (auto* bridge = ORVETH::OV::OVAdBridge::instance) bridge->LoadAdNormal(0.f);
+    if (AdPlacements* ads = AdPlacements::current()) ads->showInterstitial(0.f);
 }
 
 void WaiterSpawner::CheckButtonActive() {

@@ -3,7 +3,8 @@
 #   (no flag)  building and playing the game (scripts/play.sh)
 #   --online   also the local services (scripts/play-online.sh): cpp-httplib and OpenSSL
 #   --tests    also the test command's tools (scripts/test.sh): GoogleTest, Benchmark, clang for
-#              the fuzzers, Xvfb, and the local services (the tests start them)
+#              the fuzzers, Xvfb, Python (the layering check), and the local services (the tests
+#              start them)
 #   --web      also the browser build's tools (Emscripten, node and npm, Chromium for its
 #              tests, the font subsetter); the test command asks for them too
 #   --print    list the packages of the chosen groups, install nothing
@@ -23,6 +24,7 @@ TESTS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
+  python3
 )
 WEB=(
   emscripten nodejs chromium python3-fonttools fonts-dejavu-core libstb-dev nlohmann-json3-dev libglm-dev

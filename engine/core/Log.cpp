@@ -9,7 +9,7 @@ namespace {
 struct LogState {
     long errors = 0;
     bool echo = true;
-    bool echoInfo = true;
+    LogLine::Channel echoLevel = LogLine::Channel::Info;
     int nextSink = 1;
     std::map<int, std::function<void(const LogLine&)>> sinks;
 };
@@ -27,9 +27,10 @@ void write(LogLine::Channel channel, std::string_view text) {
     std::lock_guard lock(logMutex());
     LogState& s = state();
     if (channel == LogLine::Channel::Error) ++s.errors;
-    if (s.echo && (s.echoInfo || channel != LogLine::Channel::Info)) {
+    if (s.echo && channel >= s.echoLevel) {
         const char* prefix = channel == LogLine::Channel::Error     ? "[error] "
                              : channel == LogLine::Channel::Warning ? "[warning] "
+                             : channel == LogLine::Channel::Debug   ? "[debug] "
                                                                     : "";
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
     }
@@ -45,6 +46,7 @@ void write(LogLine::Channel channel, std::string_view text) {
 }
 }  // namespace
 
+void Log::debug(std::string_view text) { write(LogLine::Channel::Debug, text); }
 void Log::info(std::string_view text) { write(LogLine::Channel::Info, text); }
 void Log::error(std::string_view text) { write(LogLine::Channel::Error, text); }
 void Log::warning(std::string_view text) { write(LogLine::Channel::Warning, text); }
@@ -64,9 +66,21 @@ bool Log::echo() {
     std::lock_guard lock(logMutex());
     return state().echo;
 }
-void Log::setEchoInfo(bool echo) {
+void Log::setEchoLevel(LogLine::Channel lowest) {
     std::lock_guard lock(logMutex());
-    state().echoInfo = echo;
+    state().echoLevel = lowest;
+}
+LogLine::Channel Log::echoLevel() {
+    std::lock_guard lock(logMutex());
+    return state().echoLevel;
+}
+void Log::setEchoInfo(bool echo) { setEchoLevel(echo ? LogLine::Channel::Info : LogLine::Channel::Warning); }
+std::optional<LogLine::Channel> Log::levelNamed(std::string_view name) {
+    if (name == "debug") return LogLine::Channel::Debug;
+    if (name == "info") return LogLine::Channel::Info;
+    if (name == "warning") return LogLine::Channel::Warning;
+    if (name == "error") return LogLine::Channel::Error;
+    return std::nullopt;
 }
 int Log::addSink(std::function<void(const LogLine&)> sink) {
     std::lock_guard lock(logMutex());

@@ -76,6 +76,9 @@ const ValueOption kValueOptions[] = {
      [](const GameProcess::Result& r, const std::string&) {
          EXPECT_EQ(lastLineJson(r.out)["offline_earned"], 0);  // a new restaurant has no waiters to earn
      }},
+    // Debug lines (the gameplay markers) reach stderr only when asked for.
+    {"log", [](const std::string&) { return std::string("debug"); },
+     [](const GameProcess::Result& r, const std::string&) { EXPECT_TRUE(has(r.err, "[debug] ")) << r.err; }},
     {"timeline", [](const std::string& d) { return d + "/economy.csv"; },
      [](const GameProcess::Result&, const std::string& v) {
          // A header, then the start and every 10 s: a one-second run has the start only.
@@ -118,6 +121,9 @@ TEST_F(CommandLineTable, SwitchesWork) {
                                      file("x.db"), "--report"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(lastLineJson(r.out)["dishes_served_player"].get<int>(), 0);  // the bot played
+    // Headless, stderr shows warnings and errors only: none of the per-step markers.
+    EXPECT_FALSE(has(r.err, "[debug] ")) << r.err;
+    EXPECT_FALSE(has("\n" + r.err, "\nCheck\n")) << r.err;
     for (const char* sw : {"--headless=yes", "--report=1", "--autoplay=", "--dev-keys=true", "--timing=1",
                            "--version=2", "--help=me"}) {
         const auto bad = GameProcess::run({sw});
@@ -147,6 +153,7 @@ TEST_F(CommandLineTable, BadValuesAndUnknownOptionsExitWithTwoAndChangeNothing) 
         {"--stress-waiters", "1 "}, {"--save", ""}, {"--save="}, {"--settings", ""}, {"--screenshot="},
         {"--away", "-60"}, {"--away", "1e3"}, {"--away", "an hour"}, {"--away", "3600 "}, {"--away", "inf"}, {"--away"},
         {"--away", "1000000001"}, {"--timeline", ""}, {"--timeline="},
+        {"--log", "verbose"}, {"--log", "DEBUG"}, {"--log", ""}, {"--log"},
         {"--bogus"}, {"-x"}, {"stray"}, {"--headless", "--", "stray"},
         // Options of the window, headless.
         {"--screenshot", "shot.png"}, {"--timing"}, {"--gles"},

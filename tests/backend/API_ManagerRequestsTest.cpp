@@ -126,6 +126,8 @@ protected:
         API_Manager::GAME_DATA_SERVER.clear();
         ORVETH::OV::OV_GlobalRef::ResetForNewRun();
         OV_AdPlay::ResetForNewRun();
+        // As the session connects them: a processed document starts the ad layer.
+        API_Manager::OnGameDataProcessed = [] { ORVETH::OV::OV_GlobalRef::Init(); };
     }
 
     /// A world with the REST client (trusting caFile) and a scene of the ad facade and the client.
@@ -232,6 +234,22 @@ TEST_F(BackendClient, StartUpSendsTheThreeRequestsAndStartsTheAdLayer) {
     EXPECT_EQ(ORVETH::OV::OV_GlobalRef::AD_TIMER(), 30);
     API_Manager::instance->EditorRewardAdSucceeds = false;
     EXPECT_FALSE(ORVETH::OV::OV_GlobalRef::EditorRewardAdSucceeds());
+}
+
+// The client only raises its signal: with nothing connected, a processed document starts no ads,
+// and a connected listener hears each processed document once.
+TEST_F(BackendClient, TheDocumentReachesTheAdLayerOnlyThroughItsSignal) {
+    Services& services = makeServices();
+    int raised = 0;
+    API_Manager::OnGameDataProcessed = nullptr;
+    start(services.base(), services.caFile());
+    ASSERT_TRUE(play(10, [&] { return API_Manager::GameData() && services.seen().size() == 3 && rest->pending() == 0; }));
+    EXPECT_FALSE(adLayerStarted());
+    API_Manager::OnGameDataProcessed = [&] { ++raised; };
+    API_Manager::instance->LoadGlobalGameData();
+    ASSERT_TRUE(play(10, [&] { return raised == 1 && rest->pending() == 0; }));
+    EXPECT_FALSE(adLayerStarted());
+    EXPECT_EQ(raised, 1);
 }
 
 TEST_F(BackendClient, ASecondClientInALaterSceneRemovesItselfAndSendsNothing) {

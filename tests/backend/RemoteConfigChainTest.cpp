@@ -61,6 +61,9 @@ protected:
         API_Manager::GameData(nullptr);
         API_Manager::DEVICE_SERVICE.clear();
         API_Manager::GAME_DATA_SERVER.clear();
+        // As the session connects them: a document starts the ad layer, a fetched text paces it.
+        API_Manager::OnGameDataProcessed = [] { OV_GlobalRef::Init(); };
+        FirebaseRCManager::OnAdIntervalFetched = [](const std::string& text) { return OV_GlobalRef::InitAdInterval(text); };
     }
 
     void start(RemoteConfigSdk::Behaviour behaviour, std::function<void(sp::World&)> scene = addBootstrap) {

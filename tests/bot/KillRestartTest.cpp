@@ -161,9 +161,10 @@ TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
     std::vector<std::string> saves;
     for (int i = 0; i < kTrials; ++i) {
         saves.push_back(folder.file("save" + std::to_string(i) + ".db").string());
-        runs.push_back({"--headless", "--autoplay", "--seconds", "1800", "--seed", std::to_string(i + 1), "--save",
+        // Longer than any kill comes: every run dies mid-way, however fast the machine plays it.
+        runs.push_back({"--headless", "--autoplay", "--seconds", "100000", "--seed", std::to_string(i + 1), "--save",
                         saves.back()});
-        // Anywhere from start-up to late in the run (a whole run takes about 3.5 s here).
+        // Anywhere from start-up to late in a half-hour game (on a fast machine).
         killAfter.push_back(static_cast<double>(random.range(0.05f, 3.0f)));
     }
     const std::vector<ProcessResult> killed = runGames(runs, killAfter);

@@ -250,6 +250,11 @@ bool NavCrowd::contains(NavAgentId id) const { return find(id) != nullptr; }
 void NavCrowd::update(float dt) {
     syncWithSurface();
     if (!crowd_ || !(dt > 0.0f)) return;
+    pendingSeconds_ += dt;
+    // A step is due once the gathered time reaches the step length (within float rounding).
+    if (pendingSeconds_ < settings_.stepSeconds * 0.999f) return;
+    dt = pendingSeconds_;
+    pendingSeconds_ = 0.0f;
     crowd_->update(dt, nullptr);
     ++updates_;
     const float zero[3] = {0.0f, 0.0f, 0.0f};
@@ -482,6 +487,13 @@ float NavCrowd::remainingDistance(NavAgentId id) const {
 glm::vec3 NavCrowd::position(NavAgentId id) const {
     const Agent* a = find(id);
     return a ? a->position : glm::vec3(0.0f);
+}
+
+glm::vec3 NavCrowd::positionNow(NavAgentId id) const {
+    const Agent* a = find(id);
+    if (!a) return glm::vec3(0.0f);
+    if (a->slot < 0 || !(pendingSeconds_ > 0.0f)) return a->position;
+    return a->position + glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
 }
 
 glm::vec3 NavCrowd::velocity(NavAgentId id) const {

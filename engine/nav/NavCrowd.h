@@ -53,6 +53,10 @@ struct NavCrowdSettings {
     int avoidanceDivisions = 5;
     int avoidanceRings = 2;
     int avoidanceDepth = 1;
+    /// The crowd moves its agents in steps of at least this many seconds, gathering the frame
+    /// times given to update until a step is due (0: a step on every update). A step's length is
+    /// the time gathered, so agents keep their speeds. NavSystem's crowd steps 20 times a second.
+    float stepSeconds = 0.0f;
 };
 
 /// Many agents walking on one NavSurface, steering around each other (DetourCrowd). The crowd
@@ -77,7 +81,7 @@ public:
     bool contains(NavAgentId id) const;
     int agentCount() const { return static_cast<int>(agents_.size()); }
 
-    /// Advances every agent by dt seconds.
+    /// Gives the crowd dt more seconds; advances every agent by the time gathered once a step is due.
     void update(float dt);
 
     /// Sends the agent towards the surface point nearest to destination (searched generously);
@@ -108,6 +112,11 @@ public:
     float remainingDistance(NavAgentId id) const;
 
     glm::vec3 position(NavAgentId id) const;
+    /// Where the agent is by now: its position at the crowd's last step carried on along the
+    /// ground by its velocity for the time gathered since (the position itself right after a step).
+    glm::vec3 positionNow(NavAgentId id) const;
+    /// Frame time given to update since the crowd's last step.
+    float secondsSinceStep() const { return pendingSeconds_; }
     glm::vec3 velocity(NavAgentId id) const;
     /// Moves the agent at once to the surface point nearest to position. A pending or walking
     /// agent then plans again from there.
@@ -184,6 +193,7 @@ private:
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
     std::uint32_t boundGeneration_ = 0;
     int capacity_ = 0;
+    float pendingSeconds_ = 0.0f;  ///< frame time given to update since the crowd's last step
     std::uint64_t updates_ = 0;  ///< crowd updates and rebinds so far (the path length memo's clock)
     float crowdMaxRadius_ = 0.0f;
     HandleTable<Agent> agents_;  // walked in slot order

@@ -163,6 +163,7 @@ private:
         glm::vec3 restPosition{0.0f};  // where an arrived agent came to rest
         bool steering = false;       // avoidance and separation on, as last given to the crowd
         bool standing = false;       // given to the crowd as standing (with a smaller radius)
+        bool held = false;           // stopped and at rest: out of the crowd's own steps (see hold)
         float stuckSeconds = 0.0f;     // how long the avoidance has held the agent still
         float unsteeredSeconds = 0.0f; // left of a walk without avoidance after being stuck
         mutable PathLengthMemo pathLength;  // asked again before the next update: the same answer
@@ -180,6 +181,10 @@ private:
     /// for the same end point is left as it is.
     void requestRoute(Agent& a, bool force);
     void pushParams(Agent& a);
+    /// A stopped agent that has come to rest stays out of the crowd's own steps (no corridor,
+    /// boundary, neighbour or move work) until it is resumed: the walkers still steer round it
+    /// and are pushed off it, but it is not pushed itself (a seated guest keeps to the chair).
+    void hold(Agent& a, bool held);
     /// Whether the agent should steer around the others now (only while under way).
     static bool steers(const Agent& a);
     /// Whether the agent stands (no walk under way, or stopped).

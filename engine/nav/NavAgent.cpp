@@ -165,7 +165,8 @@ void NavAgent::followCrowd(float dt) {
     NavCrowd* c = ensureAgent();
     if (!c) return;
     SceneObject& self = object();
-    self.setPosition(c->position(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+    // Between two crowd steps the object walks on at the agent's last velocity.
+    self.setPosition(c->positionNow(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
     if (!updateRotation) return;
     const glm::vec3 v = c->velocity(id_);
     if (v.x * v.x + v.z * v.z < kTurnMinSpeed * kTurnMinSpeed) return;

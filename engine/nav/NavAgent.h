@@ -60,7 +60,7 @@ public:
     /// The crowd agent's handle (invalid before first use or without navigation).
     NavAgentId agentId() const { return id_; }
 
-    /// Called by the NavSystem after each crowd step: moves and turns the object.
+    /// Called by the NavSystem after each frame's crowd update: moves and turns the object.
     void followCrowd(float dt);
 
 protected:

@@ -133,6 +133,7 @@ void NavCrowd::rebind() {
 
 void NavCrowd::place(Agent& a) {
     a.pathLength.known = false;
+    a.held = false;  // a fresh crowd agent takes part in the steps
     a.slot = -1;
     if (!crowd_) return;
     const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
@@ -188,6 +189,18 @@ void NavCrowd::pushParams(Agent& a) {
     crowd_->updateAgentParameters(a.slot, &p);
 }
 
+void NavCrowd::hold(Agent& a, bool held) {
+    if (a.held == held) return;
+    a.held = held;
+    if (!crowd_ || a.slot < 0) return;
+    dtCrowdAgent* ag = crowd_->getEditableAgent(a.slot);
+    ag->state = held ? DT_CROWDAGENT_STATE_INVALID : DT_CROWDAGENT_STATE_WALKING;
+    if (held) {
+        for (int i = 0; i < 3; ++i) ag->vel[i] = ag->nvel[i] = ag->dvel[i] = 0.0f;
+        a.velocity = glm::vec3(0.0f);
+    }
+}
+
 void NavCrowd::requestRoute(Agent& a, bool force) {
     a.pathLength.known = false;
     if (!a.hasDestination) return;
@@ -195,6 +208,7 @@ void NavCrowd::requestRoute(Agent& a, bool force) {
         a.route = NavRoute::Pending;  // planned once a surface reaches the agent
         return;
     }
+    hold(a, false);  // a new route is planned in the crowd's steps
     const dtNavMeshQuery* query = crowd_->getNavMeshQuery();
     dtPolyRef ref = 0;
     glm::vec3 snapped;
@@ -250,14 +264,22 @@ bool NavCrowd::contains(NavAgentId id) const { return find(id) != nullptr; }
 void NavCrowd::update(float dt) {
     syncWithSurface();
     if (!crowd_ || !(dt > 0.0f)) return;
+    pendingSeconds_ += dt;
+    // A step is due once the gathered time reaches the step length (within float rounding).
+    if (pendingSeconds_ < settings_.stepSeconds * 0.999f) return;
+    dt = pendingSeconds_;
+    pendingSeconds_ = 0.0f;
     crowd_->update(dt, nullptr);
     ++updates_;
     const float zero[3] = {0.0f, 0.0f, 0.0f};
     for (Agent& a : agents_) {
-        if (a.slot < 0) continue;
+        if (a.slot < 0 || a.held) continue;
         const dtCrowdAgent* ag = crowd_->getAgent(a.slot);
         a.position = toVec(ag->npos);
         a.velocity = toVec(ag->vel);
+        if (a.stopped && a.route != NavRoute::Pending &&
+            a.velocity.x * a.velocity.x + a.velocity.z * a.velocity.z < kSettledSpeed * kSettledSpeed)
+            hold(a, true);
         // The avoidance can settle on standing still (its samples all look blocked, next to a
         // corner or hemmed in by others) while the path leads on: after a moment of that the agent
         // walks its path without avoidance for a while, the collision push still keeping it
@@ -444,6 +466,7 @@ void NavCrowd::setStopped(NavAgentId id, bool stopped) {
     Agent* a = find(id);
     if (!a || a->stopped == stopped) return;
     a->stopped = stopped;
+    if (!stopped) hold(*a, false);
     pushParams(*a);
 }
 
@@ -482,6 +505,13 @@ float NavCrowd::remainingDistance(NavAgentId id) const {
 glm::vec3 NavCrowd::position(NavAgentId id) const {
     const Agent* a = find(id);
     return a ? a->position : glm::vec3(0.0f);
+}
+
+glm::vec3 NavCrowd::positionNow(NavAgentId id) const {
+    const Agent* a = find(id);
+    if (!a) return glm::vec3(0.0f);
+    if (a->slot < 0 || !(pendingSeconds_ > 0.0f)) return a->position;
+    return a->position + glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
 }
 
 glm::vec3 NavCrowd::velocity(NavAgentId id) const {

@@ -53,6 +53,10 @@ struct NavCrowdSettings {
     int avoidanceDivisions = 5;
     int avoidanceRings = 2;
     int avoidanceDepth = 1;
+    /// The crowd moves its agents in steps of at least this many seconds, gathering the frame
+    /// times given to update until a step is due (0: a step on every update). A step's length is
+    /// the time gathered, so agents keep their speeds. NavSystem's crowd steps 20 times a second.
+    float stepSeconds = 0.0f;
 };
 
 /// Many agents walking on one NavSurface, steering around each other (DetourCrowd). The crowd
@@ -77,7 +81,7 @@ public:
     bool contains(NavAgentId id) const;
     int agentCount() const { return static_cast<int>(agents_.size()); }
 
-    /// Advances every agent by dt seconds.
+    /// Gives the crowd dt more seconds; advances every agent by the time gathered once a step is due.
     void update(float dt);
 
     /// Sends the agent towards the surface point nearest to destination (searched generously);
@@ -108,6 +112,11 @@ public:
     float remainingDistance(NavAgentId id) const;
 
     glm::vec3 position(NavAgentId id) const;
+    /// Where the agent is by now: its position at the crowd's last step carried on along the
+    /// ground by its velocity for the time gathered since (the position itself right after a step).
+    glm::vec3 positionNow(NavAgentId id) const;
+    /// Frame time given to update since the crowd's last step.
+    float secondsSinceStep() const { return pendingSeconds_; }
     glm::vec3 velocity(NavAgentId id) const;
     /// Moves the agent at once to the surface point nearest to position. A pending or walking
     /// agent then plans again from there.
@@ -154,6 +163,7 @@ private:
         glm::vec3 restPosition{0.0f};  // where an arrived agent came to rest
         bool steering = false;       // avoidance and separation on, as last given to the crowd
         bool standing = false;       // given to the crowd as standing (with a smaller radius)
+        bool held = false;           // stopped and at rest: out of the crowd's own steps (see hold)
         float stuckSeconds = 0.0f;     // how long the avoidance has held the agent still
         float unsteeredSeconds = 0.0f; // left of a walk without avoidance after being stuck
         mutable PathLengthMemo pathLength;  // asked again before the next update: the same answer
@@ -171,6 +181,10 @@ private:
     /// for the same end point is left as it is.
     void requestRoute(Agent& a, bool force);
     void pushParams(Agent& a);
+    /// A stopped agent that has come to rest stays out of the crowd's own steps (no corridor,
+    /// boundary, neighbour or move work) until it is resumed: the walkers still steer round it
+    /// and are pushed off it, but it is not pushed itself (a seated guest keeps to the chair).
+    void hold(Agent& a, bool held);
     /// Whether the agent should steer around the others now (only while under way).
     static bool steers(const Agent& a);
     /// Whether the agent stands (no walk under way, or stopped).
@@ -184,6 +198,7 @@ private:
     std::unique_ptr<dtCrowd, CrowdDeleter> crowd_;
     std::uint32_t boundGeneration_ = 0;
     int capacity_ = 0;
+    float pendingSeconds_ = 0.0f;  ///< frame time given to update since the crowd's last step
     std::uint64_t updates_ = 0;  ///< crowd updates and rebinds so far (the path length memo's clock)
     float crowdMaxRadius_ = 0.0f;
     HandleTable<Agent> agents_;  // walked in slot order

@@ -10,6 +10,12 @@
 
 namespace sp {
 
+NavCrowdSettings NavSystem::defaultCrowdSettings() {
+    NavCrowdSettings settings;
+    settings.stepSeconds = 1.0f / 20.0f;
+    return settings;
+}
+
 NavSystem::NavSystem(NavSurfaceSettings surfaceSettings, NavCrowdSettings crowdSettings)
     : surface_(surfaceSettings), crowd_(surface_, crowdSettings) {}
 

@@ -14,14 +14,22 @@ class World;
 
 /// The world's navigation: one walkable surface, the crowd of agents on it, and the NavAgent
 /// components that follow the crowd. Add it to the world with World::addSystem (the world does
-/// not own it); it steps the crowd once per frame in afterUpdate, by the frame's game time, so a
-/// time scale of 0 freezes every agent. Destroying the system takes it out of the current world.
+/// not own it); it gives the crowd each frame's game time in afterUpdate (the crowd steps once
+/// enough time has gathered, NavCrowdSettings::stepSeconds), so a time scale of 0 freezes every
+/// agent; in the frames between two steps the objects walk on at their agents' velocities.
+/// Destroying the system takes it out of the current world.
 class NavSystem : public EngineSystem {
 public:
     /// Adds the scene's walkable floors and obstacles to a geometry list.
     using GeometrySource = std::function<void(const World&, NavGeometry&)>;
 
-    explicit NavSystem(NavSurfaceSettings surfaceSettings = {}, NavCrowdSettings crowdSettings = {});
+    /// The crowd's settings unless told otherwise: the defaults, stepping 20 times a second
+    /// (steering, avoidance and path upkeep are most of a crowd's cost, and people walking
+    /// through a room need no more than 20 of them a second).
+    static NavCrowdSettings defaultCrowdSettings();
+
+    explicit NavSystem(NavSurfaceSettings surfaceSettings = {},
+                       NavCrowdSettings crowdSettings = defaultCrowdSettings());
     ~NavSystem() override;
 
     NavSurface& surface() { return surface_; }

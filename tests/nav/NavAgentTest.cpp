@@ -121,7 +121,7 @@ TEST_F(NavAgentScene, AgentWalksItsObjectAroundTheWall) {
     const NavBox wall{glm::vec3(0.0f, 0.5f, 0.0f), glm::vec3(0.5f, 0.5f, 4.0f), 0.0f};
     for (int i = 0; i < 900 && ref->route() != NavRoute::Arrived; ++i) {
         step(1);
-        ASSERT_LT(flatDistance(o.position(), nav.crowd().position(ref->agentId())), 1e-4f);
+        ASSERT_LT(flatDistance(o.position(), nav.crowd().positionNow(ref->agentId())), 1e-4f);
         ASSERT_FALSE(navtest::insideFootprint(o.position(), wall, 0.1f));
     }
     EXPECT_EQ(ref->route(), NavRoute::Arrived);

@@ -41,6 +41,11 @@ TEST(LogTest, CaptureSeesEveryLevelWhateverTheEchoLevel) {
 }
 
 TEST(LogTest, EchoShowsTheLevelAndAbove) {
+#ifdef __EMSCRIPTEN__
+    // Under node the C library's stderr is not file descriptor 2, so it cannot be captured there;
+    // the native run of this test covers the echo.
+    GTEST_SKIP() << "stderr cannot be captured under node";
+#endif
     EchoGuard guard;
     Log::setEcho(true);
     struct Case {

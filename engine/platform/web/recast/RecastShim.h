@@ -223,6 +223,11 @@ enum UpdateFlags {
     DT_CROWD_OPTIMIZE_VIS = 8,
     DT_CROWD_OPTIMIZE_TOPO = 16,
 };
+enum CrowdAgentState {
+    DT_CROWDAGENT_STATE_INVALID = 0,
+    DT_CROWDAGENT_STATE_WALKING,
+    DT_CROWDAGENT_STATE_OFFMESH,
+};
 enum MoveRequestState {
     DT_CROWDAGENT_TARGET_NONE = 0,
     DT_CROWDAGENT_TARGET_FAILED,
@@ -275,6 +280,10 @@ struct dtCrowdAgent {
     unsigned char cornerFlags[DT_CROWDAGENT_MAX_CORNERS] = {};
     int ncorners = 0;
     unsigned char targetState = 0;
+    /// Kept here only: the browser's crowd module is not told, so an agent the native build takes
+    /// out of the crowd's steps (a stopped agent at rest) keeps being stepped there. Velocities
+    /// written through getEditableAgent do reach it.
+    unsigned char state = DT_CROWDAGENT_STATE_WALKING;
 };
 
 class dtCrowdAgentDebugInfo;

@@ -86,13 +86,22 @@ run_in_fresh_root() {
     mounted+=("$root/$m")
   done
   cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # The network's own trust: where this machine reaches the registries through a proxy whose
+  # certificate it trusts (node is told so by NODE_EXTRA_CA_CERTS), a newcomer's machine on the
+  # same network trusts it too. The project's files add nothing here.
+  network_env=()
+  if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+    mkdir -p "$root/usr/local/share/network-ca"
+    cp "$NODE_EXTRA_CA_CERTS" "$root/usr/local/share/network-ca/bundle.crt"
+    network_env=(NODE_EXTRA_CA_CERTS=/usr/local/share/network-ca/bundle.crt)
+  fi
   chmod 0700 "$root/root"
   git clone -q --no-local "$repo" "$root/root/sunpetal"
   echo "== $name: $cmd (clone in /root/sunpetal)" >&2
   local start status=0
   start=$(date +%s)
   chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root TERM=dumb LANG=C.UTF-8 \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${network_env[@]}" \
     bash -c "cd /root/sunpetal && $cmd" >"$work/$name.log" 2>&1 || status=$?
   local took=$(( $(date +%s) - start ))
   tail -n 15 "$work/$name.log" >&2

@@ -8,6 +8,7 @@
 #include "scene/CharacterBuilder.h"
 #include "scene/CustomerOutfit.h"
 #include "scene/EconomySceneParts.h"
+#include "scene/LevelDressing.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
 #include "scene/StressScene.h"
@@ -418,6 +419,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         SceneObject& root = b.node("Restaurant", nullptr);
         buildEnvironment(b, p, root);
+        buildBackdrop(b, root);
         FoodSpawner& station = buildFoodStation(b, p, root, dishes);
 
         // Where customers come from and go to; the exit trigger lies on the way out.
@@ -565,6 +567,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         if (auto* follow = camObject.getComponent<CameraFollow>()) {
             follow->height = kCamera.height;
             follow->distance = kCamera.distance;
+            follow->bounds = restaurantCameraBounds();
+            follow->hasOpeningLook = true;  // the opening frame shows the first pad to buy
+            follow->openingLook = kTable3.position;
         }
 
         // How much of each room is bought, for the room the player stands in (x and z of its floor).

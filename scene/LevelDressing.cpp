@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/GeneratedTextures.h"
+#include "restaurant/ContactKinds.h"
 #include "scene/SceneBuilder.h"
 
 namespace sp {
@@ -10,6 +12,8 @@ namespace {
 
 constexpr float kBackWallZ = 7.25f;  // the back wall's middle; it is 0.5 thick and 2.5 high
 constexpr float kFacadeTop = 7.5f;
+constexpr float kStreetEdgeZ = -7.45f;  // just outside the floors' front edge, under the awning
+constexpr int kStreetEdgeBalls = 124;   // half a metre apart: no gap the cook's capsule fits through
 
 }  // namespace
 
@@ -17,7 +21,7 @@ CameraBounds restaurantCameraBounds() {
     CameraBounds bounds;
     bounds.minX = -31.5f;  // the outer faces of the left and right walls
     bounds.maxX = 31.5f;
-    bounds.minZ = -12.5f;  // the outer face of the street's hedge
+    bounds.minZ = -8.6f;  // the near side of the street: the cook stops at its edge
     bounds.maxZ = kBackWallZ + 0.25f;
     bounds.backdropHeight = kFacadeTop;
     return bounds;
@@ -37,6 +41,17 @@ void buildBackdrop(SceneBuilder& b, SceneObject& root) {
         const float x = -28.8f + 4.8f * static_cast<float>(i);
         b.cube("WindowFrame", &root, frame, {x, 4.9f, kBackWallZ - 0.08f}, {2.4f, 2.f, 0.05f});
         b.cube("Window", &root, window, {x, 4.9f, kBackWallZ - 0.12f}, {2.f, 1.6f, 0.05f});
+    }
+}
+
+void buildStreetEdge(SceneBuilder& b, SceneObject& root) {
+    SceneObject& edge = b.node("StreetEdge", &root, {0.f, 0.f, kStreetEdgeZ});
+    for (int i = 0; i <= kStreetEdgeBalls; ++i) {
+        const float x = -31.f + 62.f * static_cast<float>(i) / static_cast<float>(kStreetEdgeBalls);
+        SceneObject& ball = b.node("EdgeBall", &edge, {x, 0.45f, 0.f});
+        auto& sphere = ball.addComponent<SphereCollider>();
+        sphere.radius = 0.45f;
+        setContactKind(sphere, ContactKind::Default);  // meets the cook, no guest or waiter
     }
 }
 

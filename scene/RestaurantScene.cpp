@@ -8,6 +8,7 @@
 #include "scene/CharacterBuilder.h"
 #include "scene/CustomerOutfit.h"
 #include "scene/EconomySceneParts.h"
+#include "scene/HudPlacement.h"
 #include "scene/LevelDressing.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
@@ -420,6 +421,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         SceneObject& root = b.node("Restaurant", nullptr);
         buildEnvironment(b, p, root);
         buildBackdrop(b, root);
+        buildStreetEdge(b, root);
         FoodSpawner& station = buildFoodStation(b, p, root, dishes);
 
         // Where customers come from and go to; the exit trigger lies on the way out.
@@ -581,6 +583,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
                        {"Patio", {-35.f, -12.f}, {-19.f, 7.f}, {Ref<BuyPoint>(bp13), Ref<BuyPoint>(bp14), Ref<BuyPoint>(bp15)}}};
         rooms.player = player.ref();
         rooms.label = Ref<UiTextElement>(buildAreaLabel(w, hud));
+        placeHudLines(w, hud, rooms);
 
         // The guide to the next goal: a trail of glowing dots on the floor, a ring on the goal
         // and a marker at the screen edge while the goal is off screen.

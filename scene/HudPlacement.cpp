@@ -40,7 +40,7 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
     if (UiElement* reward = childElement(canvas, "RewardCashButton")) {
         HudGiveWay::Line line;
         line.element = Ref<UiElement>(*reward);
-        line.places = {{{0.f, 1.f}, {80.f, -200.f}}, {{0.f, 0.5f}, {80.f, 60.f}}, {{1.f, 0.5f}, {-80.f, 60.f}}};
+        line.places = {{{0.f, 1.f}, {66.f, -60.f}}};  // in the money counter's row: covers nothing more
         line.alwaysShown = true;
         giveWay.lines.push_back(line);
     }

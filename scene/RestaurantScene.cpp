@@ -10,6 +10,7 @@
 #include "scene/EconomySceneParts.h"
 #include "scene/HudPlacement.h"
 #include "scene/LevelDressing.h"
+#include "scene/SettingsParts.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
 #include "scene/StressScene.h"
@@ -395,6 +396,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildServices(w, config, hud);
         buildDiagnostics(w, config);
         buildAdLayer(w, hud);
+        buildSettings(w, hud);
 
         // Camera and light.
         SceneObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));

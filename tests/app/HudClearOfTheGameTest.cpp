@@ -1,7 +1,7 @@
 // The HUD never covers what the player has to see: at five phone and tablet sizes and in seeded
 // states of the bot's game, no HUD element (money counter, buttons, the room's progress line,
-// the upgrade levels, the goal marker) lies over a customer, an order bubble, a table or a pad's
-// price. Panels that the player opens (the hire sheet, the away panel, messages) are left out.
+// the upgrade levels) lies over a customer, an order bubble, a table or a pad's price, and the
+// goal's marker stays at the screen's edge. Panels that the player opens (the hire sheet, the away panel, messages) are left out.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,14 @@ TEST_P(HudClearOfTheGame, NoHudElementCoversACustomerABubbleATableOrAPrice) {
                 if (leftOut(e->object())) continue;
                 glm::vec2 mn, mx;
                 e->screenRect(canvas->scale(), mn, mx);
+                const std::string& name = e->object().name();
+                if (name == "GoalMarker" || name == "GoalIcon") {
+                    // The goal's marker points off screen from the edge: it stays in the band along it.
+                    const float band = 130.f * canvas->scale();
+                    const bool atEdge = mn.x < band || mn.y < band || mx.x > screen.x - band || mx.y > screen.y - band;
+                    EXPECT_TRUE(atEdge) << name << " at " << mn.x << ", " << mn.y << " is not at the screen's edge";
+                    continue;
+                }
                 for (const Point& p : points) {
                     const glm::vec3 at = view.worldToScreen(p.at);
                     if (at.z <= 0.f || at.x < 0.f || at.y < 0.f || at.x > screen.x || at.y > screen.y) continue;

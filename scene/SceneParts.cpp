@@ -302,8 +302,8 @@ SceneObject& buildPlayer(SceneBuilder& b, Hud& hud, SceneObject* moneySprite, Sc
     SceneObject& gain = b.world().createTemplate("GainLabel");
     auto& gainText = gain.addComponent<WorldText>();
     gainText.text = "+$2";
-    gainText.height = 0.55f;
-    gainText.color = {0.55f, 1.f, 0.45f, 1.f};
+    gainText.height = 0.8f;  // large, bright and outlined: it reads on peach tiles and wood alike
+    gainText.color = {0.6f, 1.f, 0.35f, 1.f};
     gain.addComponent<FloatingGain>();
     pm.gainLabel = gain.ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();

@@ -7,6 +7,7 @@
 #include "scene/AdSceneParts.h"
 #include "scene/CharacterBuilder.h"
 #include "scene/CustomerOutfit.h"
+#include "scene/DishBinParts.h"
 #include "scene/EconomySceneParts.h"
 #include "scene/HudPlacement.h"
 #include "scene/LevelDressing.h"
@@ -575,6 +576,9 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
             follow->hasOpeningLook = true;  // the opening frame shows the first pad to buy
             follow->openingLook = kTable3.position;
         }
+
+        // The bin for unwanted dishes, left of the first counter.
+        buildDishBin(b, root, *player.getComponent<PlayerManager>(), {-6.1f, 0.f, 4.3f}, {-6.3f, 0.f, 5.75f});
 
         // How much of each room is bought, for the room the player stands in (x and z of its floor).
         auto& rooms = root.addComponent<AreaProgress>();

@@ -38,13 +38,15 @@ TEST(DishBin, StandingOnTheBinsSpotEmptiesTheStackAndPassingByDoesNot) {
     }
     for (int f = 0; f < 60 * 10 && !finger.toward(spot + glm::vec3(0.f, 0.f, -2.5f), 0.3f); ++f) {
     }
-    EXPECT_EQ(cook.collectedFood.size(), carried);
+    EXPECT_GE(cook.collectedFood.size(), carried);  // nothing dropped (a counter may have added one)
+    EXPECT_EQ(bin.dropped(), 0);
     // Stand on it: every dish goes, one by one.
     for (int f = 0; f < 60 * 10 && !finger.toward(spot, 0.3f); ++f) {
     }
+    const std::size_t before = cook.collectedFood.size();
     for (int f = 0; f < 90; ++f) finger.idle();
     EXPECT_TRUE(cook.collectedFood.empty());
-    EXPECT_EQ(bin.dropped(), static_cast<int>(carried));
+    EXPECT_EQ(bin.dropped(), static_cast<int>(before));
 }
 
 }  // namespace

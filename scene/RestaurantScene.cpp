@@ -11,6 +11,7 @@
 #include "scene/EconomySceneParts.h"
 #include "scene/HudPlacement.h"
 #include "scene/LevelDressing.h"
+#include "scene/LockedRoomParts.h"
 #include "scene/SettingsParts.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
@@ -566,6 +567,10 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5, &bp6, &bp7, &bp8}) bake.buyPoints.emplace_back(bp);
         bake.buyPoints.emplace_back();  // number 9 is the waiter station's
         for (BuyPoint* bp : {&bp10, &bp11, &bp12, &bp13, &bp14, &bp15}) bake.buyPoints.emplace_back(bp);
+        // Rooms still to buy show their tables' outlines and a sign with the price.
+        std::vector<BuyPoint*> allPoints;
+        for (const Ref<BuyPoint>& r : bake.buyPoints) allPoints.push_back(r.get());
+        buildLockedRoomPreviews(b, root, allPoints);
 
         // The player and the camera that follows it.
         SceneObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);

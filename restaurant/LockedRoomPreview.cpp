@@ -1,0 +1,23 @@
+#include "restaurant/LockedRoomPreview.h"
+
+#include <string>
+
+#include "restaurant/BuyPoint.h"
+
+namespace sp {
+
+void LockedRoomPreview::onUpdate() {
+    SceneObject* g = ghosts.get();
+    const SceneObject* r = room.get();
+    if (!g) return;
+    const bool locked = r && !r->activeSelf();
+    if (g->activeSelf() != locked) g->setActive(locked);
+    if (!locked) return;
+    if (WorldText* t = sign.get()) {
+        const BuyPoint* bp = buyPoint.get();
+        const std::string text = bp ? bp->title + "  $" + std::to_string(bp->purchaseAmount) : "";
+        if (t->text != text) t->text = text;
+    }
+}
+
+}  // namespace sp

@@ -25,6 +25,11 @@ glm::vec3 CameraFollow::smoothDamp(const glm::vec3& current, const glm::vec3& ta
     return next;
 }
 
+void CameraFollow::lookAt(const glm::vec3& point, float seconds) {
+    look_ = point;
+    lookLeft_ = seconds;
+}
+
 void CameraFollow::onLateUpdate() {
     const SceneObject* target = camTarget.get();
     if (!target) return;
@@ -36,6 +41,10 @@ void CameraFollow::onLateUpdate() {
     if (hasOpeningLook) {
         if (glm::distance(t, start_) > 0.5f) hasOpeningLook = false;  // the player took over
         else t += openingShare * glm::vec3(openingLook.x - t.x, 0.f, openingLook.z - t.z);
+    }
+    if (lookLeft_ > 0.f) {
+        lookLeft_ -= time().deltaTime;
+        t = glm::vec3(look_.x, t.y, look_.z);
     }
     glm::vec3 goal(t.x, t.y + height, t.z - distance);
     SceneObject& self = object();

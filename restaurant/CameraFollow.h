@@ -29,6 +29,11 @@ class CameraFollow : public Component {
     static glm::vec3 smoothDamp(const glm::vec3& current, const glm::vec3& target, glm::vec3& velocity,
                                 float smoothTime, float dt);
 
+    /// Shows `point` instead of the target for `seconds` of game time (a look at something just
+    /// bought), then follows the target again.
+    void lookAt(const glm::vec3& point, float seconds);
+    bool looking() const { return lookLeft_ > 0.f; }
+
     void visitRefs(RefVisitor& v) override { v(camTarget); }
 
   protected:
@@ -38,6 +43,8 @@ class CameraFollow : public Component {
     bool placed_ = false;  ///< held inside the bounds since the first frame
     bool started_ = false;
     glm::vec3 start_{0.f};  ///< where the target stood on the first frame
+    glm::vec3 look_{0.f};
+    float lookLeft_ = 0.f;
 };
 
 }  // namespace sp

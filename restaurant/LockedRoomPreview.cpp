@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "engine/core/World.h"
 #include "restaurant/BuyPoint.h"
+#include "restaurant/CameraFollow.h"
 
 namespace sp {
 
@@ -12,6 +14,9 @@ void LockedRoomPreview::onUpdate() {
     if (!g) return;
     const bool locked = r && !r->activeSelf();
     if (g->activeSelf() != locked) g->setActive(locked);
+    if (wasLocked_ == 1 && !locked && world().time().time > 1.0)
+        if (CameraFollow* follow = world().findFirst<CameraFollow>()) follow->lookAt(middle, lookSeconds);
+    wasLocked_ = locked ? 1 : 0;
     if (!locked) return;
     if (WorldText* t = sign.get()) {
         const BuyPoint* bp = buyPoint.get();

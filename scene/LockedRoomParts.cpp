@@ -42,6 +42,7 @@ void buildLockedRoomPreviews(SceneBuilder& b, SceneObject& root, const std::vect
         preview.room = room->ref();
         preview.ghosts = ghosts.ref();
         preview.sign = Ref<WorldText>(sign);
+        preview.middle = middle;
     }
 }
 

@@ -247,14 +247,14 @@ SceneObject& moneySpriteTemplate(World& w) {
 
 // ---------------------------------------------------------------- the building
 
-/// The burst played when a purchase appears: deep blue and magenta sparks, which stand out on
-/// the peach floor and the wooden planks alike.
+/// The burst played when a purchase appears: a fountain of golden sparks, bright on the peach
+/// floor and the wooden planks alike.
 void unlockEffect(SceneBuilder& b, SceneObject& parent, glm::vec3 at) {
     auto& fx = b.node("ParticleSpot", &parent, at).addComponent<ParticleEffect>();
-    fx.color = {0.55f, 0.2f, 0.95f, 1.f};
-    fx.size = 0.3f;
-    fx.speed = 5.f;
-    fx.count = 40;
+    fx.color = {1.f, 0.78f, 0.18f, 1.f};
+    fx.size = 0.26f;
+    fx.speed = 6.5f;
+    fx.count = 70;
 }
 
 void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {

@@ -18,28 +18,42 @@ bool meets(const ScreenRect& a, const ScreenRect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+/// Projects world points to screen pixels (origin bottom-left) with the camera's matrices made
+/// once, rather than once a point.
+struct Projector {
+    explicit Projector(const Camera& cam) : vp(cam.viewProjection()), screen(cam.viewport()) {}
+    glm::mat4 vp;
+    glm::vec2 screen;
+    bool project(const glm::vec3& p, glm::vec2& out) const {
+        const glm::vec4 clip = vp * glm::vec4(p, 1.f);
+        if (clip.w <= 1e-5f) return false;  // behind the camera
+        out = (glm::vec2(clip.x, clip.y) / clip.w * 0.5f + 0.5f) * screen;
+        return true;
+    }
+};
+
 /// The screen box around the projections of a few world points (nothing when all lie behind).
-void addBox(const Camera& cam, std::initializer_list<glm::vec3> points, std::vector<ScreenRect>& out) {
+void addBox(const Projector& pr, std::initializer_list<glm::vec3> points, std::vector<ScreenRect>& out) {
     glm::vec2 mn(1e9f), mx(-1e9f);
     bool any = false;
     for (const glm::vec3& p : points) {
-        const glm::vec3 s = cam.worldToScreen(p);
-        if (s.z <= 0.f) continue;
+        glm::vec2 s;
+        if (!pr.project(p, s)) continue;
         any = true;
-        mn = glm::min(mn, glm::vec2(s));
-        mx = glm::max(mx, glm::vec2(s));
+        mn = glm::min(mn, s);
+        mx = glm::max(mx, s);
     }
     if (!any) return;
-    const glm::vec2 screen(cam.viewport());
-    if (mx.x < 0.f || mx.y < 0.f || mn.x > screen.x || mn.y > screen.y) return;  // off screen
+    if (mx.x < 0.f || mx.y < 0.f || mn.x > pr.screen.x || mn.y > pr.screen.y) return;  // off screen
     out.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
 }
 
 }  // namespace
 
-std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& cam) {
+std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& camera) {
     std::vector<ScreenRect> out;
-    const glm::vec3 r = cam.right();
+    const Projector cam(camera);
+    const glm::vec3 r = camera.right();
     world.forEachActive<Customer>([&](Customer* c) {
         const glm::vec3 p = c->object().position();
         addBox(cam, {p - 0.4f * r, p + 0.4f * r, p + glm::vec3(0.f, 1.9f, 0.f) - 0.4f * r, p + glm::vec3(0.f, 1.9f, 0.f) + 0.4f * r},

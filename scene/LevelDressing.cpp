@@ -13,7 +13,7 @@ namespace {
 constexpr float kBackWallZ = 7.25f;  // the back wall's middle; it is 0.5 thick and 2.5 high
 constexpr float kFacadeTop = 7.5f;
 constexpr float kStreetEdgeZ = -7.45f;  // just outside the floors' front edge, under the awning
-constexpr int kStreetEdgeBalls = 124;   // half a metre apart: no gap the cook's capsule fits through
+constexpr int kStreetEdgeBalls = 62;    // a metre apart: a gap of 0.1 m, far narrower than the cook
 
 }  // namespace
 

@@ -44,8 +44,7 @@ void FloatingGain::onStart() {
 void FloatingGain::absorb(int amount) {
     amount_ += amount;
     if (auto* text = object().getComponent<WorldText>()) text->text = "+$" + std::to_string(amount_);
-    age_ = std::min(age_, 0.15f);
-    pop_ = 1.f;
+    pop_ = 1.f;  // its lifetime stays: every label goes when it would have on its own
 }
 
 void FloatingGain::onUpdate() {

@@ -5,7 +5,7 @@ namespace sp {
 
 /// A short-lived world label ("+$2" over a collected bill): it rises, fades out and removes its
 /// object when done. Labels that come up close together in a quick run merge: the first one shows
-/// the sum ("+$8"), pops and starts again, and the later ones stay hidden until they go.
+/// the sum ("+$8") and pops, and the later ones stay hidden until they go.
 class FloatingGain : public Component {
 public:
     float riseSpeed = 1.6f;     ///< metres per second

@@ -66,17 +66,17 @@ Hud buildHud(World& w) {
     fit.fontSize = 40.f;
     fit.minWidth = 220.f;
 
-    // The drag-to-move hint, shown until the first touch of the first launch (below the cook,
-    // above the front row's prices).
-    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
+    // The drag-to-move hint, shown until the first touch of the first launch: a compact card in
+    // the free floor between the first tables and the first pads to buy.
+    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.42f}, {0.f, 0.f}, {250.f, 96.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = hudElement<UiImageElement>(w, hint.object(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = hudElement<UiImageElement>(w, hint.object(), "Hand", {0.5f, 0.42f}, {-85.f, 0.f}, {60.f, 60.f});
     hand.picture = "HintHand";
-    auto& hintText = hudElement<UiTextElement>(w, hint.object(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = hudElement<UiTextElement>(w, hint.object(), "HintText", {0.5f, 0.42f}, {30.f, 0.f}, {180.f, 36.f});
     hintText.text = "Drag to move";
-    hintText.fontSize = 34.f;
+    hintText.fontSize = 28.f;
     hud.manager->dragToMoveWindow = hint.object().ref();
 
     // Sound switch, top right.
@@ -300,8 +300,8 @@ SceneObject& buildPlayer(SceneBuilder& b, Hud& hud, SceneObject* moneySprite, Sc
     SceneObject& gain = b.world().createTemplate("GainLabel");
     auto& gainText = gain.addComponent<WorldText>();
     gainText.text = "+$2";
-    gainText.height = 0.55f;
-    gainText.color = {0.55f, 1.f, 0.45f, 1.f};
+    gainText.height = 0.8f;  // large, bright and outlined: it reads on peach tiles and wood alike
+    gainText.color = {0.6f, 1.f, 0.35f, 1.f};
     gain.addComponent<FloatingGain>();
     pm.gainLabel = gain.ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();

@@ -4,6 +4,8 @@
 #include "engine/core/World.h"
 #include "engine/device/Vibration.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiElement.h"
 #include "restaurant/AudioManager.h"
 
 namespace sp {
@@ -39,7 +41,15 @@ void SettingsPanel::apply() {
 }
 
 void SettingsPanel::Toggle() {
-    if (SceneObject* p = panel.get()) p->setActive(!p->activeSelf());
+    SceneObject* p = panel.get();
+    if (!p) return;
+    if (p->activeSelf()) {
+        p->setActive(false);
+        return;
+    }
+    // One modal panel at a time: with the away panel or the hire sheet open, the gear does nothing.
+    if (UiCanvas::activeModal(world())) return;
+    p->setActive(true);
 }
 
 void SettingsPanel::ToggleSound() {

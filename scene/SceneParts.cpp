@@ -144,13 +144,14 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
-    // Top right under the sound switch: the left side's second row is the "+300" button, and a
-    // press lands on every canvas, so a toggle there would open the log with every reward press.
-    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {1.f, 1.f}, {-70.f, -140.f}, {120.f, 44.f});
+    // Top right under the sound switch and the gear: the left side's second row is the "+300"
+    // button, and a press lands on every canvas, so a toggle there would open the log with every
+    // reward press.
+    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {1.f, 1.f}, {-70.f, -200.f}, {120.f, 44.f});
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {1.f, 1.f}, {-70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {1.f, 1.f}, {-70.f, -200.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;
@@ -173,6 +174,7 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 3;
+    panel.modal = true;  // presses reach only the sheet while it is open
     auto& title = hudElement<UiTextElement>(w, panel.object(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;

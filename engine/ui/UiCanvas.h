@@ -9,6 +9,7 @@
 namespace sp {
 
 class UiButtonElement;
+class World;
 class UiElement;
 class UiPillLayout;
 
@@ -30,8 +31,11 @@ public:
 
     /// The canvas scale (brings a layout left for later up to date first).
     float scale() const;
-    /// The topmost active interactable button under a screen point, or null.
+    /// The topmost active interactable button under a screen point, or null. While a modal
+    /// element is active on any canvas of the world, only the buttons under it count.
     UiButtonElement* buttonAt(glm::vec2 screen) const;
+    /// The active modal element drawn last on the world's canvases, or null.
+    static UiElement* activeModal(const World& world);
     /// Every active element under the canvas in drawing order.
     std::vector<UiElement*> elementsInOrder() const;
     /// Lays the canvas out now, whatever changed.

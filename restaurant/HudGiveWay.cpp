@@ -89,7 +89,9 @@ void HudGiveWay::onLateUpdate() {
     const SafeInsets& inset = in.safeInsets();
     const glm::vec2 safeMin(inset.left, inset.bottom);
     const glm::vec2 safeSize = glm::max(in.screenSize() - safeMin - glm::vec2(inset.right, inset.top), glm::vec2(1.f));
-    const float scale = canvas->scale();
+    // The scale the canvas lays out at, worked out here: asking the canvas for it would lay a
+    // canvas out that headless runs leave for later.
+    const float scale = UiCanvas::scaleFor(in.screenSize(), in.screenDpi(), canvas->referenceSize);
     chosen_.assign(lines.size(), -1);
     std::vector<ScreenRect> taken;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -82,7 +82,7 @@ std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& 
 
 void HudGiveWay::onLateUpdate() {
     const MainCamera* main = MainCamera::findMain(world());
-    const UiCanvas* canvas = world().findFirst<UiCanvas>();
+    UiCanvas* canvas = world().findFirst<UiCanvas>();
     if (!main || !canvas) return;
     boxes_ = keepClear(world(), main->camera());
     const Input& in = world().input();
@@ -92,6 +92,7 @@ void HudGiveWay::onLateUpdate() {
     // The scale the canvas lays out at, worked out here: asking the canvas for it would lay a
     // canvas out that headless runs leave for later.
     const float scale = UiCanvas::scaleFor(in.screenSize(), in.screenDpi(), canvas->referenceSize);
+    bool moved = false;
     chosen_.assign(lines.size(), -1);
     std::vector<ScreenRect> taken;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -120,10 +121,12 @@ void HudGiveWay::onLateUpdate() {
         const bool shown = pick >= 0;
         if (shown) {
             const Place& p = line.places[static_cast<std::size_t>(pick)];
+            moved |= e->anchor != p.anchor || e->offset != p.offset;
             if (e->anchor != p.anchor) e->anchor = p.anchor;
             if (e->offset != p.offset) e->offset = p.offset;
             for (auto& [ref, rel] : line.children)
                 if (UiElement* c = ref.get()) {
+                    moved |= c->anchor != p.anchor || c->offset != p.offset + rel;
                     if (c->anchor != p.anchor) c->anchor = p.anchor;
                     if (c->offset != p.offset + rel) c->offset = p.offset + rel;
                 }
@@ -133,6 +136,47 @@ void HudGiveWay::onLateUpdate() {
         if (e->object().activeSelf() != shown) e->object().setActive(shown);
         if (SceneObject* standIn = line.standIn.get(); standIn && standIn->activeSelf() == shown) standIn->setActive(!shown);
     }
+    // The canvas laid out before the camera moved this frame: the lines are drawn where they went.
+    if (moved) canvas->layoutAfterChange();
+    lowerCoveredPrices(main->camera(), scale, taken);
+}
+
+void HudGiveWay::lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lineRects) {
+    std::vector<ScreenRect> hud = lineRects;
+    for (const Ref<UiElement>& ref : fixed) {
+        const UiElement* e = ref.get();
+        if (!e || !e->isActiveAndEnabled()) continue;
+        glm::vec2 mn, mx;
+        e->screenRect(scale, mn, mx);
+        hud.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
+    }
+    const Projector pr(camera);
+    world().forEachActive<WorldText>([&](WorldText* label) {
+        if (label->object().name() != "Price") return;
+        SceneObject& o = label->object();
+        auto it = std::find_if(lowered_.begin(), lowered_.end(), [&](const Lowered& l) { return l.label.get() == &o; });
+        if (it == lowered_.end()) {
+            lowered_.push_back({o.ref(), o.localPosition()});
+            it = lowered_.end() - 1;
+        }
+        const glm::vec3 home = it->home;
+        const float margin = 0.25f * label->height;
+        auto covered = [&](const glm::vec3& local) {
+            const SceneObject* parent = o.parent();
+            const glm::vec3 at = parent ? glm::vec3(parent->localToWorld() * glm::vec4(local, 1.f)) : local;
+            glm::vec2 s;
+            if (!pr.project(at, s)) return false;
+            return std::any_of(hud.begin(), hud.end(), [&](const ScreenRect& r) {
+                return s.x > r.x && s.x < r.x + r.w && s.y > r.y && s.y < r.y + r.h;
+            });
+        };
+        glm::vec3 place = home;
+        // Down in steps towards the pad, no lower than a little above the floor.
+        for (float drop = 0.f; drop <= home.y - margin - 0.3f && covered(home - glm::vec3(0.f, drop, 0.f)); drop += 0.4f)
+            place = home - glm::vec3(0.f, drop + 0.4f, 0.f);
+        if (place.y < 0.3f) place.y = 0.3f;
+        if (o.localPosition() != place) o.setLocalPosition(place);
+    });
 }
 
 }  // namespace sp

@@ -35,6 +35,9 @@ class HudGiveWay : public Component {
         bool childrenFound = false;
     };
     std::vector<Line> lines;
+    /// HUD elements that stay where they are: a pad's price under one of them (or under a line)
+    /// is lowered until it is clear.
+    std::vector<Ref<UiElement>> fixed;
 
     /// Screen boxes (pixels, origin bottom-left) of what must stay in view in the world as the
     /// camera shows it now: customers and their bubbles, active tables, the pads' prices.
@@ -48,12 +51,21 @@ class HudGiveWay : public Component {
             v(l.standIn);
             for (auto& c : l.children) v(c.first);
         }
+        for (Ref<UiElement>& f : fixed) v(f);
+        for (Lowered& l : lowered_) v(l.label);
     }
 
   protected:
     void onLateUpdate() override;
 
   private:
+    struct Lowered {
+        Ref<SceneObject> label;
+        glm::vec3 home{0.f};  ///< its own local position
+    };
+    /// Lowers the pads' prices that lie under the HUD (and puts the others back).
+    void lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);
+    std::vector<Lowered> lowered_;  ///< every price label seen, with its own place
     std::vector<int> chosen_;
     std::vector<ScreenRect> boxes_;  // kept from frame to frame
 };

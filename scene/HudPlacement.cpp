@@ -37,6 +37,8 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
     rooms.barWidth = barWidth;
 
     auto& giveWay = canvas.addComponent<HudGiveWay>();
+    for (const char* name : {"MoneyPanel", "SoundButton", "SettingsButton", "RewardCashButton"})
+        if (UiElement* e = childElement(canvas, name)) giveWay.fixed.push_back(Ref<UiElement>(*e));
     if (UiElement* reward = childElement(canvas, "RewardCashButton")) {
         HudGiveWay::Line line;
         line.element = Ref<UiElement>(*reward);

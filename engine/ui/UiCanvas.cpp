@@ -210,6 +210,14 @@ void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string input
     settled_ = inputs_ == inputsBefore;
 }
 
+void UiCanvas::layoutAfterChange() {
+    if (!world().visualsWanted()) {
+        owed_ = true;
+        return;
+    }
+    layoutIfChanged();
+}
+
 float UiCanvas::scale() const {
     catchUp();
     return scale_;

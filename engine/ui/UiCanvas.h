@@ -40,6 +40,9 @@ public:
     std::vector<UiElement*> elementsInOrder() const;
     /// Lays the canvas out now, whatever changed.
     void layoutNow();
+    /// Code moved elements after this frame's layout: lays out again if they changed anything,
+    /// so the frame is drawn with them in place (left for later when no visual work is wanted).
+    void layoutAfterChange();
     /// How many times the canvas was laid out (each frame whose inputs changed, and layoutNow).
     int layoutCount() const { return layoutCount_; }
     /// Canvas units to pixels for a screen of `screen` pixels at `dpi` (0: unknown).

@@ -233,5 +233,52 @@ TEST(HudControls, APressOnTheRewardButtonLeavesTheDeveloperLogClosed) {
     EXPECT_EQ(reward->clicks, rewardClicks + 1);
 }
 
+// While a modal panel is open a press reaches only its buttons: with the settings open, a tap
+// where "+300" is does nothing and DONE closes the panel. The panels open one at a time: with the
+// away panel open the gear opens nothing, and its amount waits until COLLECT.
+TEST(HudControls, AModalPanelTakesThePressesAloneAndOpensAlone) {
+    Log::setEcho(false);
+    GameSession::Setup setup = setupFor(false);
+    setup.scene.awaySeconds = 3600.0;
+    GameSession session(setup);
+    session.input().setScreenSize({540.f, 960.f});
+    for (int i = 0; i < 10; ++i) session.step(1.f / 60.f);
+    auto object = [&](const char* name) -> SceneObject* {  // hidden ones included
+        for (UiCanvas* canvas : session.world().findAll<UiCanvas>())
+            for (UiElement* e : canvas->object().getComponentsInChildren<UiElement>(true))
+                if (e->object().name() == name) return &e->object();
+        ADD_FAILURE() << name;
+        return nullptr;
+    };
+    auto tap = [&](const char* name) {
+        SceneObject* o = object(name);
+        const glm::vec2 at = o ? o->getComponent<UiButtonElement>()->screenPosition() : glm::vec2(0.f);
+        session.input().pushPointerDown(at);
+        session.step(1.f / 60.f);
+        session.input().pushPointerUp(at);
+        session.step(1.f / 60.f);
+    };
+    SceneObject* away = object("AwayPanel");
+    SceneObject* settings = object("SettingsPanel");
+    ASSERT_TRUE(away && settings);
+    ASSERT_TRUE(away->activeSelf()) << "the away panel did not open";
+    tap("SettingsButton");
+    EXPECT_FALSE(settings->activeSelf()) << "the gear opened the settings over the away panel";
+    EXPECT_TRUE(away->activeSelf());
+    tap("CollectButton");
+    EXPECT_FALSE(away->activeSelf());
+
+    UiButtonElement* reward = object("RewardCashButton")->getComponent<UiButtonElement>();
+    tap("SettingsButton");
+    ASSERT_TRUE(settings->activeSelf());
+    const int clicks = reward->clicks;
+    tap("RewardCashButton");
+    EXPECT_EQ(reward->clicks, clicks) << "a press went past the open settings to \"+300\"";
+    tap("DoneButton");
+    EXPECT_FALSE(settings->activeSelf());
+    tap("RewardCashButton");
+    EXPECT_EQ(reward->clicks, clicks + 1);
+}
+
 }  // namespace
 }  // namespace sp

@@ -44,6 +44,8 @@ public:
     void beginFrame(World&) override {
         screen_.setScreenSize(input_.screenSize());
         screen_.setScreenDensity(input_.screenDpi());
+        const SafeInsets& insets = input_.safeInsets();
+        screen_.setSafeInsets(insets.left, insets.right, insets.bottom, insets.top);
     }
 
 private:

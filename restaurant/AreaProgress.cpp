@@ -35,7 +35,17 @@ void AreaProgress::onUpdate() {
     UiTextElement* text = label.get();
     const SceneObject* p = player.get();
     if (!text || !p) return;
-    text->text = textFor(areaAt(p->position()));
+    const int area = areaAt(p->position());
+    text->text = textFor(area);
+    if (UiElement* b = bar.get()) {
+        const auto [bought, total] = progress(area);
+        const float share = total > 0 ? static_cast<float>(bought) / static_cast<float>(total) : 0.f;
+        const float width = barWidth * share;
+        if (b->size.x != width) {
+            b->offset.x += 0.5f * (width - b->size.x);  // grows from the track's left end
+            b->size.x = width;
+        }
+    }
 }
 
 }  // namespace sp

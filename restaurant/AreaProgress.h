@@ -27,6 +27,10 @@ public:
     std::vector<Area> areas;
     Ref<SceneObject> player;
     Ref<UiTextElement> label;
+    /// A small bar that shows the same share (optional): its width is `barWidth` times the share
+    /// bought, the rest of its track stays empty.
+    Ref<UiElement> bar;
+    float barWidth = 0.f;
 
     /// The room whose rectangle holds `at`, or -1.
     int areaAt(const glm::vec3& at) const;
@@ -38,6 +42,7 @@ public:
     void visitRefs(RefVisitor& v) override {
         v(player);
         v(label);
+        v(bar);
         for (Area& a : areas)
             for (Ref<BuyPoint>& bp : a.buyPoints) v(bp);
     }

@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/GameTime.h"
+#include "engine/render/MainCamera.h"
 
 namespace sp {
 
@@ -24,12 +25,39 @@ glm::vec3 CameraFollow::smoothDamp(const glm::vec3& current, const glm::vec3& ta
     return next;
 }
 
+void CameraFollow::lookAt(const glm::vec3& point, float seconds) {
+    look_ = point;
+    lookLeft_ = seconds;
+}
+
 void CameraFollow::onLateUpdate() {
     const SceneObject* target = camTarget.get();
     if (!target) return;
-    const glm::vec3 t = target->position();
-    const glm::vec3 goal(t.x, t.y + height, t.z - distance);
+    glm::vec3 t = target->position();
+    if (!started_) {
+        started_ = true;
+        start_ = t;
+    }
+    if (hasOpeningLook) {
+        if (glm::distance(t, start_) > 0.5f) hasOpeningLook = false;  // the player took over
+        else t += openingShare * glm::vec3(openingLook.x - t.x, 0.f, openingLook.z - t.z);
+    }
+    if (lookLeft_ > 0.f) {
+        lookLeft_ -= time().deltaTime;
+        t = glm::vec3(look_.x, t.y, look_.z);
+    }
+    glm::vec3 goal(t.x, t.y + height, t.z - distance);
     SceneObject& self = object();
+    if (!bounds.empty()) {
+        if (const auto* main = self.getComponent<MainCamera>()) {
+            goal = bounds.clamp(main->camera(), goal);
+            if (!placed_) {
+                placed_ = true;
+                self.setPosition(goal);
+                return;
+            }
+        }
+    }
     self.setPosition(smoothDamp(self.position(), goal, velocity, smoothness, time().deltaTime));
 }
 

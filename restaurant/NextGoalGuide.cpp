@@ -104,10 +104,30 @@ GuideState NextGoalGuide::readState() const {
             });
     }
 
-    // An order that no carried dish answers: the counter of that dish.
+    // An order that no carried dish answers: the counter of that dish. The guest the player can
+    // see comes first (its bubble shows the same dish as the guide), then the nearest one.
     if (const FoodSpawner* fs = station.get()) {
-        for (const Table* t : tables) {
-            if (!waits(*t)) continue;
+        const MainCamera* cam = MainCamera::findMain(w);
+        auto onScreen = [&](const Table* t) {
+            if (!cam) return false;
+            const glm::vec2 view = glm::vec2(cam->viewport());
+            const glm::vec3 p = cam->worldToScreen(t->object().position() + glm::vec3(0.f, 1.f, 1.f));
+            return p.z > 0.f && p.x >= 0.f && p.y >= 0.f && p.x <= view.x && p.y <= view.y;
+        };
+        struct Waiting {
+            const Table* table;
+            bool seen;
+            float distance;
+        };
+        std::vector<Waiting> order;
+        for (const Table* t : tables)
+            if (waits(*t)) order.push_back({t, onScreen(t), flatDistance(at, t->object().position())});
+        std::stable_sort(order.begin(), order.end(), [](const Waiting& a, const Waiting& b) {
+            if (a.seen != b.seen) return a.seen;
+            return a.distance < b.distance;
+        });
+        for (const Waiting& wt : order) {
+            const Table* t = wt.table;
             if (std::find(carried.begin(), carried.end(), t->orderedFoodName) != carried.end()) continue;
             for (size_t i = 0; i < fs->food.size() && i < fs->foodTakingPoint.size(); ++i) {
                 const Food* kind = fs->food[i].get();

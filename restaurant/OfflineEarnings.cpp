@@ -9,6 +9,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiElement.h"
 #include "restaurant/AdPlacements.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/RunStats.h"
@@ -102,7 +104,20 @@ void OfflineEarnings::settle() {
     if (auto* n = noteText.get())
         n->text = waiters > 0 ? "Your " + std::to_string(waiters) + (waiters == 1 ? " waiter" : " waiters") + " kept serving"
                               : "Hire waiters to earn while away";
-    if (SceneObject* p = panel.get()) p->setActive(true);
+    showPending_ = true;
+    showWhenFree();
+}
+
+void OfflineEarnings::showWhenFree() {
+    SceneObject* p = panel.get();
+    if (!p) {
+        showPending_ = false;
+        return;
+    }
+    const UiElement* open = UiCanvas::activeModal(world());
+    if (open && &open->object() != p) return;
+    p->setActive(true);
+    showPending_ = false;
 }
 
 void OfflineEarnings::onUpdate() {
@@ -110,12 +125,14 @@ void OfflineEarnings::onUpdate() {
         settle();
         return;
     }
+    if (showPending_) showWhenFree();
     writeStamp(wallNow());
 }
 
 void OfflineEarnings::onPause() { writeStamp(wallNow()); }
 
 void OfflineEarnings::close() {
+    showPending_ = false;
     if (SceneObject* p = panel.get()) p->setActive(false);
 }
 

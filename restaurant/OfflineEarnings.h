@@ -70,7 +70,11 @@ private:
     void settle();
     void writeStamp(int64_t now);
     void close();
+    /// Shows the panel unless another modal panel is open (then it is shown once that closes;
+    /// the amount waits in the store meanwhile).
+    void showWhenFree();
     bool settled_ = false;
+    bool showPending_ = false;
     int64_t lastStamp_ = -1;
     int32_t pending_ = 0;
     double away_ = 0.0;

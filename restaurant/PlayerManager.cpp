@@ -7,6 +7,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MainCamera.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiElement.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/AudioManager.h"
 #include "restaurant/BuyPoint.h"
@@ -54,7 +56,10 @@ void PlayerManager::onTriggerEnter(Collider& other) {
     }
     if (o.compareTag("WaiterSpawner")) {
         if (auto* ws = o.getComponent<WaiterSpawner>()) {
-            if (SceneObject* menu = ws->buyWaiterMenu.get()) menu->setActive(true);
+            // One modal panel at a time: with the settings or the away panel open, the sheet
+            // stays shut (the cook steps on the station again to open it).
+            const UiElement* open = UiCanvas::activeModal(world());
+            if (SceneObject* menu = ws->buyWaiterMenu.get(); menu && (!open || &open->object() == menu)) menu->setActive(true);
             ws->CheckButtonActive();
         }
     }

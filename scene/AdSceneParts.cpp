@@ -20,25 +20,20 @@ void buildAdLayer(World& w, Hud& hud) {
     SceneObject& canvas = *hud.canvas;
     Ref<CanvasUiManager> ui(hud.manager);
 
-    // Top left, clear of the money pill, the sound button and the banner strip at the bottom.
-    auto& reload = hudElement<UiButtonElement>(w, canvas, "ReloadButton", {0.f, 1.f}, {50.f, -60.f}, {64.f, 64.f});
-    reload.picture = "ReloadArrow";
-    reload.onClick = [ui] {
-        if (auto* m = ui.get()) m->Reload();
-    };
-
-    auto& reward = hudElement<UiButtonElement>(w, canvas, "RewardCashButton", {0.f, 1.f}, {88.f, -140.f}, {140.f, 64.f});
+    // Top left in the money counter's row, clear of the banner strip at the bottom (the reload
+    // button is in the settings panel).
+    auto& reward = hudElement<UiButtonElement>(w, canvas, "RewardCashButton", {0.f, 1.f}, {66.f, -60.f}, {96.f, 60.f});
     reward.picture = "";
     reward.color = {0.2f, 0.62f, 0.32f, 0.95f};
     reward.onClick = [ui] {
         if (auto* m = ui.get()) m->GetRewardCash();
     };
-    auto& mark = hudElement<UiImageElement>(w, reward.object(), "VideoMark", {0.f, 1.f}, {45.f, -140.f}, {44.f, 44.f});
+    auto& mark = hudElement<UiImageElement>(w, reward.object(), "VideoMark", {0.f, 1.f}, {37.f, -60.f}, {32.f, 32.f});
     mark.picture = "VideoMark";
     mark.order = 1;
-    auto& amount = hudElement<UiTextElement>(w, reward.object(), "Amount", {0.f, 1.f}, {110.f, -140.f}, {80.f, 50.f});
+    auto& amount = hudElement<UiTextElement>(w, reward.object(), "Amount", {0.f, 1.f}, {84.f, -60.f}, {58.f, 40.f});
     amount.text = "+300";
-    amount.fontSize = 32.f;
+    amount.fontSize = 24.f;
     amount.order = 1;
 
     // The bridge's message when no rewarded ad can be shown; it hides itself after 2 s.

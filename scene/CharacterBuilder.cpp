@@ -10,8 +10,10 @@ namespace sp {
 
 CharacterLook CharacterLook::player() {
     CharacterLook l;
-    l.shirt = {1.f, 1.f, 1.f};
-    l.pants = {0.2f, 0.22f, 0.3f};
+    // A tomato-red chef's jacket under the white hat and apron: the cook stands out from the
+    // light floors and the white counters, and from every guest and waiter.
+    l.shirt = {0.9f, 0.22f, 0.18f};
+    l.pants = {0.16f, 0.17f, 0.24f};
     l.chefHat = true;
     l.apron = true;
     return l;

@@ -71,6 +71,7 @@ OfflineEarnings& buildAwayPanel(World& w, Hud& hud, const SceneConfig& config) {
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.95f};
     panel.order = 8;
+    panel.modal = true;  // presses reach only the panel while it is open
     auto& title = hudElement<UiTextElement>(w, panel.object(), "Title", mid, {0.f, 120.f}, {460.f, 44.f});
     title.text = "While you were away";
     title.fontSize = 34.f;

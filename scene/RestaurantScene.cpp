@@ -7,7 +7,12 @@
 #include "scene/AdSceneParts.h"
 #include "scene/CharacterBuilder.h"
 #include "scene/CustomerOutfit.h"
+#include "scene/DishBinParts.h"
 #include "scene/EconomySceneParts.h"
+#include "scene/HudPlacement.h"
+#include "scene/LevelDressing.h"
+#include "scene/LockedRoomParts.h"
+#include "scene/SettingsParts.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneParts.h"
 #include "scene/StressScene.h"
@@ -242,14 +247,14 @@ SceneObject& moneySpriteTemplate(World& w) {
 
 // ---------------------------------------------------------------- the building
 
-/// The burst played when a purchase appears: deep blue and magenta sparks, which stand out on
-/// the peach floor and the wooden planks alike.
+/// The burst played when a purchase appears: a fountain of golden sparks, bright on the peach
+/// floor and the wooden planks alike.
 void unlockEffect(SceneBuilder& b, SceneObject& parent, glm::vec3 at) {
     auto& fx = b.node("ParticleSpot", &parent, at).addComponent<ParticleEffect>();
-    fx.color = {0.55f, 0.2f, 0.95f, 1.f};
-    fx.size = 0.3f;
-    fx.speed = 5.f;
-    fx.count = 40;
+    fx.color = {1.f, 0.78f, 0.18f, 1.f};
+    fx.size = 0.26f;
+    fx.speed = 6.5f;
+    fx.count = 70;
 }
 
 void buildEnvironment(SceneBuilder& b, const Palette& p, SceneObject& root) {
@@ -393,6 +398,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         buildServices(w, config, hud);
         buildDiagnostics(w, config);
         buildAdLayer(w, hud);
+        buildSettings(w, hud);
 
         // Camera and light.
         SceneObject& camObject = b.node("MainCamera", nullptr, kPlayerStart + glm::vec3(0.f, kCamera.height, -kCamera.distance));
@@ -418,6 +424,8 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
 
         SceneObject& root = b.node("Restaurant", nullptr);
         buildEnvironment(b, p, root);
+        buildBackdrop(b, root);
+        buildStreetEdge(b, root);
         FoodSpawner& station = buildFoodStation(b, p, root, dishes);
 
         // Where customers come from and go to; the exit trigger lies on the way out.
@@ -559,13 +567,23 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         for (BuyPoint* bp : {&bp1, &bp2, &bp3, &bp4, &bp5, &bp6, &bp7, &bp8}) bake.buyPoints.emplace_back(bp);
         bake.buyPoints.emplace_back();  // number 9 is the waiter station's
         for (BuyPoint* bp : {&bp10, &bp11, &bp12, &bp13, &bp14, &bp15}) bake.buyPoints.emplace_back(bp);
+        // Rooms still to buy show their tables' outlines and a sign with the price.
+        std::vector<BuyPoint*> allPoints;
+        for (const Ref<BuyPoint>& r : bake.buyPoints) allPoints.push_back(r.get());
+        buildLockedRoomPreviews(b, root, allPoints);
 
         // The player and the camera that follows it.
         SceneObject& player = buildPlayer(b, hud, &moneySprite, &camObject, kPlayerStart);
         if (auto* follow = camObject.getComponent<CameraFollow>()) {
             follow->height = kCamera.height;
             follow->distance = kCamera.distance;
+            follow->bounds = restaurantCameraBounds();
+            follow->hasOpeningLook = true;  // the opening frame shows the first pad to buy
+            follow->openingLook = kTable3.position;
         }
+
+        // The bin for unwanted dishes, left of the first counter.
+        buildDishBin(b, root, *player.getComponent<PlayerManager>(), {-6.1f, 0.f, 4.3f}, {-6.3f, 0.f, 5.75f});
 
         // How much of each room is bought, for the room the player stands in (x and z of its floor).
         auto& rooms = root.addComponent<AreaProgress>();
@@ -576,6 +594,7 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
                        {"Patio", {-35.f, -12.f}, {-19.f, 7.f}, {Ref<BuyPoint>(bp13), Ref<BuyPoint>(bp14), Ref<BuyPoint>(bp15)}}};
         rooms.player = player.ref();
         rooms.label = Ref<UiTextElement>(buildAreaLabel(w, hud));
+        placeHudLines(w, hud, rooms);
 
         // The guide to the next goal: a trail of glowing dots on the floor, a ring on the goal
         // and a marker at the screen edge while the goal is off screen.

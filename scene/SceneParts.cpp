@@ -66,17 +66,17 @@ Hud buildHud(World& w) {
     fit.fontSize = 40.f;
     fit.minWidth = 220.f;
 
-    // The drag-to-move hint, shown until the first touch of the first launch (below the cook,
-    // above the front row's prices).
-    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.3f}, {0.f, 0.f}, {360.f, 150.f});
+    // The drag-to-move hint, shown until the first touch of the first launch: a compact card in
+    // the free floor between the first tables and the first pads to buy.
+    auto& hint = hudElement<UiImageElement>(w, canvas, "DragToMove", {0.5f, 0.42f}, {0.f, 0.f}, {250.f, 96.f});
     hint.picture = "";
     hint.color = {0.18f, 0.16f, 0.25f, 0.8f};
     hint.order = 2;
-    auto& hand = hudElement<UiImageElement>(w, hint.object(), "Hand", {0.5f, 0.3f}, {0.f, 20.f}, {70.f, 70.f});
+    auto& hand = hudElement<UiImageElement>(w, hint.object(), "Hand", {0.5f, 0.42f}, {-85.f, 0.f}, {60.f, 60.f});
     hand.picture = "HintHand";
-    auto& hintText = hudElement<UiTextElement>(w, hint.object(), "HintText", {0.5f, 0.3f}, {0.f, -40.f}, {340.f, 40.f});
+    auto& hintText = hudElement<UiTextElement>(w, hint.object(), "HintText", {0.5f, 0.42f}, {30.f, 0.f}, {180.f, 36.f});
     hintText.text = "Drag to move";
-    hintText.fontSize = 34.f;
+    hintText.fontSize = 28.f;
     hud.manager->dragToMoveWindow = hint.object().ref();
 
     // Sound switch, top right.
@@ -144,13 +144,14 @@ void buildDiagnostics(World& w, const SceneConfig& config) {
     backdrop.picture = "";
     backdrop.color = {0.05f, 0.05f, 0.08f, 0.8f};
     backdrop.order = 20;
-    // Top right under the sound switch: the left side's second row is the "+300" button, and a
-    // press lands on every canvas, so a toggle there would open the log with every reward press.
-    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {1.f, 1.f}, {-70.f, -140.f}, {120.f, 44.f});
+    // Top right under the sound switch and the gear: the left side's second row is the "+300"
+    // button, and a press lands on every canvas, so a toggle there would open the log with every
+    // reward press.
+    auto& toggle = hudElement<UiButtonElement>(w, logObject, "LogToggle", {1.f, 1.f}, {-70.f, -200.f}, {120.f, 44.f});
     toggle.picture = "";
     toggle.color = {0.18f, 0.16f, 0.25f, 0.85f};
     toggle.order = 20;
-    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {1.f, 1.f}, {-70.f, -140.f}, {110.f, 36.f});
+    auto& caption = hudElement<UiTextElement>(w, toggle.object(), "Caption", {1.f, 1.f}, {-70.f, -200.f}, {110.f, 36.f});
     caption.text = "Open Log";
     caption.fontSize = 20.f;
     caption.order = 21;
@@ -173,6 +174,7 @@ void buildHireMenu(World& w, Hud& hud, WaiterSpawner& station) {
     panel.picture = "";
     panel.color = {0.18f, 0.16f, 0.25f, 0.92f};
     panel.order = 3;
+    panel.modal = true;  // presses reach only the sheet while it is open
     auto& title = hudElement<UiTextElement>(w, panel.object(), "Title", bottom, {0.f, y + 82.f}, {480.f, 40.f});
     title.text = "Hire a waiter";
     title.fontSize = 32.f;
@@ -300,8 +302,8 @@ SceneObject& buildPlayer(SceneBuilder& b, Hud& hud, SceneObject* moneySprite, Sc
     SceneObject& gain = b.world().createTemplate("GainLabel");
     auto& gainText = gain.addComponent<WorldText>();
     gainText.text = "+$2";
-    gainText.height = 0.55f;
-    gainText.color = {0.55f, 1.f, 0.45f, 1.f};
+    gainText.height = 0.8f;  // large, bright and outlined: it reads on peach tiles and wood alike
+    gainText.color = {0.6f, 1.f, 0.35f, 1.f};
     gain.addComponent<FloatingGain>();
     pm.gainLabel = gain.ref();
     if (hud.moneyIcon) pm.moneyUiPos = hud.moneyIcon->ref();

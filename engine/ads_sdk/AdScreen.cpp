@@ -40,15 +40,25 @@ ScreenRect AdScreen::bannerRect() const {
     if (banner == nullptr) return {};
     const float w = std::min(static_cast<float>(banner->size().width), screen_.x);
     const float h = std::min(static_cast<float>(banner->size().height), bannerReserve());
-    const float y = banner->anchor() == BannerAnchor::Bottom ? 0.f : screen_.y - h;
+    const float y = banner->anchor() == BannerAnchor::Bottom ? insetBottom_ : screen_.y - insetTop_ - h;
     return ScreenRect{(screen_.x - w) * 0.5f, y, w, h};
+}
+
+void AdScreen::setSafeInsets(float left, float right, float bottom, float top) {
+    // Each inset within the screen's half, so the safe area never turns inside out.
+    insetLeft_ = std::clamp(left, 0.f, screen_.x * 0.5f);
+    insetRight_ = std::clamp(right, 0.f, screen_.x * 0.5f);
+    insetBottom_ = std::clamp(bottom, 0.f, screen_.y * 0.5f);
+    insetTop_ = std::clamp(top, 0.f, screen_.y * 0.5f);
 }
 
 ScreenRect AdScreen::closeRect() const {
     if (!fullScreenOpen()) return {};
+    // In the top right corner of the safe area: below a notch, left of a rounded corner's inset.
     const float side = std::clamp(std::min(screen_.x, screen_.y) * 0.09f, 40.f, 96.f);
     const float margin = side * 0.4f;
-    return ScreenRect{screen_.x - margin - side * 2.8f, screen_.y - margin - side, side * 2.8f, side};
+    return ScreenRect{screen_.x - insetRight_ - margin - side * 2.8f, screen_.y - insetTop_ - margin - side, side * 2.8f,
+                      side};
 }
 
 bool AdScreen::takePress(glm::vec2 point) {

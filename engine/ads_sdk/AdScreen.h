@@ -22,6 +22,9 @@ public:
     /// The screen's density in dots per inch (0: unknown); the banner's height follows it.
     void setScreenDensity(float dpi);
     glm::vec2 screenSize() const { return screen_; }
+    /// The parts of the screen's edges that the system covers (a notch at the top, a gesture bar
+    /// at the bottom), in pixels: the ads' controls stay clear of them.
+    void setSafeInsets(float left, float right, float bottom, float top);
 
     bool fullScreenOpen() const;
     /// The open full-screen ad's format (Banner when none is open).
@@ -45,6 +48,7 @@ public:
 private:
     AdNetwork& network_;
     glm::vec2 screen_{1280.f, 720.f};
+    float insetLeft_ = 0.f, insetRight_ = 0.f, insetBottom_ = 0.f, insetTop_ = 0.f;
 };
 
 }  // namespace sp

@@ -38,15 +38,17 @@ void ProceduralAnimator::onUpdate() {
         arm = armR = -150.f;
         leg = 0.f;
     } else if (moving) {
-        bodyPos.y = 0.06f * std::fabs(s);
-        leg = 35.f * s;
-        arm = -30.f * s;
-        armR = 30.f * s;
+        // A short stride with arms close to the body: seen from above, legs and arms stay under
+        // the figure instead of sprawling out.
+        bodyPos.y = 0.05f * std::fabs(s);
+        leg = 24.f * s;
+        arm = -18.f * s;
+        armR = 18.f * s;
     } else if (sitsWhenIdle) {
         bodyPos.y = -0.45f;
         leg = -85.f;
-        arm = armR = eating ? -60.f + 25.f * std::sin(phase_ * 3.f) : -20.f;
-        if (eating) armR = -60.f - 25.f * std::sin(phase_ * 3.f);
+        arm = armR = eating ? -45.f + 20.f * std::sin(phase_ * 3.f) : -10.f;
+        if (eating) armR = -45.f - 20.f * std::sin(phase_ * 3.f);
     }
     body->setLocalPosition(bodyPos);
     swing(leftLeg.get(), leftLeg_, leg);

@@ -23,8 +23,15 @@ void Vibration::setBackend(VibrationBackend* backend) { g_backend = backend; }
 
 VibrationBackend& Vibration::backend() { return g_backend ? *g_backend : headless(); }
 
+namespace {
+bool vibrationEnabled = true;
+}  // namespace
+
+void Vibration::setEnabled(bool on) { vibrationEnabled = on; }
+bool Vibration::enabled() { return vibrationEnabled; }
+
 void Vibration::vibrate(int milliseconds) {
-    if (milliseconds <= 0) return;
+    if (milliseconds <= 0 || !vibrationEnabled) return;
     backend().vibrate(milliseconds);
 }
 

@@ -30,8 +30,11 @@ class DesktopVibration : public VibrationBackend {
 /// The device's vibration at its default strength. Main thread only.
 class Vibration {
   public:
-    /// Vibrates for the given time; a time of 0 or less does nothing.
+    /// Vibrates for the given time; a time of 0 or less, or vibration switched off, does nothing.
     static void vibrate(int milliseconds);
+    /// The player's switch (on by default).
+    static void setEnabled(bool on);
+    static bool enabled();
     /// The back-end in use (null: the built-in headless recorder).
     static void setBackend(VibrationBackend* backend);
     static VibrationBackend& backend();

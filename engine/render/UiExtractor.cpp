@@ -26,8 +26,11 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
         const ScreenRect rect{mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
         if (auto* img = dynamic_cast<UiImageElement*>(e)) {
             glm::vec4 tint = img->color;
-            if (auto* button = dynamic_cast<UiButtonElement*>(e); button && !button->interactable)
-                tint = glm::vec4(glm::vec3(tint) * 0.55f, tint.a * 0.7f);
+            if (auto* button = dynamic_cast<UiButtonElement*>(e); button && !button->interactable) {
+                // Disabled: grey and dim, whatever its colour, so it never reads as pressable.
+                const float grey = 0.3f + 0.25f * glm::dot(glm::vec3(tint), glm::vec3(0.299f, 0.587f, 0.114f));
+                tint = glm::vec4(glm::vec3(grey), tint.a * 0.75f);
+            }
             if (auto picture = img->picture.empty() ? nullptr : PictureLibrary::get(img->picture)) {
                 out.addUi(UiImage{rect, picture, tint});
             } else {
@@ -38,6 +41,9 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
             t.text = text->text;
             t.pixelSize = text->fontSize * scale;
             t.color = text->color;
+            if (const SceneObject* parent = text->object().parent())
+                if (const auto* button = parent->getComponent<UiButtonElement>(); button && !button->interactable)
+                    t.color = glm::vec4(0.72f, 0.72f, 0.74f, t.color.a * 0.8f);  // a disabled button's caption
             t.bold = text->bold;
             t.outlineColor = text->outline ? glm::vec4(0.12f, 0.1f, 0.18f, 0.85f) : glm::vec4(0.f);
             switch (text->align) {
@@ -88,6 +94,8 @@ void UiExtractor::addWorldItems(World& world, RenderList& out) {
         l.text = label->text;
         l.pixelSize = label->height * 48.f * labelScale;
         l.color = label->color;
+        if (l.color.a <= 0.f) continue;  // fully faded: neither text nor outline
+        l.outlineColor.a *= l.color.a;    // the outline fades with its text
         keepOnScreen(out.camera, l);
         out.labels.push_back(l);
     }

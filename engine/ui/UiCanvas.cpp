@@ -137,12 +137,24 @@ void UiCanvas::describeInputs(const std::vector<UiElement*>& elements, std::stri
     }
 }
 
+UiElement* UiCanvas::activeModal(const World& world) {
+    UiElement* modal = nullptr;
+    for (UiCanvas* canvas : world.findAll<UiCanvas>()) {
+        if (!canvas->isActiveAndEnabled()) continue;
+        for (UiElement* e : canvas->elementsInOrder())
+            if (e->modal && e->isActiveAndEnabled()) modal = e;
+    }
+    return modal;
+}
+
 UiButtonElement* UiCanvas::buttonAt(glm::vec2 p) const {
+    const UiElement* modal = activeModal(world());
     auto all = elementsInOrder();
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (!kindsOf(**it).button) continue;
         auto* b = static_cast<UiButtonElement*>(*it);
         if (!b->isActiveAndEnabled()) continue;
+        if (modal && !b->object().isDescendantOf(modal->object())) continue;
         glm::vec2 mn, mx;
         b->screenRect(scale_, mn, mx);
         if (p.x >= mn.x && p.x <= mx.x && p.y >= mn.y && p.y <= mx.y) return b;
@@ -196,6 +208,14 @@ void UiCanvas::layout(const std::vector<UiElement*>& elements, std::string input
     // the same result, so frames that find them unchanged need no layout.
     describeInputs(elements, inputs_);
     settled_ = inputs_ == inputsBefore;
+}
+
+void UiCanvas::layoutAfterChange() {
+    if (!world().visualsWanted()) {
+        owed_ = true;
+        return;
+    }
+    layoutIfChanged();
 }
 
 float UiCanvas::scale() const {

@@ -9,6 +9,7 @@
 namespace sp {
 
 class UiButtonElement;
+class World;
 class UiElement;
 class UiPillLayout;
 
@@ -30,12 +31,18 @@ public:
 
     /// The canvas scale (brings a layout left for later up to date first).
     float scale() const;
-    /// The topmost active interactable button under a screen point, or null.
+    /// The topmost active interactable button under a screen point, or null. While a modal
+    /// element is active on any canvas of the world, only the buttons under it count.
     UiButtonElement* buttonAt(glm::vec2 screen) const;
+    /// The active modal element drawn last on the world's canvases, or null.
+    static UiElement* activeModal(const World& world);
     /// Every active element under the canvas in drawing order.
     std::vector<UiElement*> elementsInOrder() const;
     /// Lays the canvas out now, whatever changed.
     void layoutNow();
+    /// Code moved elements after this frame's layout: lays out again if they changed anything,
+    /// so the frame is drawn with them in place (left for later when no visual work is wanted).
+    void layoutAfterChange();
     /// How many times the canvas was laid out (each frame whose inputs changed, and layoutNow).
     int layoutCount() const { return layoutCount_; }
     /// Canvas units to pixels for a screen of `screen` pixels at `dpi` (0: unknown).

@@ -16,6 +16,9 @@ public:
     glm::vec2 offset{0.f, 0.f};
     bool layout = true;
     int order = 0;  ///< drawing order among siblings' subtrees: higher is drawn later (on top)
+    /// While a modal element is active, presses reach only the buttons under it, on every canvas
+    /// of the world (the rest of the HUD below a panel takes no tap meant for the panel).
+    bool modal = false;
 
     float width() const { return size.x; }
     glm::vec2 screenPosition() const;

@@ -21,6 +21,7 @@ const std::vector<std::pair<std::string, PictureLibrary::Painter>>& hudPictures(
         {"RoundButton", [] { return UiImages::roundButton(); }},
         {"VideoMark", [] { return UiImages::videoMark(); }},
         {"ReloadArrow", [] { return UiImages::reloadArrow(); }},
+        {"Gear", [] { return UiImages::gear(); }},
     };
     return all;
 }

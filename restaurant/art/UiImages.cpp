@@ -15,6 +15,12 @@ std::shared_ptr<Texture> blank(const char* name, int size) {
     return std::make_shared<Texture>(name, size, size, glm::u8vec4(255, 255, 255, 0));
 }
 
+/// A dark round backing with a soft shadow: a white icon on it reads on white counters too.
+void backing(PixelPainter& p, float s) {
+    p.circle({s * 0.5f, s * 0.46f}, s * 0.48f, rgba(20, 20, 40, 0.35f));
+    p.circle({s * 0.5f, s * 0.5f}, s * 0.47f, rgba(58, 52, 82, 0.92f));
+}
+
 void speaker(PixelPainter& p, float s, glm::vec4 color) {
     p.roundedRect({s * 0.14f, s * 0.38f}, {s * 0.32f, s * 0.62f}, s * 0.03f, color);
     p.triangle({s * 0.24f, s * 0.5f}, {s * 0.5f, s * 0.82f}, {s * 0.5f, s * 0.18f}, color);
@@ -117,6 +123,7 @@ std::shared_ptr<Texture> UiImages::soundOn(int size) {
     auto tex = blank("SoundOn", size);
     PixelPainter p(*tex);
     const float s = static_cast<float>(size);
+    backing(p, s);
     const glm::vec4 white = rgba(255, 255, 255);
     speaker(p, s, white);
     const glm::vec2 c(s * 0.5f, s * 0.5f);
@@ -136,6 +143,7 @@ std::shared_ptr<Texture> UiImages::soundOff(int size) {
     auto tex = blank("SoundOff", size);
     PixelPainter p(*tex);
     const float s = static_cast<float>(size);
+    backing(p, s);
     speaker(p, s, rgba(255, 255, 255));
     const glm::vec4 red = rgba(255, 90, 90);
     p.line({s * 0.6f, s * 0.36f}, {s * 0.86f, s * 0.64f}, s * 0.07f, red);
@@ -263,6 +271,25 @@ std::shared_ptr<Texture> UiImages::reloadArrow(int size) {
     }
     p.triangle({c.x + s * 0.02f, c.y + r + s * 0.13f}, {c.x + s * 0.02f, c.y + r - s * 0.13f}, {c.x + s * 0.17f, c.y + r},
                rgba(255, 255, 255));
+    tex->markChanged();
+    return tex;
+}
+
+std::shared_ptr<Texture> UiImages::gear(int size) {
+    auto tex = blank("Gear", size);
+    PixelPainter p(*tex);
+    const float s = static_cast<float>(size);
+    const glm::vec2 c{s * 0.5f, s * 0.5f};
+    p.circle({s * 0.5f, s * 0.46f}, s * 0.46f, rgba(20, 20, 40, 0.35f));
+    p.circle(c, s * 0.45f, rgba(58, 52, 82));  // dark backing: the gear reads on any floor
+    const glm::vec4 white = rgba(255, 255, 255);
+    for (int i = 0; i < 8; ++i) {
+        const float a = kPi * 2.f * static_cast<float>(i) / 8.f;
+        const glm::vec2 d(std::cos(a), std::sin(a));
+        p.line(c + d * (s * 0.18f), c + d * (s * 0.33f), s * 0.1f, white);
+    }
+    p.circle(c, s * 0.23f, white);
+    p.circle(c, s * 0.1f, rgba(58, 52, 82));
     tex->markChanged();
     return tex;
 }

@@ -37,6 +37,7 @@ public:
     static std::shared_ptr<Texture> videoMark(int size = 128);
     /// A round blue button with a white circular arrow.
     static std::shared_ptr<Texture> reloadArrow(int size = 128);
+    static std::shared_ptr<Texture> gear(int size = 128);
 };
 
 }  // namespace sp

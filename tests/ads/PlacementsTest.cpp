@@ -153,6 +153,8 @@ TEST(Placements, ReloadAsksForAnInterstitialThenReloadsEvenInTheCooldown) {
     OVAdmobManager* m = OV_AdPlay::instance->AdmobManager();
     ASSERT_TRUE(OV_GlobalRef::InitAdInterval(std::string("1")));
     const int loads = game.world().sceneLoads();
+    game.tapButton("SettingsButton");  // the reload button is in the settings panel
+    game.step();                       // laid out on the frame after it opens
     game.tapButton("ReloadButton");
     game.step();  // the reloaded scene starts
     EXPECT_EQ(game.log.count("[ADMOB]:[OVAdBridge (ORVETH.OV.OVAdBridge)]: ad_interval cooldown"), 1);
@@ -161,6 +163,8 @@ TEST(Placements, ReloadAsksForAnInterstitialThenReloadsEvenInTheCooldown) {
     EXPECT_EQ(OV_AdPlay::instance->AdmobManager(), m);
     EXPECT_EQ(game.session->ads().opened(AdFormat::Interstitial), 0);
     // The next press passes the interval: the interstitial shows over the reloaded scene.
+    game.tapButton("SettingsButton");
+    game.step();
     game.tapButton("ReloadButton");
     game.step();
     EXPECT_EQ(game.world().sceneLoads(), loads + 2);

@@ -278,6 +278,54 @@ TEST_F(AdNetworkTest, TheScreenTakesPressesOnTheBannerAndEveryPressUnderAFullScr
     EXPECT_FALSE(screen.fullScreenOpen());
 }
 
+struct SafeScreen {
+    float width, height, notch, bottomBar;
+};
+
+// The close control, the banner and the open ad's texts stay inside the safe area at every phone
+// and tablet size, with and without a notch or a gesture bar; a press on the control closes.
+TEST_F(AdNetworkTest, EveryAdControlLiesInsideTheSafeArea) {
+    network.behaviour().banner.latencySeconds = 0.0;
+    network.behaviour().interstitial.latencySeconds = 0.0;
+    const SafeScreen screens[] = {{540.f, 960.f, 0.f, 0.f},    {720.f, 1280.f, 0.f, 0.f}, {1080.f, 2400.f, 110.f, 0.f},
+                                  {1080.f, 2400.f, 110.f, 48.f}, {2048.f, 1536.f, 0.f, 0.f}, {1280.f, 720.f, 0.f, 0.f}};
+    auto banner = network.createBanner("b", network.anchoredAdaptiveBannerSize(network.screenOrientation(), -1),
+                                       BannerAnchor::Bottom);
+    banner->load({});
+    tw.step();
+    for (const SafeScreen& s : screens) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(s.width)) + "x" + std::to_string(static_cast<int>(s.height)) +
+                     " notch " + std::to_string(static_cast<int>(s.notch)));
+        AdScreen screen(network);
+        screen.setScreenSize({s.width, s.height});
+        screen.setSafeInsets(0.f, 0.f, s.bottomBar, s.notch);
+        const ScreenRect b = screen.bannerRect();
+        ASSERT_GT(b.h, 0.f);
+        EXPECT_GE(b.y, s.bottomBar);
+        EXPECT_LE(b.y + b.h, s.height - s.notch);
+
+        Loaded l;
+        network.loadInterstitial("i", {}, into(l));
+        tw.step();
+        ASSERT_TRUE(l.ad);
+        int closed = 0;
+        l.ad->onClosed = [&] { ++closed; };
+        l.ad->show();
+        tw.step();
+        ASSERT_TRUE(screen.fullScreenOpen());
+        const ScreenRect c = screen.closeRect();
+        EXPECT_GE(c.x, 0.f);
+        EXPECT_LE(c.x + c.w, s.width);
+        EXPECT_GE(c.y, s.bottomBar);
+        EXPECT_LE(c.y + c.h, s.height - s.notch) << "the close control reaches into the notch";
+        EXPECT_GE(c.h, 40.f);
+        tw.advance(2.1);
+        EXPECT_TRUE(screen.takePress({c.x + c.w / 2, c.y + c.h / 2}));
+        tw.step();
+        EXPECT_EQ(closed, 1);
+    }
+}
+
 TEST(InputPressTaker, APressThatStartsOnTheTakerNeverReachesTheGameButKeysDo) {
     TestWorld tw;
     tw.input().setPressTaker([](glm::vec2 p) { return p.y < 50.f; });

@@ -1,8 +1,10 @@
 // No control of the shipped game lies under another: at every screen size, with and without the
-// developer keys, the buttons of every canvas (those of panels that are hidden now included, as
-// they are when shown) and the ad banner, which takes the presses on it, keep clear of each other
-// and of the screen's edges and notch. A press goes to every canvas under it, so two buttons of
-// different canvases that meet would both take one tap.
+// developer keys, the controls that are always there (the HUD's buttons outside any modal panel,
+// the developer log's toggle, and the ad banner, which takes the presses on it) keep clear of each
+// other, and each modal panel's buttons (the panel shown for the check) keep clear of each other
+// and of whatever still takes a press while that panel is open. A press goes to every canvas under
+// it, so two pressable buttons of different canvases that meet would both take one tap; while a
+// modal panel is open only the buttons under it (and the banner) take presses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
+#include "engine/ui/UiElement.h"
 
 namespace sp {
 namespace {
@@ -41,31 +44,89 @@ bool meet(const Control& a, const Control& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
-/// Every button under a canvas where the canvas lays it out, each as it is when shown: the
-/// hidden objects above a button are shown for the layout and hidden again.
-void addButtons(UiCanvas& canvas, std::vector<Control>& out) {
-    for (UiButtonElement* button : canvas.object().getComponentsInChildren<UiButtonElement>(true)) {
-        std::vector<SceneObject*> shown;
-        for (SceneObject* o = &button->object(); o && o != &canvas.object(); o = o->parent())
-            if (!o->activeSelf()) {
-                o->setActive(true);
-                shown.push_back(o);
-            }
-        canvas.layoutNow();
-        Control c{button->object().name(), {}, {}};
-        button->screenRect(canvas.scale(), c.min, c.max);
-        out.push_back(c);
-        for (SceneObject* o : shown) o->setActive(false);
-    }
+/// Where a button is when shown: the hidden objects above it are shown for the layout and
+/// hidden again.
+Control placed(UiCanvas& canvas, UiButtonElement& button) {
+    std::vector<SceneObject*> shown;
+    for (SceneObject* o = &button.object(); o && o != &canvas.object(); o = o->parent())
+        if (!o->activeSelf()) {
+            o->setActive(true);
+            shown.push_back(o);
+        }
     canvas.layoutNow();
+    Control c{button.object().name(), {}, {}};
+    button.screenRect(canvas.scale(), c.min, c.max);
+    for (SceneObject* o : shown) o->setActive(false);
+    canvas.layoutNow();
+    return c;
 }
 
-std::vector<Control> controlsOf(GameSession& session) {
-    std::vector<Control> out;
-    for (UiCanvas* canvas : session.world().findAll<UiCanvas>()) addButtons(*canvas, out);
+/// The modal elements of every canvas, hidden ones included.
+std::vector<UiElement*> modalsOf(GameSession& session) {
+    std::vector<UiElement*> out;
+    for (UiCanvas* canvas : session.world().findAll<UiCanvas>())
+        for (UiElement* e : canvas->object().getComponentsInChildren<UiElement>(true))
+            if (e->modal) out.push_back(e);
+    return out;
+}
+
+bool underModal(const SceneObject& o, const std::vector<UiElement*>& modals) {
+    for (const UiElement* m : modals)
+        if (&o == &m->object() || o.isDescendantOf(m->object())) return true;
+    return false;
+}
+
+void addBanner(GameSession& session, std::vector<Control>& out) {
     const ScreenRect banner = session.adScreen().bannerRect();
     if (banner.w > 0.f && banner.h > 0.f) out.push_back({"ad banner", {banner.x, banner.y}, {banner.x + banner.w, banner.y + banner.h}});
+}
+
+/// The controls that are there whatever is open: every button outside the modal panels, and the
+/// banner.
+std::vector<Control> alwaysThere(GameSession& session) {
+    const std::vector<UiElement*> modals = modalsOf(session);
+    std::vector<Control> out;
+    for (UiCanvas* canvas : session.world().findAll<UiCanvas>())
+        for (UiButtonElement* button : canvas->object().getComponentsInChildren<UiButtonElement>(true))
+            if (!underModal(button->object(), modals)) out.push_back(placed(*canvas, *button));
+    addBanner(session, out);
     return out;
+}
+
+/// With the modal panel shown: every button on any canvas that a press can still reach (as the
+/// canvases decide it), with the panel's own, and the banner. The panel is hidden again after.
+std::vector<Control> pressableWithOpen(GameSession& session, UiElement& modal, std::string& panelNote) {
+    SceneObject& panel = modal.object();
+    const bool wasActive = panel.activeSelf();
+    panel.setActive(true);
+    std::vector<Control> out;
+    const UiElement* open = UiCanvas::activeModal(session.world());
+    if (open != &modal) panelNote = panel.name() + " is not the open modal panel when shown";
+    for (UiCanvas* canvas : session.world().findAll<UiCanvas>())
+        for (UiButtonElement* button : canvas->object().getComponentsInChildren<UiButtonElement>(true)) {
+            const bool reachable = !open || button->object().isDescendantOf(open->object());
+            if (reachable) out.push_back(placed(*canvas, *button));
+        }
+    addBanner(session, out);
+    panel.setActive(wasActive);
+    return out;
+}
+
+int countOverlaps(const std::vector<Control>& controls, const std::string& group) {
+    int overlaps = 0;
+    for (std::size_t a = 0; a < controls.size(); ++a)
+        for (std::size_t b = a + 1; b < controls.size(); ++b)
+            if (meet(controls[a], controls[b])) {
+                ++overlaps;
+                ADD_FAILURE() << group << ": " << describe(controls[a]) << " meets " << describe(controls[b]);
+            }
+    return overlaps;
+}
+
+bool has(const std::vector<Control>& controls, const char* name) {
+    for (const Control& c : controls)
+        if (c.name == name) return true;
+    return false;
 }
 
 GameSession::Setup setupFor(bool developerKeys) {
@@ -100,33 +161,43 @@ TEST(HudControls, NoControlLiesUnderAnotherAtAnyScreenSizeWithOrWithoutDeveloper
             session.input().setSafeInsets(insets);
             for (int i = 0; i < 90; ++i) session.step(1.f / 60.f);
 
-            const std::vector<Control> controls = controlsOf(session);
-            // The HUD's reload, "+300" and sound buttons, the hire sheet's button, the away panel's
-            // COLLECT and "x2", the banner, and the log's toggle only with the developer keys.
-            bool hasToggle = false, hasReward = false, hasBanner = false;
-            for (const Control& c : controls) {
-                hasToggle |= c.name == "LogToggle";
-                hasReward |= c.name == "RewardCashButton";
-                hasBanner |= c.name == "ad banner";
-            }
-            EXPECT_EQ(controls.size(), keys ? 8u : 7u);
-            EXPECT_EQ(hasToggle, keys);
-            EXPECT_TRUE(hasReward);
-            EXPECT_TRUE(hasBanner) << "no banner shown";
+            // Always there: "+300", the sound and settings buttons, the banner, and the log's
+            // toggle only with the developer keys.
+            const std::vector<Control> always = alwaysThere(session);
+            EXPECT_EQ(always.size(), keys ? 5u : 4u);
+            EXPECT_EQ(has(always, "LogToggle"), keys);
+            EXPECT_TRUE(has(always, "RewardCashButton"));
+            EXPECT_TRUE(has(always, "SettingsButton"));
+            EXPECT_TRUE(has(always, "ad banner")) << "no banner shown";
+            int overlaps = countOverlaps(always, "always there");
+            std::size_t count = always.size();
+            std::vector<Control> every = always;
 
-            int overlaps = 0;
-            for (std::size_t a = 0; a < controls.size(); ++a)
-                for (std::size_t b = a + 1; b < controls.size(); ++b)
-                    if (meet(controls[a], controls[b])) {
-                        ++overlaps;
-                        ADD_FAILURE() << describe(controls[a]) << " meets " << describe(controls[b]);
-                    }
+            // The settings panel (five rows), the away panel (COLLECT, "x2") and the hire sheet.
+            const std::vector<UiElement*> modals = modalsOf(session);
+            EXPECT_EQ(modals.size(), 3u);
+            for (UiElement* modal : modals) {
+                std::string note;
+                const std::vector<Control> open = pressableWithOpen(session, *modal, note);
+                EXPECT_TRUE(note.empty()) << note;
+                EXPECT_TRUE(has(open, "ad banner"));
+                EXPECT_FALSE(has(open, "RewardCashButton")) << modal->object().name() << " leaves the HUD pressable";
+                overlaps += countOverlaps(open, modal->object().name() + " open");
+                for (const Control& c : open)
+                    if (!has(every, c.name.c_str())) every.push_back(c);
+                count += open.size() - 1;  // the banner is counted with the controls always there
+            }
+            EXPECT_EQ(count, keys ? 13u : 12u);
+            EXPECT_TRUE(has(every, "DoneButton"));
+            EXPECT_TRUE(has(every, "HireButton"));
+            EXPECT_TRUE(has(every, "CollectButton"));
+
             const float top = static_cast<float>(s.height) - s.notch;
-            for (const Control& c : controls) {
+            for (const Control& c : every) {
                 EXPECT_TRUE(c.min.x >= 0.f && c.min.y >= 0.f && c.max.x <= static_cast<float>(s.width) && c.max.y <= top)
                     << describe(c) << " is off the screen or under the notch";
             }
-            std::printf("%-10s %-9s %-8zu %d\n", name.c_str(), keys ? "on" : "off", controls.size(), overlaps);
+            std::printf("%-10s %-9s %-8zu %d\n", name.c_str(), keys ? "on" : "off", count, overlaps);
         }
     }
 }
@@ -160,6 +231,53 @@ TEST(HudControls, APressOnTheRewardButtonLeavesTheDeveloperLogClosed) {
     tap(centreOf("LogToggle"));
     EXPECT_TRUE(logText->activeSelf());
     EXPECT_EQ(reward->clicks, rewardClicks + 1);
+}
+
+// While a modal panel is open a press reaches only its buttons: with the settings open, a tap
+// where "+300" is does nothing and DONE closes the panel. The panels open one at a time: with the
+// away panel open the gear opens nothing, and its amount waits until COLLECT.
+TEST(HudControls, AModalPanelTakesThePressesAloneAndOpensAlone) {
+    Log::setEcho(false);
+    GameSession::Setup setup = setupFor(false);
+    setup.scene.awaySeconds = 3600.0;
+    GameSession session(setup);
+    session.input().setScreenSize({540.f, 960.f});
+    for (int i = 0; i < 10; ++i) session.step(1.f / 60.f);
+    auto object = [&](const char* name) -> SceneObject* {  // hidden ones included
+        for (UiCanvas* canvas : session.world().findAll<UiCanvas>())
+            for (UiElement* e : canvas->object().getComponentsInChildren<UiElement>(true))
+                if (e->object().name() == name) return &e->object();
+        ADD_FAILURE() << name;
+        return nullptr;
+    };
+    auto tap = [&](const char* name) {
+        SceneObject* o = object(name);
+        const glm::vec2 at = o ? o->getComponent<UiButtonElement>()->screenPosition() : glm::vec2(0.f);
+        session.input().pushPointerDown(at);
+        session.step(1.f / 60.f);
+        session.input().pushPointerUp(at);
+        session.step(1.f / 60.f);
+    };
+    SceneObject* away = object("AwayPanel");
+    SceneObject* settings = object("SettingsPanel");
+    ASSERT_TRUE(away && settings);
+    ASSERT_TRUE(away->activeSelf()) << "the away panel did not open";
+    tap("SettingsButton");
+    EXPECT_FALSE(settings->activeSelf()) << "the gear opened the settings over the away panel";
+    EXPECT_TRUE(away->activeSelf());
+    tap("CollectButton");
+    EXPECT_FALSE(away->activeSelf());
+
+    UiButtonElement* reward = object("RewardCashButton")->getComponent<UiButtonElement>();
+    tap("SettingsButton");
+    ASSERT_TRUE(settings->activeSelf());
+    const int clicks = reward->clicks;
+    tap("RewardCashButton");
+    EXPECT_EQ(reward->clicks, clicks) << "a press went past the open settings to \"+300\"";
+    tap("DoneButton");
+    EXPECT_FALSE(settings->activeSelf());
+    tap("RewardCashButton");
+    EXPECT_EQ(reward->clicks, clicks + 1);
 }
 
 }  // namespace

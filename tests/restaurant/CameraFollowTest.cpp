@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/render/MainCamera.h"
 #include "restaurant/CameraFollow.h"
 #include "support/TestWorld.h"
 
@@ -71,6 +74,43 @@ TEST_F(CameraFollowTest, AStepThatWouldPassTheTargetStopsOnIt) {
     tw.step();
     EXPECT_EQ(cam->position(), glm::vec3(10, 6, -8));
     EXPECT_EQ(follow->velocity, glm::vec3(0.f));
+}
+
+TEST_F(CameraFollowTest, ALookAtSomethingBoughtShowsItThenFollowsTheTargetAgain) {
+    follow->smoothness = 0.f;
+    tw.step();
+    follow->lookAt({30.f, 0.f, 4.f}, 0.5f);
+    tw.step(10);
+    EXPECT_TRUE(follow->looking());
+    EXPECT_LT(glm::length(cam->position() - glm::vec3(30, 6, -4)), 1e-3f);
+    tw.step(30);  // half a second later
+    EXPECT_FALSE(follow->looking());
+    EXPECT_LT(glm::length(cam->position() - glm::vec3(10, 6, -8)), 1e-3f);
+}
+
+// Held inside bounds, the camera stops where the screen's corners reach the level's edges; the
+// first frame starts there at once, and a target inside keeps it where it follows.
+TEST_F(CameraFollowTest, BoundsHoldTheViewInsideTheLevel) {
+    auto& main = cam->addComponent<MainCamera>();
+    main.setViewport({540, 960});
+    follow->bounds = {-20.f, 20.f, -10.f, 10.f, 5.f};
+    target->setPosition({100.f, 0.f, 0.f});  // far outside on the right
+    tw.step();
+    const Camera c = main.camera();
+    for (glm::vec2 corner : {glm::vec2(0, 0), glm::vec2(540, 0), glm::vec2(0, 960), glm::vec2(540, 960)}) {
+        const Ray r = c.screenPointToRay(corner);
+        float t = r.direction.y < 0.f ? -r.origin.y / r.direction.y : 1e9f;
+        if (r.direction.z > 0.f) t = std::min(t, (10.f - r.origin.z) / r.direction.z);
+        const glm::vec3 hit = r.origin + t * r.direction;
+        EXPECT_LE(hit.x, 20.f + 1e-3f);
+        EXPECT_GE(hit.x, -20.f - 1e-3f);
+    }
+    const float heldX = cam->position().x;
+    EXPECT_LT(heldX, 20.f);
+    target->setPosition({0.f, 0.f, 0.f});  // in the middle: followed as without bounds
+    follow->smoothness = 0.f;
+    tw.step(2);
+    EXPECT_NEAR(cam->position().x, 0.f, 1e-3f);
 }
 
 TEST_F(CameraFollowTest, AMissingTargetLeavesTheCameraWhereItIs) {

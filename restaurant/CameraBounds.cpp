@@ -1,0 +1,54 @@
+#include "restaurant/CameraBounds.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace sp {
+namespace {
+
+/// Keeps v inside [lo, hi]; an empty range gives its middle.
+float clampOrCentre(float v, float lo, float hi) {
+    if (lo > hi) return 0.5f * (lo + hi);
+    return std::clamp(v, lo, hi);
+}
+
+}  // namespace
+
+glm::vec3 CameraBounds::clamp(const Camera& camera, glm::vec3 goal) const {
+    if (empty()) return goal;
+    Camera c = camera;
+    c.setPosition(goal);
+    const glm::vec2 size = glm::vec2(c.viewport());
+    // Directions through the screen's corners (they do not depend on the position).
+    const glm::vec3 bottomLeft = c.screenPointToRay({0.f, 0.f}).direction;
+    const glm::vec3 bottomRight = c.screenPointToRay({size.x, 0.f}).direction;
+    const glm::vec3 topLeft = c.screenPointToRay({0.f, size.y}).direction;
+    const glm::vec3 topRight = c.screenPointToRay({size.x, size.y}).direction;
+    const float h = goal.y;
+    const float inf = std::numeric_limits<float>::infinity();
+
+    // Depth: the bottom edge meets the ground no nearer than minZ; the top edge meets the
+    // backdrop's plane no higher than the backdrop (or the ground before it).
+    float zLow = -inf, zHigh = inf;
+    for (const glm::vec3& d : {bottomLeft, bottomRight})
+        if (d.y < 0.f) zLow = std::max(zLow, minZ - d.z * h / -d.y);
+    if (topLeft.y < 0.f && topLeft.z > 0.f) zHigh = maxZ - (h - backdropHeight) * topLeft.z / -topLeft.y;
+    glm::vec3 out = goal;
+    out.z = clampOrCentre(goal.z, zLow, zHigh);
+
+    // Width: each corner's ray, up to where it meets the ground or the backdrop, stays between
+    // minX and maxX.
+    float xLow = -inf, xHigh = inf;
+    for (const glm::vec3& d : {bottomLeft, bottomRight, topLeft, topRight}) {
+        float t = d.y < 0.f ? h / -d.y : inf;
+        if (d.z > 0.f) t = std::min(t, (maxZ - out.z) / d.z);
+        if (t == inf || t < 0.f) continue;
+        const float offset = d.x * t;
+        xLow = std::max(xLow, minX - offset);
+        xHigh = std::min(xHigh, maxX - offset);
+    }
+    out.x = clampOrCentre(goal.x, xLow, xHigh);
+    return out;
+}
+
+}  // namespace sp

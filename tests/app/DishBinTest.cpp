@@ -1,0 +1,53 @@
+// The bin on the shipped restaurant: the cook fetches dishes nobody may want, walks to the bin's
+// spot and, after a moment standing there, carries nothing; walking past it drops nothing.
+
+#include <gtest/gtest.h>
+
+#include "app/GameSession.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "restaurant/DishBin.h"
+#include "restaurant/PlayerManager.h"
+#include "support/FingerSteering.h"
+
+namespace sp {
+namespace {
+
+TEST(DishBin, StandingOnTheBinsSpotEmptiesTheStackAndPassingByDoesNot) {
+    Log::setEcho(false);
+    GameSession::Setup setup;
+    GameSession game(setup);
+    World& w = game.world();
+    game.input().setScreenSize({540.f, 960.f});
+    test::FingerSteering finger(game);
+    PlayerManager& cook = *w.findFirst<PlayerManager>();
+    DishBin& bin = *w.findFirst<DishBin>();
+    // Fetch from the burger and the soda counters (a dish waits on each from the start).
+    for (glm::vec3 counter : {glm::vec3(-4.5f, 0.f, 4.7f), glm::vec3(1.5f, 0.f, 4.7f)}) {
+        for (int f = 0; f < 60 * 10 && !finger.toward(counter, 0.3f); ++f) {
+        }
+        for (int f = 0; f < 60; ++f) finger.idle();
+    }
+    const std::size_t carried = cook.collectedFood.size();
+    ASSERT_GE(carried, 1u) << "the cook picked up nothing";
+    // Through the spot without stopping (on it, then on 2 m beyond): the stack stays.
+    const glm::vec3 spot = bin.object().position();
+    for (int f = 0; f < 60 * 10 && !finger.toward(spot + glm::vec3(2.f, 0.f, 0.f), 0.3f); ++f) {
+    }
+    for (int f = 0; f < 60 * 10 && !finger.toward(spot, 0.5f); ++f) {
+    }
+    for (int f = 0; f < 60 * 10 && !finger.toward(spot + glm::vec3(0.f, 0.f, -2.5f), 0.3f); ++f) {
+    }
+    EXPECT_GE(cook.collectedFood.size(), carried);  // nothing dropped (a counter may have added one)
+    EXPECT_EQ(bin.dropped(), 0);
+    // Stand on it: every dish goes, one by one.
+    for (int f = 0; f < 60 * 10 && !finger.toward(spot, 0.3f); ++f) {
+    }
+    const std::size_t before = cook.collectedFood.size();
+    for (int f = 0; f < 90; ++f) finger.idle();
+    EXPECT_TRUE(cook.collectedFood.empty());
+    EXPECT_EQ(bin.dropped(), static_cast<int>(before));
+}
+
+}  // namespace
+}  // namespace sp

@@ -34,6 +34,9 @@ recast="$out/npm/node_modules/@recast-navigation/wasm/dist"
 mkdir -p "$out"
 # Beside the node programs (test programs find it in a folder above them).
 cp "$recast/recast-navigation.wasm.js" "$recast/recast-navigation.wasm.wasm" "$out/"
+# Node takes a .js file outside a "type": "module" package for CommonJS (node 18, Debian's, does not
+# detect ES modules); under the .mjs name it is always loaded as the ES module it is.
+cp "$recast/recast-navigation.wasm.js" "$out/recast-navigation.wasm.mjs"
 # Node runs the test programs (Emscripten's default adds a switch that node 20 refuses).
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
   "${tests[@]}" -DSUNPETAL_BENCH=OFF -DSUNPETAL_DESKTOP=OFF "$@" >&2

@@ -8,8 +8,9 @@ Module['preRun'].push(function () {
     var path = require('path'), fs = require('fs');
     // Beside the program, or in a folder above it (the build folder's copy, for test programs).
     var dir = __dirname;
-    for (var up = 0; up < 4 && !fs.existsSync(path.join(dir, 'recast-navigation.wasm.js')); ++up) dir = path.dirname(dir);
-    loaded = import(require('url').pathToFileURL(path.join(dir, 'recast-navigation.wasm.js')).href).then(function (m) {
+    // The .mjs copy: node loads a .js file outside a module package as CommonJS.
+    for (var up = 0; up < 4 && !fs.existsSync(path.join(dir, 'recast-navigation.wasm.mjs')); ++up) dir = path.dirname(dir);
+    loaded = import(require('url').pathToFileURL(path.join(dir, 'recast-navigation.wasm.mjs')).href).then(function (m) {
       return m.default({ wasmBinary: fs.readFileSync(path.join(dir, 'recast-navigation.wasm.wasm')) });
     });
   } else {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,23 @@ constexpr int kRate = 44100;
 std::vector<float> captureGame(const std::filesystem::path& dir, double seconds) {
     const std::string raw = (dir / "out.raw").string();
     std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " SDL_VIDEODRIVER=offscreen ";
+#ifdef SANITIZED_BUILD
+    // LeakSanitizer's exit-time tracer crashes (signal 11, "LeakSanitizer has encountered a fatal
+    // error") while the disk audio thread and the software GL's threads are up; the leak check of
+    // the windowed game is left to the other windowed tests. Address and UB checks stay on.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    cmd += "ASAN_OPTIONS='" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0' ";
+#endif
     cmd += std::string(SUNPETAL_BINARY) + " --autoplay --seconds " + std::to_string(seconds) + " --seed 1 --save " +
            (dir / "s.db").string() + " >" + (dir / "log.txt").string() + " 2>&1";
     const int st = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the windowed game failed; see " << dir / "log.txt";
+    if (!(WIFEXITED(st) && WEXITSTATUS(st) == 0)) {
+        // The folder goes with the test: show the end of what the game wrote.
+        std::ifstream logIn(dir / "log.txt");
+        std::string log((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+        if (log.size() > 3000) log = log.substr(log.size() - 3000);
+        ADD_FAILURE() << "the windowed game failed (status " << st << "):\n" << log;
+    }
     std::ifstream in(raw, std::ios::binary);
     std::vector<float> samples;
     float pair[2];

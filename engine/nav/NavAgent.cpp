@@ -161,14 +161,28 @@ void NavAgent::setRadius(float value) {
     pushParams();
 }
 
-void NavAgent::followCrowd(float dt) {
-    NavCrowd* c = ensureAgent();
-    if (!c) return;
+void NavAgent::followCrowd(NavCrowd& c, float dt) {
+    glm::vec3 now, v;
+    if (!c.motionNow(id_, now, v)) {
+        if (!ensureAgent()) return;
+        c.motionNow(id_, now, v);
+    }
     SceneObject& self = object();
     // Between two crowd steps the object walks on at the agent's last velocity.
-    self.setPosition(c->positionNow(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
+    const glm::vec3 at = now + glm::vec3(0.0f, baseOffset, 0.0f);
+    const SceneObject* parent = self.parent();
+    const bool asPlaced = placedKnown_ && std::memcmp(&at, &placedAt_, sizeof at) == 0 &&
+                          std::memcmp(&self.localPosition(), &placedLocal_, sizeof placedLocal_) == 0 &&
+                          parent == placedParent_ && (!parent || parent->transformVersion() == placedParentVersion_);
+    if (!asPlaced) {
+        self.setPosition(at);  // brings the parent's transform up to date: its count moves on with any change
+        placedAt_ = at;
+        placedLocal_ = self.localPosition();
+        placedParent_ = parent;
+        placedParentVersion_ = parent ? parent->transformVersion() : 0;
+        placedKnown_ = true;
+    }
     if (!updateRotation) return;
-    const glm::vec3 v = c->velocity(id_);
     if (v.x * v.x + v.z * v.z < kTurnMinSpeed * kTurnMinSpeed) return;
     // Yaw that points the object's +z along the velocity; turn towards it by at most
     // angularSpeed * dt along the shorter way.

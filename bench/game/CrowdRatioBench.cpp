@@ -1,7 +1,14 @@
 // The game's headless frame in the generated restaurant with 200 tables and 50 waiters, against
 // a bare DetourCrowd with the same agents on the same navigation mesh (the floor of the frame's
-// cost: the crowd alone). Both are timed frame by frame in turns, in the same process, and the
-// ratio of their medians is reported (counter "ratio").
+// cost: the crowd alone). Both are timed in turns, in the same process.
+//
+// The game's crowd steps 20 times a second (every third 60 Hz frame) and leaves the agents it
+// holds (stopped and at rest) out of its steps. The anchor does the same: a bare crowd that steps
+// whenever the game's crowd stepped, by the same gathered time, with the same agents held out.
+// Counter "ratio" compares the game's frames between two crowd steps (the step's frame and the
+// ones before it) with that bare step, medians over the steps. Counter "ratio_every_frame" keeps
+// the earlier anchor for comparison: a second bare crowd stepping on every frame with every agent
+// taking part, against the median game frame.
 #include <benchmark/benchmark.h>
 
 #include <DetourCrowd.h>
@@ -34,11 +41,12 @@ double median(std::vector<double> v) {
 
 /// DetourCrowd on its own with the agents of the game's crowd: before each of its updates it
 /// takes over what the game asked of its crowd since (agents added and removed, their parameters,
-/// move targets and velocity requests), on the same mesh with the same avoidance settings, and
-/// then moves its agents by itself. Taking the requests over is not timed.
+/// move targets and velocity requests, and with holds on, which agents are held out of the steps),
+/// on the same mesh with the same avoidance settings, and then moves its agents by itself. Taking
+/// the requests over is not timed.
 class BareCrowd {
 public:
-    explicit BareCrowd(sp::World& world) : world_(world) { rebuild(); }
+    BareCrowd(sp::World& world, bool holds) : world_(world), holds_(holds) { rebuild(); }
 
     /// Takes over the game crowd's agents and requests (call after a game frame).
     void mirror() {
@@ -59,6 +67,17 @@ public:
                 continue;
             }
             if (!g->active) continue;
+            if (holds_) {
+                // The game holds an agent out of its steps by marking it invalid.
+                dtCrowdAgent* e = crowd_->getEditableAgent(i);
+                const bool held = g->state == DT_CROWDAGENT_STATE_INVALID;
+                if (held && e->state != DT_CROWDAGENT_STATE_INVALID) {
+                    e->state = DT_CROWDAGENT_STATE_INVALID;
+                    for (int k = 0; k < 3; ++k) e->vel[k] = e->nvel[k] = e->dvel[k] = 0.f;
+                } else if (!held && e->state == DT_CROWDAGENT_STATE_INVALID) {
+                    e->state = DT_CROWDAGENT_STATE_WALKING;
+                }
+            }
             if (std::memcmp(&g->params, &crowd_->getAgent(i)->params, sizeof g->params) != 0)
                 crowd_->updateAgentParameters(i, &g->params);
             Request now{g->targetState == DT_CROWDAGENT_TARGET_VELOCITY, g->targetRef,
@@ -75,7 +94,14 @@ public:
         }
     }
 
-    void update() { crowd_->update(kFrame, nullptr); }
+    void update(float dt) { crowd_->update(dt, nullptr); }
+
+    size_t heldAgents() {
+        size_t n = 0;
+        for (int i = 0; i < crowd_->getAgentCount(); ++i)
+            n += crowd_->getAgent(i)->active && crowd_->getAgent(i)->state == DT_CROWDAGENT_STATE_INVALID ? 1 : 0;
+        return n;
+    }
 
     size_t activeAgents() {
         size_t n = 0;
@@ -117,6 +143,7 @@ private:
     }
 
     sp::World& world_;
+    bool holds_ = false;
     std::shared_ptr<dtNavMesh> mesh_;
     std::unique_ptr<dtCrowd, Free> crowd_;
     std::vector<Request> requests_;
@@ -140,28 +167,54 @@ void BM_GameFrameOverBareCrowd(benchmark::State& state) {
         for (sp::Table* t : session.world().findAll<sp::Table>()) seated += t->isFull ? 1 : 0;
         if (seated >= tables * 9 / 10) ++seatedOnce;
     }
-    BareCrowd bare(session.world());
-    std::vector<double> game, crowd;
+    const sp::NavCrowd& gameCrowd = session.world().system<sp::NavSystem>()->crowd();
+    BareCrowd sameRate(session.world(), true), everyFrame(session.world(), false);
+    std::vector<double> game, crowd, gameSteps, crowdSteps;
+    double gameSinceStep = 0.0;
+    float bareGathered = 0.f;  // the bare crowd's frame times since its last step, gathered as the game's
     for (auto _ : state) {
         auto t0 = Clock::now();
         session.step(kFrame);
         auto t1 = Clock::now();
         const double gameUs = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        const bool stepped = gameCrowd.secondsSinceStep() == 0.f;
         state.PauseTiming();
-        bare.mirror();
+        everyFrame.mirror();
+        sameRate.mirror();
         state.ResumeTiming();
         t1 = Clock::now();
-        bare.update();
+        everyFrame.update(kFrame);
         auto t2 = Clock::now();
         game.push_back(gameUs);
         crowd.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+        gameSinceStep += gameUs;
+        bareGathered += kFrame;
+        if (stepped) {
+            t1 = Clock::now();
+            sameRate.update(bareGathered);
+            t2 = Clock::now();
+            bareGathered = 0.f;
+            gameSteps.push_back(gameSinceStep);
+            crowdSteps.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+            gameSinceStep = 0.0;
+        }
         state.SetIterationTime(gameUs * 1e-6);
     }
-    const double g = median(game), c = median(crowd);
+    // The first step's frames began before the timing did.
+    if (!gameSteps.empty()) {
+        gameSteps.erase(gameSteps.begin());
+        crowdSteps.erase(crowdSteps.begin());
+    }
+    const double g = median(game), c = median(crowd), gs = median(gameSteps), cs = median(crowdSteps);
     state.counters["game_us"] = g;
-    state.counters["bare_crowd_us"] = c;
-    state.counters["ratio"] = c > 0 ? g / c : 0.0;
-    state.counters["agents"] = static_cast<double>(bare.activeAgents());
+    state.counters["game_us_per_step"] = gs;
+    state.counters["bare_crowd_step_us"] = cs;
+    state.counters["ratio"] = cs > 0 ? gs / cs : 0.0;
+    state.counters["steps"] = static_cast<double>(gameSteps.size());
+    state.counters["bare_every_frame_us"] = c;
+    state.counters["ratio_every_frame"] = c > 0 ? g / c : 0.0;
+    state.counters["agents"] = static_cast<double>(sameRate.activeAgents());
+    state.counters["held_agents"] = static_cast<double>(sameRate.heldAgents());
 }
 
 BENCHMARK(BM_GameFrameOverBareCrowd)

@@ -161,19 +161,36 @@ void NavAgent::setRadius(float value) {
     pushParams();
 }
 
-void NavAgent::followCrowd(float dt) {
-    NavCrowd* c = ensureAgent();
-    if (!c) return;
+void NavAgent::followCrowd(NavCrowd& c, float dt) {
+    glm::vec3 now, v;
+    if (!c.motionNow(id_, now, v)) {
+        if (!ensureAgent()) return;
+        c.motionNow(id_, now, v);
+    }
     SceneObject& self = object();
+    // The rotation is read before the object is moved: it does not depend on the position, and
+    // read now it is usually still up to date, so the move and the turn below make the world
+    // transform out of date once instead of twice.
+    const bool turns = updateRotation && v.x * v.x + v.z * v.z >= kTurnMinSpeed * kTurnMinSpeed;
+    const glm::quat rotation = turns ? self.rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
     // Between two crowd steps the object walks on at the agent's last velocity.
-    self.setPosition(c->positionNow(id_) + glm::vec3(0.0f, baseOffset, 0.0f));
-    if (!updateRotation) return;
-    const glm::vec3 v = c->velocity(id_);
-    if (v.x * v.x + v.z * v.z < kTurnMinSpeed * kTurnMinSpeed) return;
+    const glm::vec3 at = now + glm::vec3(0.0f, baseOffset, 0.0f);
+    const SceneObject* parent = self.parent();
+    const bool asPlaced = placedKnown_ && std::memcmp(&at, &placedAt_, sizeof at) == 0 &&
+                          std::memcmp(&self.localPosition(), &placedLocal_, sizeof placedLocal_) == 0 &&
+                          parent == placedParent_ && (!parent || parent->transformVersion() == placedParentVersion_);
+    if (!asPlaced) {
+        self.setPosition(at);  // brings the parent's transform up to date: its count moves on with any change
+        placedAt_ = at;
+        placedLocal_ = self.localPosition();
+        placedParent_ = parent;
+        placedParentVersion_ = parent ? parent->transformVersion() : 0;
+        placedKnown_ = true;
+    }
+    if (!turns) return;
     // Yaw that points the object's +z along the velocity; turn towards it by at most
     // angularSpeed * dt along the shorter way.
     const float target = glm::degrees(std::atan2(v.x, v.z));
-    const glm::quat rotation = self.rotation();
     if (!yawKnown_ || std::memcmp(&rotation, &yawOf_, sizeof rotation) != 0) {
         yawOf_ = rotation;
         yaw_ = eulerFromQuat(rotation).y;  // as self.eulerAngles().y

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -61,7 +63,7 @@ public:
     NavAgentId agentId() const { return id_; }
 
     /// Called by the NavSystem after each frame's crowd update: moves and turns the object.
-    void followCrowd(float dt);
+    void followCrowd(NavCrowd& crowd, float dt);
 
 protected:
     void onEnabled() override;
@@ -77,6 +79,14 @@ private:
     void release();
 
     NavAgentId id_{};
+    // The last placement of the object: where it was put, the local position that gave, and its
+    // parent with that parent's transform count at the time. While all of them still hold, putting
+    // the object at the same point again would change nothing (a seated guest, a waiting waiter).
+    glm::vec3 placedAt_{0.f};
+    glm::vec3 placedLocal_{0.f};
+    const SceneObject* placedParent_ = nullptr;
+    std::uint32_t placedParentVersion_ = 0;
+    bool placedKnown_ = false;
     // The turn's angle work, kept while its input stays the same to the bit (walking straight
     // ahead sets the rotation it read): the yaw of the last rotation read, and the rotation of
     // the last yaw set.

@@ -514,6 +514,16 @@ glm::vec3 NavCrowd::positionNow(NavAgentId id) const {
     return a->position + glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
 }
 
+bool NavCrowd::motionNow(NavAgentId id, glm::vec3& positionNow, glm::vec3& velocity) const {
+    const Agent* a = find(id);
+    if (!a) return false;
+    positionNow = a->position;
+    if (a->slot >= 0 && pendingSeconds_ > 0.0f)
+        positionNow += glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
+    velocity = a->velocity;
+    return true;
+}
+
 glm::vec3 NavCrowd::velocity(NavAgentId id) const {
     const Agent* a = find(id);
     return a ? a->velocity : glm::vec3(0.0f);

@@ -115,6 +115,9 @@ public:
     /// Where the agent is by now: its position at the crowd's last step carried on along the
     /// ground by its velocity for the time gathered since (the position itself right after a step).
     glm::vec3 positionNow(NavAgentId id) const;
+    /// positionNow and velocity with one look-up; false (both left as they are) for an agent that
+    /// is not in the crowd.
+    bool motionNow(NavAgentId id, glm::vec3& positionNow, glm::vec3& velocity) const;
     /// Frame time given to update since the crowd's last step.
     float secondsSinceStep() const { return pendingSeconds_; }
     glm::vec3 velocity(NavAgentId id) const;

@@ -48,19 +48,38 @@ void NavSystem::enlist(NavAgent& agent) {
 
 void NavSystem::delist(NavAgent& agent) {
     const Ref<NavAgent> ref(&agent);
+    if (following_) {
+        // The pass over the list goes on by index: the entry is emptied now and dropped after it.
+        for (Ref<NavAgent>& r : agents_)
+            if (r == ref) {
+                r = Ref<NavAgent>();
+                emptied_ = true;
+            }
+        return;
+    }
     agents_.erase(std::remove(agents_.begin(), agents_.end(), ref), agents_.end());
 }
 
 void NavSystem::afterUpdate(World& world) {
     const float dt = world.time().deltaTime;
     crowd_.update(dt);
-    // Agents whose component went away without telling (cannot normally happen) drop out here.
-    agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavAgent>& r) { return !r.alive(); }),
-                  agents_.end());
-    // Walked over a kept copy: an agent's move may enlist or delist agents.
-    stepAgents_.assign(agents_.begin(), agents_.end());
-    for (const Ref<NavAgent>& ref : stepAgents_) {
-        if (NavAgent* agent = ref.get()) agent->followCrowd(dt);
+    // The agents listed as the pass begins follow the crowd. An agent's move may enlist agents
+    // (added at the end: they follow from the next frame on) or delist them (their entries are
+    // emptied and dropped once the pass is over), so the list is walked by index.
+    following_ = true;
+    const std::size_t listed = agents_.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (NavAgent* agent = agents_[i].get()) {
+            agent->followCrowd(crowd_, dt);
+        } else {
+            emptied_ = true;  // also a component that went away without telling (cannot normally happen)
+        }
+    }
+    following_ = false;
+    if (emptied_) {
+        emptied_ = false;
+        agents_.erase(std::remove_if(agents_.begin(), agents_.end(), [](const Ref<NavAgent>& r) { return !r.alive(); }),
+                      agents_.end());
     }
 }
 

@@ -60,7 +60,8 @@ private:
     NavCrowd crowd_;
     std::vector<GeometrySource> sources_;
     std::vector<Ref<NavAgent>> agents_;
-    std::vector<Ref<NavAgent>> stepAgents_;  ///< agents_ as this frame's pass over them began
+    bool following_ = false;  ///< the agents are following the crowd (afterUpdate's pass)
+    bool emptied_ = false;    ///< agents_ holds entries emptied during the pass or gone
     int builds_ = 0;
 };
 

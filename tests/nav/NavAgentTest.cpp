@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -303,6 +304,71 @@ TEST_F(NavAgentScene, WarpMovesTheObject) {
     step(5);
     EXPECT_LT(flatDistance(agent->object().position(), glm::vec3(6.0f, 0.0f, -6.0f)), 1e-3f);
 }
+
+// An agent standing still puts its object at the same point frame after frame; whatever moved the
+// object or the objects above it in between, the next frame has it back at its agent's point.
+struct DisturbanceCase {
+    const char* name;
+    void (*disturb)(SceneObject& walker, SceneObject& room, SceneObject& building, SceneObject& annex);
+};
+
+class NavAgentStandingObject : public NavAgentScene, public ::testing::WithParamInterface<DisturbanceCase> {};
+
+TEST_P(NavAgentStandingObject, IsPutBackAtItsAgentsPoint) {
+    NavAgent* agent = nullptr;
+    SceneObject *room = nullptr, *building = nullptr, *annex = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        building = &w.createObject("Building");
+        room = &w.createObject("Room");
+        room->setParent(building);
+        annex = &w.createObject("Annex");
+        annex->setPosition(glm::vec3(1.0f, 0.0f, 2.0f));
+        agent = &spawnWalker(w, glm::vec3(-6.0f, 0.0f, 3.0f));
+        agent->object().setParent(room);
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-6.0f, 0.0f, 3.0f)));  // where it stands
+    step(30);
+    SceneObject& o = agent->object();
+    const glm::vec3 point = nav.crowd().positionNow(agent->agentId());
+    ASSERT_LT(flatDistance(o.position(), point), 1e-4f);
+    GetParam().disturb(o, *room, *building, *annex);
+    step(1);
+    EXPECT_LT(flatDistance(o.position(), point), 1e-4f);
+    EXPECT_LT(flatDistance(nav.crowd().positionNow(agent->agentId()), point), 1e-4f);  // the agent stayed
+    step(10);
+    EXPECT_LT(flatDistance(o.position(), point), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disturbances, NavAgentStandingObject,
+    ::testing::Values(
+        DisturbanceCase{"ObjectMovedByHand",
+                        [](SceneObject& w, SceneObject&, SceneObject&, SceneObject&) {
+                            w.setPosition(glm::vec3(3.0f, 0.0f, -2.0f));
+                        }},
+        DisturbanceCase{"ParentMoved",
+                        [](SceneObject&, SceneObject& r, SceneObject&, SceneObject&) {
+                            r.setPosition(glm::vec3(2.0f, 0.0f, 1.0f));
+                        }},
+        DisturbanceCase{"ParentTurned",
+                        [](SceneObject&, SceneObject& r, SceneObject&, SceneObject&) {
+                            r.setEulerAngles(glm::vec3(0.0f, 90.0f, 0.0f));
+                        }},
+        DisturbanceCase{"GrandparentMoved",
+                        [](SceneObject&, SceneObject&, SceneObject& b, SceneObject&) {
+                            b.setPosition(glm::vec3(-1.0f, 0.0f, 4.0f));
+                        }},
+        DisturbanceCase{"MovedUnderAnotherParentKeepingItsLocalPosition",
+                        [](SceneObject& w, SceneObject&, SceneObject&, SceneObject& a) { w.setParent(&a, false); }},
+        DisturbanceCase{"ParentReadThenMoved",
+                        [](SceneObject& w, SceneObject& r, SceneObject&, SceneObject&) {
+                            r.setPosition(glm::vec3(0.5f, 0.0f, 0.5f));
+                            (void)w.position();  // the moved transforms brought up to date in between
+                            r.setPosition(glm::vec3(-2.5f, 0.0f, 1.5f));
+                        }}),
+    [](const ::testing::TestParamInfo<DisturbanceCase>& info) { return std::string(info.param.name); });
 
 TEST(NavAgentWithoutNavigation, StandsStillAndAnswersNoPath) {
     Log::setEcho(false);

@@ -18,7 +18,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/device/JavaBridge.h"
 #include "engine/net/RestClient.h"
-#include "engine/remote_config/RemoteConfigDocument.h"
 #include "engine/remote_config/RemoteConfigSdk.h"
 #include "net/TlsTestServer.h"
 #include "support/TestWorld.h"

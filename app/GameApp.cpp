@@ -41,7 +41,6 @@
 #include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
-#include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
 #include "engine/platform/sdl2/FramePacer.h"
 #include "engine/platform/gl3/GlRenderer.h"
@@ -192,7 +191,7 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     if (replay) session.startReplay(*replay);
     ReplayControls controls;
     RenderExtractor extractor;
-    extractor.setSaveNotice(GameIdentity::kSaveNotice);
+    extractor.setNoticeSource([&session] { return GameSession::saveNotice(session.world()); });
     extractor.addContributor([&session](World&, RenderList& list) {
         session.adScreen().draw(list);  // the ads' views lie above the game's HUD
     });
@@ -242,23 +241,23 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
                 pacer.wait();
             }
         }
-        std::vector<DesktopEvent> events = window->pollEvents();
+        std::vector<PlatformEvent> events = window->pollEvents();
         bool quit = false;
         if (replay) {
             // A replay takes no input of its own: the keys drive its controls, a quit ends it.
-            for (const DesktopEvent& e : events) {
-                if (e.type == DesktopEvent::Type::Quit) quit = true;
-                if (e.type == DesktopEvent::Type::KeyDown) controls.key(e.key);
+            for (const PlatformEvent& e : events) {
+                if (e.type == PlatformEvent::Type::Quit) quit = true;
+                if (e.type == PlatformEvent::Type::KeyDown) controls.key(e.key);
             }
             if (quit) break;
         } else {
             session.noteWindowEvents(events);
             // The developer key F9 keeps the rolling record as a bug report.
-            for (const DesktopEvent& e : events) {
-                if (e.type == DesktopEvent::Type::KeyDown && e.key == "f9" && setup.scene.developerKeys)
+            for (const PlatformEvent& e : events) {
+                if (e.type == PlatformEvent::Type::KeyDown && e.key == "f9" && setup.scene.developerKeys)
                     saveWindowedBugReport(session);
             }
-            if (!DesktopInputBridge::forward(events, session.input(), &session.world())) break;
+            if (!session.handleWindowEvents(events)) break;
         }
         viewport = window->drawableSize();
         const auto now = Clock::now();

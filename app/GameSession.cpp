@@ -1,5 +1,7 @@
 #include "app/GameSession.h"
 
+#include "app/GameIdentity.h"
+
 #include "ads/OVAdBridge.h"
 #include "ads/OVAdmobManager.h"
 #include "ads/OV_AdPlay.h"
@@ -13,6 +15,7 @@
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/Random.h"
+#include "engine/input/InputBridge.h"
 #include "engine/nav/NavColliderGeometry.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/net/RestClient.h"
@@ -170,12 +173,44 @@ void GameSession::startRecording(std::unique_ptr<ReplayWriter> writer) {
                                                  [this] { return stateChecksum(); });
 }
 
-void GameSession::noteWindowEvents(const std::vector<DesktopEvent>& events) {
+void GameSession::noteWindowEvents(const std::vector<PlatformEvent>& events) {
     if (!recorder_) return;
-    for (const DesktopEvent& e : events) {
-        if (e.type == DesktopEvent::Type::Pause) recorder_->notePause(true);
-        if (e.type == DesktopEvent::Type::Resume) recorder_->notePause(false);
+    for (const PlatformEvent& e : events) {
+        if (e.type == PlatformEvent::Type::Pause) recorder_->notePause(true);
+        if (e.type == PlatformEvent::Type::Resume) recorder_->notePause(false);
     }
+}
+
+bool GameSession::handleWindowEvents(const std::vector<PlatformEvent>& events) {
+    bool keepRunning = true;
+    for (const PlatformEvent& e : events) {
+        switch (e.type) {
+            case PlatformEvent::Type::Pause:
+                setInBackground(true);
+                break;
+            case PlatformEvent::Type::Resume:
+                setInBackground(false);
+                break;
+            case PlatformEvent::Type::Quit:
+                keepRunning = false;
+                break;
+            default:
+                InputBridge::forward(e, input_);
+                break;
+        }
+    }
+    return keepRunning;
+}
+
+void GameSession::setInBackground(bool background) {
+    world_->setPaused(background);
+    if (world_->audio()) world_->audio()->setPaused(background);
+    if (background && world_->hasPrefs()) world_->prefs().commitFrame();
+}
+
+std::string GameSession::saveNotice(World& world) {
+    if (world.hasPrefs() && !world.prefs().saving()) return GameIdentity::kSaveNotice;
+    return {};
 }
 
 void GameSession::startReplay(const ReplayRecord& record) {

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Ref.h"
 #include "engine/core/World.h"
-#include "engine/input/DesktopEvent.h"
+#include "engine/input/PlatformEvent.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -75,6 +75,16 @@ public:
 
     /// One frame of dt seconds (recorded when a recording runs).
     void step(float dt);
+    /// The window's events: pointer, keys and size changes go to input (InputBridge); going to
+    /// the background and coming back to setInBackground. False when the window asked to close.
+    bool handleWindowEvents(const std::vector<PlatformEvent>& events);
+    /// To the background: game time stops (the loop steps no frame while the world is paused),
+    /// the sound stops, and what the last frames changed is written to the store file at once,
+    /// so a kill in the background loses nothing. Back: time and sound go on.
+    void setInBackground(bool background);
+    /// The text for the bottom of the screen while world's store takes no writes (the log's
+    /// error line says why), else empty: the source of RenderExtractor's notice.
+    static std::string saveNotice(World& world);
     /// Fixed 1/60 s frames until the game clock reaches seconds (or a guard on frames trips when
     /// game time stands still), or until *stop turns true between two frames. seconds may be
     /// infinite: then only stop ends the run.
@@ -87,7 +97,7 @@ public:
     ReplayRecorder* recorder() { return recorder_.get(); }
     /// The window's events, before they go to the input bridge: a recording notes the app's
     /// going to the background and coming back (the input itself is recorded as it is latched).
-    void noteWindowEvents(const std::vector<DesktopEvent>& events);
+    void noteWindowEvents(const std::vector<PlatformEvent>& events);
     /// Plays record into this session (built from the record's set-up and starting save, without
     /// the bot) instead of live input, network answers and ad outcomes. record must outlive it.
     void startReplay(const ReplayRecord& record);

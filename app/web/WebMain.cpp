@@ -18,7 +18,6 @@
 #include "engine/device/Vibration.h"
 #include "engine/json/JsonWriter.h"
 #include "engine/platform/gl3/GlRenderer.h"
-#include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/web/WebAudioDevice.h"
 #include "engine/platform/web/WebCanvas.h"
 #include "engine/prefs/PrefStore.h"
@@ -69,7 +68,7 @@ WebGame* gGame = nullptr;
 void frame(void* user) {
     auto& g = *static_cast<WebGame*>(user);
     World& world = g.session->world();
-    DesktopInputBridge::forward(g.canvas->pollEvents(), g.session->input(), &world);
+    g.session->handleWindowEvents(g.canvas->pollEvents());
     const glm::ivec2 viewport = g.canvas->drawableSize();
     const double now = emscripten_get_now();
     const float dt = std::clamp(static_cast<float>((now - g.lastMs) / 1000.0), 0.f, 0.1f);
@@ -161,7 +160,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     game->session = std::make_unique<GameSession>(setup, std::move(store));
-    game->extractor.setSaveNotice(GameIdentity::kSaveNotice);
+    game->extractor.setNoticeSource([game] { return GameSession::saveNotice(game->session->world()); });
     game->extractor.addContributor([game](World&, RenderList& list) { game->session->adScreen().draw(list); });
 
     Input& input = game->session->input();
@@ -173,9 +172,9 @@ int main(int argc, char** argv) {
         game->audio.setPaused(true);
     }
     // Hidden, the page draws no frames and may be ended: pause and write the save right away.
-    game->canvas->onLifecycle = [game](const DesktopEvent& e) {
-        DesktopInputBridge::forward({e}, game->session->input(), &game->session->world());
-        if (e.type == DesktopEvent::Type::Resume) game->lastMs = emscripten_get_now();
+    game->canvas->onLifecycle = [game](const PlatformEvent& e) {
+        game->session->handleWindowEvents({e});
+        if (e.type == PlatformEvent::Type::Resume) game->lastMs = emscripten_get_now();
     };
     game->lastMs = emscripten_get_now();
     gGame = game;

@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     long frame = 0;
     while (running && (frames < 0 || frame < frames)) {
         for (const auto& e : window->pollEvents()) {
-            if (e.type == sp::DesktopEvent::Type::Quit) running = false;
-            if (e.type == sp::DesktopEvent::Type::Resized) scene = sp::SampleScene(e.size);
+            if (e.type == sp::PlatformEvent::Type::Quit) running = false;
+            if (e.type == sp::PlatformEvent::Type::Resized) scene = sp::SampleScene(e.size);
         }
         const glm::ivec2 size = window->drawableSize();
         const auto& list = scene.frame(time + frame / 60.0f);

@@ -42,7 +42,7 @@ void RenderExtractor::extract(World& world, glm::ivec2 viewport, RenderList& out
     }
     UiExtractor::addWorldItems(world, out);
     for (ParticleEffect* fx : world.findAll<ParticleEffect>()) fx->simulate(out.particles);
-    UiExtractor::addScreenItems(world, saveNotice_, out);
+    UiExtractor::addScreenItems(world, noticeSource_ ? noticeSource_() : std::string(), out);
     for (const auto& [id, fn] : contributors_) fn(world, out);
     arranger_.arrange(out);
 }

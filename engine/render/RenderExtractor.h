@@ -13,7 +13,7 @@ class World;
 
 /// Builds the frame's draw data (a RenderList) from the world after its step, in one place: the
 /// main camera and the light; every active MeshRenderer, SpriteRenderer and ShadowBlob; world
-/// texts and pictures; running particle effects, simulated; every canvas and the save notice
+/// texts and pictures; running particle effects, simulated; every canvas and the notice
 /// (UiExtractor). Other modules (the ads' views) add their parts through contributors, called in
 /// the order added, after the rest. Last the list is arranged into draw order.
 class RenderExtractor {
@@ -24,15 +24,16 @@ public:
     /// the main camera is told it too.
     void extract(World& world, glm::ivec2 viewport, RenderList& out);
     int addContributor(Contributor fn);
-    /// The text shown at the bottom left while the world's store takes no writes (the log's error
-    /// line says why); empty (the default) shows nothing. The game gives it in its own words.
-    void setSaveNotice(std::string text) { saveNotice_ = std::move(text); }
+    /// Asked once a frame for the text shown at the bottom left (the game's notice while its
+    /// save takes no writes); an empty text, or no source (the default), shows nothing.
+    using NoticeSource = std::function<std::string()>;
+    void setNoticeSource(NoticeSource source) { noticeSource_ = std::move(source); }
     void removeContributor(int id);
 
 private:
     std::vector<std::pair<int, Contributor>> contributors_;
     int nextId_ = 1;
-    std::string saveNotice_;
+    NoticeSource noticeSource_;
     RenderListArranger arranger_;
 };
 

@@ -5,7 +5,6 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
-#include "engine/prefs/PrefStore.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/render/RenderList.h"
 #include "engine/ui/UiButtonElement.h"
@@ -109,13 +108,11 @@ void UiExtractor::addWorldItems(World& world, RenderList& out) {
     }
 }
 
-void UiExtractor::addScreenItems(World& world, const std::string& saveNotice, RenderList& out) {
+void UiExtractor::addScreenItems(World& world, const std::string& noticeText, RenderList& out) {
     for (UiCanvas* canvas : world.findAll<UiCanvas>()) addCanvas(*canvas, out);
-    // A small notice at the bottom left while the save file takes no writes (the error line
-    // in the log says why).
-    if (!saveNotice.empty() && world.hasPrefs() && !world.prefs().saving()) {
+    if (!noticeText.empty()) {
         UiText notice;
-        notice.text = saveNotice;
+        notice.text = noticeText;
         notice.pixelSize = 20.f;
         notice.color = {1.f, 0.93f, 0.9f, 1.f};
         notice.outlineColor = {0.55f, 0.08f, 0.06f, 0.9f};

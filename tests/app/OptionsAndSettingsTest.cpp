@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "support/TestWorld.h"
 
 namespace sp {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "net/StallingPeer.h"
 #include "net/TlsTestServer.h"
 #include "support/TestWorld.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "support/TestWorld.h"
 
 namespace sp {

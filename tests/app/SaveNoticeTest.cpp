@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/prefs/PrefStore.h"
 #include "app/GameIdentity.h"
+#include "app/GameSession.h"
 #include "engine/render/RenderExtractor.h"
 #include "support/TestWorld.h"
 
@@ -40,7 +41,7 @@ TEST(SaveNotice, ShownOnlyWhileProgressIsNotBeingSaved) {
         world.setPrefs(&store);
         RenderList list;
         RenderExtractor extractor;
-        extractor.setSaveNotice(GameIdentity::kSaveNotice);
+        extractor.setNoticeSource([&world] { return GameSession::saveNotice(world); });
         extractor.extract(world, {640, 480}, list);
         EXPECT_EQ(noticesIn(list), saving ? 0 : 1);
     }
@@ -58,7 +59,7 @@ TEST(SaveNotice, ShownWhileTheDiskIsFull) {
         World world;
         world.setPrefs(&store);
         RenderExtractor extractor;
-        extractor.setSaveNotice(GameIdentity::kSaveNotice);
+        extractor.setNoticeSource([&world] { return GameSession::saveNotice(world); });
         auto frame = [&](int32_t money) {
             store.setInt("MoneyAmount", money);
             store.commitFrame();

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "GameProcess.h"
+#include "support/GameProcess.h"
 #include "support/TestWorld.h"
 
 namespace sp {

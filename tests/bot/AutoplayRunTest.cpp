@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/bot/GameProcess.h"
+#include "support/GameProcess.h"
 
 namespace sp::test {
 namespace {
@@ -32,7 +32,7 @@ TEST(AutoplayRun, EverySeedBuysTheFirstRoomHiresUpgradesAndServesWithoutErrorsAn
     std::vector<std::map<std::string, double>> reports;
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE("run " + std::to_string(i) + ": " + results[i].out);
-        ASSERT_EQ(results[i].exitCode, 0);
+        ASSERT_EQ(results[i].status, 0);
         reports.push_back(parseReport(results[i].out));
         const auto& r = reports.back();
         ASSERT_EQ(r.size(), 28u);  // every number field; all_bought_seconds null (not reached), purchase_times a list
@@ -83,7 +83,7 @@ TEST(AutoplayRun, TheFirstRoomsAndEveryUpgradeInAnHourAndAHalf) {
     TempFolder folder;
     const ProcessResult result = runGame(autoplayArgs(3, folder.file("full.db").string(), "5400"));
     SCOPED_TRACE(result.out);
-    ASSERT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.status, 0);
     const auto r = parseReport(result.out);
     EXPECT_GE(r.at("purchases"), 9);  // the eight buy points of the first three rooms and the lounge
     EXPECT_GT(r.at("buy_points_left"), 0);
@@ -118,7 +118,7 @@ TEST(AutoplayRun, WithTheAdLayerStartedAtLaunchTheReportCountsAdsAndTheFirstRoom
     args.push_back(settings);
     const ProcessResult result = runGame(args);
     SCOPED_TRACE(result.out);
-    ASSERT_EQ(result.exitCode, 0);
+    ASSERT_EQ(result.status, 0);
     const auto r = parseReport(result.out);
     EXPECT_EQ(r.at("game_seconds"), 2400);
     EXPECT_GT(r.at("frames"), 144000);  // game time stood still while ads were open

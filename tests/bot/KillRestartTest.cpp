@@ -16,7 +16,7 @@
 #include "restaurant/Upgrades.h"
 #include "restaurant/Waiter.h"
 #include "restaurant/WaiterSpawner.h"
-#include "tests/bot/GameProcess.h"
+#include "support/GameProcess.h"
 
 namespace sp::test {
 namespace {
@@ -173,13 +173,13 @@ TEST(KillRestart, TenRandomKillsLeaveASoundSaveThatTheNextRunStartsFrom) {
     EXPECT_GE(kills, kTrials / 2) << "most runs must die mid-way for the test to mean anything";
     for (int i = 0; i < kTrials; ++i) {
         SCOPED_TRACE("trial " + std::to_string(i) + ", killed after " + std::to_string(killAfter[i]) + " s");
-        EXPECT_TRUE(killed[static_cast<size_t>(i)].killed || killed[static_cast<size_t>(i)].exitCode == 0);
+        EXPECT_TRUE(killed[static_cast<size_t>(i)].killed || killed[static_cast<size_t>(i)].status == 0);
         const Committed c = readAndCheckStore(saves[static_cast<size_t>(i)]);
         checkRestart(saves[static_cast<size_t>(i)], c);
         // And the game plays on from there.
         const ProcessResult next = runGame({"--headless", "--autoplay", "--seconds", "30", "--seed", "3", "--save",
                                             saves[static_cast<size_t>(i)], "--report"});
-        ASSERT_EQ(next.exitCode, 0);
+        ASSERT_EQ(next.status, 0);
         const auto r = parseReport(next.out);
         EXPECT_EQ(r.at("errors"), 0);
         EXPECT_GE(r.at("money"), 0);
@@ -198,9 +198,9 @@ TEST(KillRestart, AShortRunAfterABotGameFillsEveryBoughtTable) {
         const std::string save = folder.file(std::string("after") + seconds + ".db").string();
         const ProcessResult first =
             runGame({"--headless", "--autoplay", "--seconds", seconds, "--seed", "1", "--save", save, "--report"});
-        ASSERT_EQ(first.exitCode, 0);
+        ASSERT_EQ(first.status, 0);
         const ProcessResult second = runGame({"--headless", "--seconds", "20", "--seed", "2", "--save", save, "--report"});
-        ASSERT_EQ(second.exitCode, 0);
+        ASSERT_EQ(second.status, 0);
         const auto a = parseReport(first.out);
         const auto b = parseReport(second.out);
         EXPECT_GE(a.at("tables_active"), 3) << "the bot game bought tables";

@@ -4,7 +4,7 @@
 
 #include "app/GameSession.h"
 #include "engine/core/Log.h"
-#include "tests/bot/GameProcess.h"
+#include "support/GameProcess.h"
 
 namespace sp::test {
 namespace {

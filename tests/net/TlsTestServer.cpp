@@ -10,18 +10,10 @@
 #include <stdexcept>
 
 #include "services/SelfSignedCertificate.h"
+#include "support/TempFolder.h"
 
 namespace sp::test {
 namespace {
-
-std::filesystem::path freshDir() {
-    static std::atomic<int> counter{0};
-    auto dir = std::filesystem::temp_directory_path() /
-               ("sunpetal-tls-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
 
 int boundLoopbackSocket(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -43,7 +35,7 @@ int boundLoopbackSocket(int& port) {
 }  // namespace
 
 TlsTestServer::TlsTestServer(std::vector<std::string> dnsNames, std::vector<std::string> ipAddresses)
-    : dir_(freshDir()) {
+    : dir_(makeTempDir()) {
     SelfSignedCertificate cert;
     cert.dnsNames = std::move(dnsNames);
     cert.ipAddresses = std::move(ipAddresses);

@@ -16,7 +16,6 @@
 #include "app/GameIdentity.h"
 #include "app/GameSession.h"
 #include "engine/ads_sdk/AdScreen.h"
-#include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
 #include "engine/platform/gl3/GlRenderer.h"
 #include "engine/platform/sdl2/PngWriter.h"
@@ -74,7 +73,7 @@ public:
         insets.top = screen.notch;
         session_->input().setSafeInsets(insets);
         GameSession* s = session_.get();
-        extractor_.setSaveNotice(GameIdentity::kSaveNotice);
+        extractor_.setNoticeSource([this] { return GameSession::saveNotice(session_->world()); });
         extractor_.addContributor([s](World&, RenderList& list) {
             s->adScreen().draw(list);  // the ads' views lie above the game's HUD
         });
@@ -91,7 +90,7 @@ public:
     /// One frame of the windowed game: the window's events through the bridge, a 1/60 s step
     /// unless in the background, and (when asked) the frame drawn.
     void frame(bool draw = false) {
-        DesktopInputBridge::forward(window_->pollEvents(), session_->input(), &session_->world());
+        session_->handleWindowEvents(window_->pollEvents());
         if (!session_->world().paused()) session_->step(1.f / 60.f);
         if (draw) {
             viewport_ = window_->drawableSize();

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/prefs/PrefStore.h"
@@ -96,7 +96,7 @@ int runAndKill(const std::string& path, int acks, int extraMicros) {
 }
 
 TEST(PrefStoreCrash, KilledWriterNeverLosesOrSplitsAFrame) {
-    test::TempDir dir;
+    test::TempFolder dir;
     const std::string path = dir.file("prefs.db");
     Random random(20240611);
     LogCapture log;

@@ -9,16 +9,16 @@
 #include <string>
 #include <thread>
 
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 
 namespace sp {
 namespace {
 
-using test::readFile;
-using test::TempDir;
-using test::writeFile;
+using test::readBytes;
+using test::TempFolder;
+using test::writeBytes;
 
 // A healthy store file of many pages, closed cleanly (its WAL folded back into it).
 std::string healthyStoreBytes(const std::string& path) {
@@ -27,7 +27,7 @@ std::string healthyStoreBytes(const std::string& path) {
         for (int i = 0; i < 400; ++i) store.setString("key" + std::to_string(i), std::string(100, 'v'));
         store.commitFrame();
     }
-    std::string bytes = readFile(path);
+    std::string bytes = readBytes(path);
     std::filesystem::remove(path);
     return bytes;
 }
@@ -50,16 +50,16 @@ const Damage kDamages[] = {
 
 class PrefStoreDamageTest : public ::testing::TestWithParam<Damage> {
 protected:
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.file("prefs.db");
 };
 
 TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
     const std::string damaged = GetParam().bytes(dir.file("scratch.db"));
     ASSERT_GT(damaged.size(), 0u);
-    writeFile(path, damaged);
-    writeFile(path + "-wal", "stale wal");
-    writeFile(path + "-shm", "stale shm");
+    writeBytes(path, damaged);
+    writeBytes(path + "-wal", "stale wal");
+    writeBytes(path + "-shm", "stale shm");
 
     LogCapture log;
     {
@@ -71,11 +71,11 @@ TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
         EXPECT_NE(line.find(path), std::string::npos) << line;
         EXPECT_NE(line.find(moved), std::string::npos) << line;
 
-        EXPECT_TRUE(readFile(moved) == damaged) << "the moved file differs";  // byte for byte
-        EXPECT_EQ(readFile(moved + "-wal"), "stale wal");
+        EXPECT_TRUE(readBytes(moved) == damaged) << "the moved file differs";  // byte for byte
+        EXPECT_EQ(readBytes(moved + "-wal"), "stale wal");
         // The -shm file is SQLite's scratch index of the WAL and may be rewritten while opening.
         EXPECT_TRUE(std::filesystem::exists(moved + "-shm"));
-        EXPECT_FALSE(std::filesystem::exists(path + "-wal") && readFile(path + "-wal") == "stale wal");
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal") && readBytes(path + "-wal") == "stale wal");
 
         EXPECT_FALSE(store.hasKey("key1"));
         store.setInt("MoneyAmount", 8);
@@ -96,21 +96,21 @@ INSTANTIATE_TEST_SUITE_P(Damages, PrefStoreDamageTest, ::testing::ValuesIn(kDama
                          });
 
 TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("prefs.db");
     LogCapture log;
-    writeFile(path, std::string(3000, 'A'));
+    writeBytes(path, std::string(3000, 'A'));
     std::string first;
     { first = PrefStore(path).movedAsidePath(); }
-    writeFile(path, std::string(3000, 'B'));
+    writeBytes(path, std::string(3000, 'B'));
     std::string second;
     { second = PrefStore(path).movedAsidePath(); }
 
     ASSERT_NE(first, "");
     ASSERT_NE(second, "");
     EXPECT_NE(first, second);
-    EXPECT_EQ(readFile(first), std::string(3000, 'A'));
-    EXPECT_EQ(readFile(second), std::string(3000, 'B'));
+    EXPECT_EQ(readBytes(first), std::string(3000, 'A'));
+    EXPECT_EQ(readBytes(second), std::string(3000, 'B'));
     EXPECT_EQ(log.errorCount(), 2);
 }
 
@@ -118,10 +118,10 @@ TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
 // get it moves the file aside and starts a new one. The second must then find the new file
 // taken, never open it as well.
 TEST(PrefStoreDamage, TwoStoresMeetingADamagedSaveNeverBothOpenIt) {
-    TempDir dir;
+    TempFolder dir;
     const std::string path = dir.file("prefs.db");
     const std::string damaged(5000, '\x5a');
-    writeFile(path, damaged);
+    writeBytes(path, damaged);
     LogCapture log;
     // Holding the lock here makes both stores queue up on the damaged file, whatever their pace.
     const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -141,7 +141,7 @@ TEST(PrefStoreDamage, TwoStoresMeetingADamagedSaveNeverBothOpenIt) {
     const PrefStore& loser = stores[0]->refused() ? *stores[0] : *stores[1];
     EXPECT_EQ(loser.refusal(), "another copy of the game is using " + path);
     ASSERT_NE(winner.movedAsidePath(), "");
-    EXPECT_TRUE(readFile(winner.movedAsidePath()) == damaged);
+    EXPECT_TRUE(readBytes(winner.movedAsidePath()) == damaged);
     winner.setInt("MoneyAmount", 9);
     winner.commitFrame();
     stores[0].reset();
@@ -151,7 +151,7 @@ TEST(PrefStoreDamage, TwoStoresMeetingADamagedSaveNeverBothOpenIt) {
 }
 
 TEST(PrefStoreDamage, AnEmptyPathIsRefused) {
-    TempDir dir;
+    TempFolder dir;
     LogCapture log;
     PrefStore store("");
     EXPECT_TRUE(store.refused());
@@ -162,9 +162,9 @@ TEST(PrefStoreDamage, AnEmptyPathIsRefused) {
 }
 
 TEST(PrefStoreDamage, UnusablePathFallsBackToMemory) {
-    TempDir dir;
+    TempFolder dir;
     // A plain file where the parent folder should be: nothing can be created below it.
-    writeFile(dir.file("blocker"), "x");
+    writeBytes(dir.file("blocker"), "x");
     const std::string path = dir.file("blocker/prefs.db");
     LogCapture log;
     PrefStore store(path);
@@ -173,7 +173,7 @@ TEST(PrefStoreDamage, UnusablePathFallsBackToMemory) {
     store.commitFrame();
     EXPECT_EQ(store.getInt("MoneyAmount"), 4);
     EXPECT_EQ(log.errorCount(), 1);
-    EXPECT_EQ(readFile(dir.file("blocker")), "x");
+    EXPECT_EQ(readBytes(dir.file("blocker")), "x");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "FullDiskVfs.h"
 #include "RawFile.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -30,7 +30,7 @@ uintmax_t sizeOr0(const std::string& path) {
 // Commits back to back, far more than the background thread's checkpoints can keep up with
 // on their own: the WAL file never gets longer than the limit (one commit's page past it at most).
 TEST(PrefStoreFullDisk, TheWalNeverGrowsPastItsLimit) {
-    test::TempDir dir;
+    test::TempFolder dir;
     const std::string path = dir.file("prefs.db");
     LogCapture log;
     PrefStore store(path);
@@ -52,7 +52,7 @@ TEST(PrefStoreFullDisk, TheWalNeverGrowsPastItsLimit) {
 TEST(PrefStoreFullDisk, AWalThatFillsTheDiskGivesItsSpaceBackAndNothingIsMissed) {
     for (const bool earlierRun : {false, true}) {
         SCOPED_TRACE(earlierRun ? "save of an earlier run" : "new save");
-        test::TempDir dir;
+        test::TempFolder dir;
         test::FullDiskVfs disk(dir.path());
         const std::string path = dir.file("prefs.db");
         LogCapture log;
@@ -84,7 +84,7 @@ TEST(PrefStoreFullDisk, AWalThatFillsTheDiskGivesItsSpaceBackAndNothingIsMissed)
 // show in reads; once space returns, the next commit after the retry interval writes the latest
 // state, and the store says that saving resumed.
 TEST(PrefStoreFullDisk, AFailedCommitKeepsItsChangesAndSavingResumesWhenSpaceReturns) {
-    test::TempDir dir;
+    test::TempFolder dir;
     test::FullDiskVfs disk(dir.path());
     const std::string path = dir.file("prefs.db");
     LogCapture log;

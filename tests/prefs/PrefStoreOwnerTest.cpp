@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RawFile.h"
-#include "TempDir.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
 
@@ -71,14 +71,14 @@ const Foreign kForeign[] = {
 
 class PrefStoreForeign : public ::testing::TestWithParam<Foreign> {
 protected:
-    test::TempDir dir;
+    test::TempFolder dir;
     std::string path = dir.file("prefs.db");
 };
 
 TEST_P(PrefStoreForeign, IsRefusedAndLeftAsItIs) {
     ASSERT_EQ(test::rawExec(path, GetParam().sql), "");
     if (GetParam().spoil) GetParam().spoil(path);
-    const std::string bytes = test::readFile(path);
+    const std::string bytes = test::readBytes(path);
     const auto names = namesIn(dir.path());
     LogCapture log;
     {
@@ -94,7 +94,7 @@ TEST_P(PrefStoreForeign, IsRefusedAndLeftAsItIs) {
         store.commitFrame();
     }
     EXPECT_EQ(log.errorCount(), 1);
-    EXPECT_TRUE(test::readFile(path) == bytes) << "the file changed";
+    EXPECT_TRUE(test::readBytes(path) == bytes) << "the file changed";
     EXPECT_EQ(namesIn(dir.path()), names);  // nothing created, moved or removed beside it
 }
 
@@ -122,10 +122,10 @@ TEST(PrefStoreOwner, UnmarkedSavesOfEarlierVersionsAndEmptyFilesAreTakenOnAndMar
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir dir;
+        test::TempFolder dir;
         const std::string path = dir.file("prefs.db");
         if (c.sql.empty())
-            test::writeFile(path, "");
+            test::writeBytes(path, "");
         else
             ASSERT_EQ(test::rawExec(path, c.sql), "");
         ASSERT_NE(test::rawPragma(path, "application_id"), PrefStore::kApplicationId);
@@ -147,7 +147,7 @@ TEST(PrefStoreOwner, UnmarkedSavesOfEarlierVersionsAndEmptyFilesAreTakenOnAndMar
 
 // A path whose last part names a folder is refused at once: no folder on the way is created.
 TEST(PrefStoreOwner, APathThatNamesAFolderCreatesNothing) {
-    test::TempDir dir;
+    test::TempFolder dir;
     for (const char* tail : {"new/", "new/deeper/", "new/.", "new/.."}) {
         SCOPED_TRACE(tail);
         const std::string path = dir.file(tail);

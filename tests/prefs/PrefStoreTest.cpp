@@ -10,40 +10,21 @@
 #include <optional>
 #include <thread>
 
-#include "TempDir.h"
+#include "RawFile.h"
+#include "support/TempFolder.h"
 #include "engine/core/Log.h"
 
 namespace sp {
 namespace {
 
-using test::TempDir;
+using test::TempFolder;
 
-// Reads one key straight from the file through a separate connection (nullopt when absent).
-std::optional<std::string> rawValue(const std::string& path, const std::string& key) {
-    sqlite3* db = nullptr;
-    std::optional<std::string> out;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &s, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-            if (sqlite3_step(s) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        }
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-void rawExec(const std::string& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
+using test::rawExec;
+using test::rawValue;
 
 class PrefStoreTest : public ::testing::Test {
 protected:
-    TempDir dir;
+    TempFolder dir;
     std::string path = dir.file("prefs.db");
     LogCapture log;
 };
@@ -230,8 +211,8 @@ TEST_F(PrefStoreTest, ValuesOfOtherKindsInTheFileReadAsFallback) {
         PrefStore store(path);
         store.setInt("keep", 1);
     }
-    rawExec(path,
-            "INSERT INTO prefs VALUES('real', 1.5), ('big', 5000000000), ('blob', x'00'), ('null', NULL)");
+    ASSERT_EQ(rawExec(path, "INSERT INTO prefs VALUES('real', 1.5), ('big', 5000000000), ('blob', x'00'), ('null', NULL)"),
+              "");
     PrefStore store(path);
     for (const char* key : {"real", "big", "blob", "null"}) {
         EXPECT_TRUE(store.hasKey(key)) << key;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/GameProcess.h"
+#include "support/GameProcess.h"
 #include "engine/replay/ReplayFormat.h"
 #include "engine/replay/ReplayReader.h"
 #include "support/TestWorld.h"

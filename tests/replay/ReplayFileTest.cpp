@@ -13,14 +13,14 @@
 #include "engine/replay/ReplayFormat.h"
 #include "engine/replay/ReplayReader.h"
 #include "engine/replay/ReplayWriter.h"
+#include "support/TempFolder.h"
 
 namespace sp {
 namespace {
 
 std::string tempPath(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("sp-replay-file-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static const test::TempFolder folder;
+    return folder.file(name).string();
 }
 
 std::string bytesOf(const std::string& path) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/AdsSettings.h"
-#include "app/GameProcess.h"
+#include "support/GameProcess.h"
 #include "app/GameSession.h"
 #include "app/Options.h"
 #include "app/SessionReplay.h"
@@ -22,7 +22,6 @@
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/Log.h"
 #include "engine/platform/gl3/GlRenderer.h"
-#include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
@@ -114,9 +113,9 @@ TEST(WindowedReplay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameMoneyPu
         auto last = std::chrono::steady_clock::now();
         // One frame of the windowed loop: the window's events, a step of the clock's time, a draw.
         const auto frame = [&] {
-            std::vector<DesktopEvent> events = window->pollEvents();
+            std::vector<PlatformEvent> events = window->pollEvents();
             session.noteWindowEvents(events);
-            DesktopInputBridge::forward(events, session.input(), &session.world());
+            session.handleWindowEvents(events);
             const auto now = std::chrono::steady_clock::now();
             const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.f, 0.1f);
             last = now;

@@ -13,18 +13,9 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/PrefStore.h"
+#include "support/TempFolder.h"
 
 namespace sp::test {
-
-/// A fresh temp folder per test, removed afterwards.
-inline std::filesystem::path makeTempDir() {
-    static std::atomic<int> counter{0};
-    auto base = std::filesystem::temp_directory_path() /
-                ("sunpetal-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(base);
-    std::filesystem::create_directories(base);
-    return base;
-}
 
 /// Commits the store at the end of every frame, like the game loop does.
 class StoreCommitter : public EngineSystem {

@@ -151,32 +151,32 @@ glm::vec2 DesktopWindow::toPixels(float windowX, float windowY) const {
     return {(windowX + 0.5f) * sx, static_cast<float>(d.y) - (windowY + 0.5f) * sy};
 }
 
-void DesktopWindow::addPause(std::vector<DesktopEvent>& out, bool pause) {
+void DesktopWindow::addPause(std::vector<PlatformEvent>& out, bool pause) {
     if (pause == paused_) return;
     paused_ = pause;
     if (pause && (mouseDown_ || primaryFinger_ >= 0)) {
         // The system takes the touch away: the finger that steered is released, nothing clicked.
-        DesktopEvent cancel;
-        cancel.type = DesktopEvent::Type::PointerCancel;
+        PlatformEvent cancel;
+        cancel.type = PlatformEvent::Type::PointerCancel;
         cancel.position = lastPointer_;
         out.push_back(cancel);
         mouseDown_ = false;
         primaryFinger_ = -1;
     }
-    DesktopEvent e;
-    e.type = pause ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
+    PlatformEvent e;
+    e.type = pause ? PlatformEvent::Type::Pause : PlatformEvent::Type::Resume;
     out.push_back(e);
 }
 
-std::vector<DesktopEvent> DesktopWindow::pollEvents() {
-    std::vector<DesktopEvent> out;
+std::vector<PlatformEvent> DesktopWindow::pollEvents() {
+    std::vector<PlatformEvent> out;
     SDL_Event ev;
     const glm::ivec2 d = drawableSize();
     while (SDL_PollEvent(&ev)) {
-        DesktopEvent e;
+        PlatformEvent e;
         switch (ev.type) {
             case SDL_QUIT:
-                e.type = DesktopEvent::Type::Quit;
+                e.type = PlatformEvent::Type::Quit;
                 out.push_back(e);
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -184,14 +184,14 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
                 if (ev.type == SDL_MOUSEBUTTONUP && !mouseDown_) break;  // already cancelled
                 mouseDown_ = ev.type == SDL_MOUSEBUTTONDOWN;
-                e.type = mouseDown_ ? DesktopEvent::Type::PointerDown : DesktopEvent::Type::PointerUp;
+                e.type = mouseDown_ ? PlatformEvent::Type::PointerDown : PlatformEvent::Type::PointerUp;
                 e.position = toPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
                 lastPointer_ = e.position;
                 out.push_back(e);
                 break;
             case SDL_MOUSEMOTION:
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-                e.type = DesktopEvent::Type::PointerMove;
+                e.type = PlatformEvent::Type::PointerMove;
                 e.position = toPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
                 lastPointer_ = e.position;
                 out.push_back(e);
@@ -204,9 +204,9 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
                 if (paused_) break;
                 if (ev.type == SDL_FINGERDOWN && primaryFinger_ < 0) primaryFinger_ = ev.tfinger.fingerId;
                 if (ev.tfinger.fingerId != primaryFinger_) break;
-                e.type = ev.type == SDL_FINGERDOWN   ? DesktopEvent::Type::PointerDown
-                         : ev.type == SDL_FINGERUP ? DesktopEvent::Type::PointerUp
-                                                   : DesktopEvent::Type::PointerMove;
+                e.type = ev.type == SDL_FINGERDOWN   ? PlatformEvent::Type::PointerDown
+                         : ev.type == SDL_FINGERUP ? PlatformEvent::Type::PointerUp
+                                                   : PlatformEvent::Type::PointerMove;
                 e.position = {ev.tfinger.x * d.x, (1.0f - ev.tfinger.y) * d.y};
                 lastPointer_ = e.position;
                 if (ev.type == SDL_FINGERUP) primaryFinger_ = -1;
@@ -218,7 +218,7 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
                 std::string name = SDL_GetKeyName(ev.key.keysym.sym);
                 std::transform(name.begin(), name.end(), name.begin(),
                                [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                e.type = DesktopEvent::Type::KeyDown;
+                e.type = PlatformEvent::Type::KeyDown;
                 e.key = name;
                 out.push_back(e);
                 break;
@@ -242,7 +242,7 @@ std::vector<DesktopEvent> DesktopWindow::pollEvents() {
                         addPause(out, false);
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        e.type = DesktopEvent::Type::Resized;
+                        e.type = PlatformEvent::Type::Resized;
                         e.size = drawableSize();
                         out.push_back(e);
                         break;

@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/input/DesktopEvent.h"
+#include "engine/input/PlatformEvent.h"
 
 struct SDL_Window;
 
@@ -41,7 +41,7 @@ public:
     /// Drawable size in pixels.
     glm::ivec2 drawableSize() const;
     /// Everything that happened since the last call.
-    std::vector<DesktopEvent> pollEvents();
+    std::vector<PlatformEvent> pollEvents();
     /// Sleeps until an event arrives or `milliseconds` pass (in the background, instead of
     /// drawing frames nobody sees as fast as possible).
     void waitForEvent(int milliseconds);
@@ -65,7 +65,7 @@ public:
 
 private:
     DesktopWindow() = default;
-    void addPause(std::vector<DesktopEvent>& out, bool pause);
+    void addPause(std::vector<PlatformEvent>& out, bool pause);
     glm::vec2 toPixels(float windowX, float windowY) const;
 
     SDL_Window* window_ = nullptr;

@@ -93,8 +93,8 @@ void WebCanvas::followSize() {
     if (size == size_) return;
     size_ = size;
     emscripten_set_canvas_element_size(selector_.c_str(), size.x, size.y);
-    DesktopEvent e;
-    e.type = DesktopEvent::Type::Resized;
+    PlatformEvent e;
+    e.type = PlatformEvent::Type::Resized;
     e.size = size;
     events_.push_back(e);
 }
@@ -105,9 +105,9 @@ glm::vec2 WebCanvas::toDrawable(double cssX, double cssY) const {
     return glm::vec2(static_cast<float>(cssX) * sx, static_cast<float>(size_.y) - static_cast<float>(cssY) * sy);
 }
 
-std::vector<DesktopEvent> WebCanvas::pollEvents() {
+std::vector<PlatformEvent> WebCanvas::pollEvents() {
     followSize();
-    std::vector<DesktopEvent> out;
+    std::vector<PlatformEvent> out;
     out.swap(events_);
     return out;
 }
@@ -119,18 +119,18 @@ int WebCanvas::onTouch(int type, const void* eventPtr, void* user) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        DesktopEvent out;
+        PlatformEvent out;
         out.position = self->toDrawable(t.targetX, t.targetY);
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
             if (self->finger_ >= 0) continue;  // only the first finger steers
             self->finger_ = t.identifier;
-            out.type = DesktopEvent::Type::PointerDown;
+            out.type = PlatformEvent::Type::PointerDown;
         } else if (t.identifier != self->finger_) {
             continue;
         } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-            out.type = DesktopEvent::Type::PointerMove;
+            out.type = PlatformEvent::Type::PointerMove;
         } else {
-            out.type = type == EMSCRIPTEN_EVENT_TOUCHEND ? DesktopEvent::Type::PointerUp : DesktopEvent::Type::PointerCancel;
+            out.type = type == EMSCRIPTEN_EVENT_TOUCHEND ? PlatformEvent::Type::PointerUp : PlatformEvent::Type::PointerCancel;
             self->finger_ = -1;
         }
         self->events_.push_back(out);
@@ -143,18 +143,18 @@ int WebCanvas::onMouse(int type, const void* eventPtr, void* user) {
     const auto* e = static_cast<const EmscriptenMouseEvent*>(eventPtr);
     if (e->button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return 0;
     if (self->finger_ >= 0) return 1;  // a finger steers already
-    DesktopEvent out;
+    PlatformEvent out;
     out.position = self->toDrawable(e->targetX, e->targetY);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         WebAudioDevice::unlock();
         self->mouseDown_ = true;
-        out.type = DesktopEvent::Type::PointerDown;
+        out.type = PlatformEvent::Type::PointerDown;
     } else if (!self->mouseDown_) {
         return 0;
     } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
-        out.type = DesktopEvent::Type::PointerMove;
+        out.type = PlatformEvent::Type::PointerMove;
     } else {
-        out.type = DesktopEvent::Type::PointerUp;
+        out.type = PlatformEvent::Type::PointerUp;
         self->mouseDown_ = false;
     }
     self->events_.push_back(out);
@@ -169,8 +169,8 @@ int WebCanvas::onKey(int, const void* eventPtr, void* user) {
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
     if (key == " ") key = "space";
     if (key.empty()) return 0;
-    DesktopEvent out;
-    out.type = DesktopEvent::Type::KeyDown;
+    PlatformEvent out;
+    out.type = PlatformEvent::Type::KeyDown;
     out.key = key;
     self->events_.push_back(out);
     return 0;  // the browser's own keys (reload, tabs) keep working
@@ -182,14 +182,14 @@ int WebCanvas::onVisibility(int, const void* eventPtr, void* user) {
     if (static_cast<bool>(e->hidden) == self->paused_) return 0;
     self->paused_ = e->hidden;
     if (self->paused_ && (self->finger_ >= 0 || self->mouseDown_)) {
-        DesktopEvent cancel;
-        cancel.type = DesktopEvent::Type::PointerCancel;
+        PlatformEvent cancel;
+        cancel.type = PlatformEvent::Type::PointerCancel;
         self->events_.push_back(cancel);
         self->finger_ = -1;
         self->mouseDown_ = false;
     }
-    DesktopEvent out;
-    out.type = self->paused_ ? DesktopEvent::Type::Pause : DesktopEvent::Type::Resume;
+    PlatformEvent out;
+    out.type = self->paused_ ? PlatformEvent::Type::Pause : PlatformEvent::Type::Resume;
     if (self->onLifecycle) {
         self->onLifecycle(out);
     } else {

@@ -6,13 +6,13 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/input/DesktopEvent.h"
+#include "engine/input/PlatformEvent.h"
 
 namespace sp {
 
 /// The page's canvas as the game's window: a WebGL 2 context on it, its drawing buffer kept at
 /// the canvas's CSS size times the device pixel ratio, and the page's events in the desktop
-/// window's terms (DesktopEvent), so that DesktopInputBridge hands them to the engine:
+/// window's terms (PlatformEvent), which the session hands on (input through InputBridge):
 ///  - the mouse's left button and the first finger down are the pointer (later fingers are
 ///    ignored until the first one lifts); positions in drawing-buffer pixels, origin bottom-left;
 ///  - keys by their lower-case names;
@@ -33,7 +33,7 @@ public:
     WebCanvas& operator=(const WebCanvas&) = delete;
 
     /// The events since the last call; also follows the canvas's size (Resized).
-    std::vector<DesktopEvent> pollEvents();
+    std::vector<PlatformEvent> pollEvents();
     glm::ivec2 drawableSize() const { return size_; }
     float devicePixelRatio() const { return ratio_; }
     /// True while the page is hidden.
@@ -46,7 +46,7 @@ public:
     /// When set, Pause and Resume go here at once, from inside the page's event, instead of
     /// waiting in the queue: a hidden page draws no more frames, and the browser may end it
     /// there, so whatever the background needs (stop, write the save) cannot wait for one.
-    std::function<void(const DesktopEvent&)> onLifecycle;
+    std::function<void(const PlatformEvent&)> onLifecycle;
 
 private:
     WebCanvas() = default;
@@ -65,7 +65,7 @@ private:
     bool paused_ = false;
     bool mouseDown_ = false;
     int finger_ = -1;  // identifier of the steering finger, -1 when none is down
-    std::vector<DesktopEvent> events_;
+    std::vector<PlatformEvent> events_;
 };
 
 }  // namespace sp

@@ -5,10 +5,11 @@
 
 namespace sp {
 
-/// One thing that happened to the desktop window, in the engine's terms. Pointer positions are
+/// One thing that happened to the program's window (a desktop window, a page's canvas), in the
+/// engine's terms. Pointer positions are
 /// in drawable pixels with the origin at the bottom-left and y up. The mouse's left button and
 /// the first finger on a touch screen are both "the pointer".
-struct DesktopEvent {
+struct PlatformEvent {
     /// PointerCancel: the system took the touch away (the app went to the background while a
     /// finger or the button was down); the pointer is up but nothing under it is clicked.
     enum class Type { PointerDown, PointerMove, PointerUp, PointerCancel, KeyDown, Pause, Resume, Resized, Quit };

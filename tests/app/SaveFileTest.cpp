@@ -265,7 +265,8 @@ TEST_F(SaveFile, SavingResumesWhenTheFolderBecomesWritable) {
     ::chmod(folder.c_str(), 0555);
     const std::string save = folder + "/prefs.db";
     GameProcess game({{"--headless", "--autoplay", "--seed", "2", "--save", save, "--report"}, {}, true});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The folder opens up only once the game has found it closed (a slow start must not see it open).
+    EXPECT_TRUE(game.waitForError("progress is not being saved", 60.0));
     ::chmod(folder.c_str(), 0777);
     for (int i = 0; i < 100 && !fs::exists(save); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

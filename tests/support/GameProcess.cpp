@@ -134,9 +134,35 @@ void GameProcess::signal(int sig) {
     if (pid_ > 0 && !waited_) ::kill(pid_, sig);
 }
 
+bool GameProcess::waitForError(const std::string& part, double seconds) {
+    if (pid_ <= 0 || waited_ || outFd_ < 0 || errFd_ < 0) return false;
+    const double until = nowSeconds() + seconds;
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    std::string* sinks[2] = {&outSoFar_, &errSoFar_};
+    char buffer[4096];
+    while (errSoFar_.find(part) == std::string::npos) {
+        const double left = until - nowSeconds();
+        if (left <= 0) return false;
+        const int ready = ::poll(fds, 2, static_cast<int>(left * 1000.0) + 1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) return errSoFar_.find(part) != std::string::npos;  // wait() sees the end too
+            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return true;
+}
+
 GameProcess::Result GameProcess::wait(double killAfterSeconds) {
     Result r;
     if (pid_ <= 0 || waited_) return r;
+    r.out = std::move(outSoFar_);
+    r.err = std::move(errSoFar_);
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     std::string* sinks[2] = {&r.out, &r.err};
     int open = 2;

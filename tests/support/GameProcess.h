@@ -37,6 +37,9 @@ public:
 
     /// Sends a signal to the child.
     void signal(int sig);
+    /// Reads what the child prints until its stderr holds part (true) or seconds of wall time
+    /// have passed or the child closed its output (false). What was read is kept for wait().
+    bool waitForError(const std::string& part, double seconds);
     /// Waits for the end and returns what it printed. With killAfterSeconds >= 0 the child is
     /// killed with SIGKILL once that much wall time has passed since it started.
     Result wait(double killAfterSeconds = -1.0);
@@ -54,6 +57,7 @@ private:
     int outFd_ = -1, errFd_ = -1;
     bool waited_ = false;
     double startSeconds_ = 0.0;
+    std::string outSoFar_, errSoFar_;  ///< read by waitForError before wait
 };
 
 /// What one run of the game binary left behind (its stdout in out, stderr in err).

@@ -8,7 +8,6 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ColliderShape.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/tween/TweenSystem.h"
 #include "restaurant/CashBatch.h"
 #include "restaurant/ContactKinds.h"
 #include "restaurant/PlayerManager.h"
@@ -97,12 +96,10 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
 }
 
 void CashStack::startSpin(SceneObject& bill, const glm::vec3& spin) const {
-    if (auto* tweens = world().system<TweenSystem>())
-        tweens->rotate(bill, spin, spinDuration, TweenSpace::World).ease(Ease::Linear).loops(-1);
+    CashBatch::startSpin(world(), bill, spin, spinDuration);
 }
 
 void CashStack::putAway() {
-    auto* tweens = world().system<TweenSystem>();
     for (Lying& l : lying_) {
         SceneObject* bill = l.bill.get();
         if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
@@ -118,7 +115,7 @@ void CashStack::putAway() {
         heap->bills.push_back({at, l.spin});
         if (!pattern_) {
             // The first bill put away is kept, inactive, as the make of every bill that comes back.
-            if (tweens) tweens->killTarget(*bill);
+            CashBatch::stopSpin(world(), *bill);
             bill->setParent(&object());
             bill->setActive(false);
             pattern_ = bill->ref();

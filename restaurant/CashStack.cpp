@@ -1,5 +1,6 @@
 #include "restaurant/CashStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -83,7 +84,17 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     glm::vec3 best = from;
     float bestD = -1.f;
     const glm::mat4 world = object().localToWorld();
-    for (const Heap& h : heaps_)
+    // A heap none of whose bills can be nearer than the best so far is passed over: its bills lie
+    // within its reach (stretched by the stack's scale at most by the sum of the axes' lengths).
+    const float stretch = glm::length(glm::vec3(world[0])) + glm::length(glm::vec3(world[1])) +
+                          glm::length(glm::vec3(world[2]));
+    for (const Heap& h : heaps_) {
+        if (bestD >= 0.f) {
+            const glm::vec3 centre(world * glm::vec4(h.position, 1.f));
+            const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) + (centre.z - from.z) * (centre.z - from.z)) -
+                              h.reach * stretch - 1e-3f;
+            if (gap > 0.f && gap * gap > bestD * 1.001f) continue;
+        }
         for (const PutAway& p : h.bills) {
             const glm::vec3 at(world * glm::vec4(p.position, 1.f));
             const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
@@ -92,6 +103,7 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
                 best = at;
             }
         }
+    }
     return best;
 }
 
@@ -113,6 +125,7 @@ void CashStack::putAway() {
             heap = &heaps_.back();
         }
         heap->bills.push_back({at, l.spin});
+        heap->reach = std::max(heap->reach, glm::length(at - place));
         if (!pattern_) {
             // The first bill put away is kept, inactive, as the make of every bill that comes back.
             CashBatch::stopSpin(world(), *bill);

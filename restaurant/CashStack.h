@@ -71,6 +71,7 @@ class CashStack : public Component {
     struct Heap {
         glm::vec3 position;
         std::vector<PutAway> bills;
+        float reach = 0.f;  ///< no bill of the heap lies farther than this from its position
     };
     bool isLying(const SceneObject& bill) const;
     void redraw();

@@ -84,19 +84,29 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     glm::vec3 best = from;
     float bestD = -1.f;
     const glm::mat4 world = object().localToWorld();
+    if (!placesValid_ || placesVersion_ != object().transformVersion()) {
+        worldPlaces_.clear();
+        for (const Heap& h : heaps_)
+            for (const PutAway& p : h.bills) worldPlaces_.emplace_back(world * glm::vec4(p.position, 1.f));
+        placesVersion_ = object().transformVersion();
+        placesValid_ = true;
+    }
     // A heap none of whose bills can be nearer than the best so far is passed over: its bills lie
     // within its reach (stretched by the stack's scale at most by the sum of the axes' lengths).
     const float stretch = glm::length(glm::vec3(world[0])) + glm::length(glm::vec3(world[1])) +
                           glm::length(glm::vec3(world[2]));
+    size_t next = 0;
     for (const Heap& h : heaps_) {
+        const size_t first = next;
+        next += h.bills.size();
         if (bestD >= 0.f) {
             const glm::vec3 centre(world * glm::vec4(h.position, 1.f));
             const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) + (centre.z - from.z) * (centre.z - from.z)) -
                               h.reach * stretch - 1e-3f;
             if (gap > 0.f && gap * gap > bestD * 1.001f) continue;
         }
-        for (const PutAway& p : h.bills) {
-            const glm::vec3 at(world * glm::vec4(p.position, 1.f));
+        for (size_t i = first; i < next; ++i) {
+            const glm::vec3& at = worldPlaces_[i];
             const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
             if (bestD < 0.f || d < bestD) {
                 bestD = d;
@@ -181,6 +191,7 @@ int CashStack::wakeTouched(const Collider& other) {
 // Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
 // on one child object: the stack is one draw however many bills it holds.
 void CashStack::redraw() {
+    placesValid_ = false;  // the heaps changed
     const SceneObject* pattern = pattern_.get();
     SceneObject* heapObject = batch_.get();
     if (heaps_.empty() || !pattern) {

@@ -401,6 +401,11 @@ void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Mom
     }
 }
 
+namespace {
+constexpr size_t kAheadCollider = 8;  // colliders read ahead of the one being checked
+constexpr size_t kAheadObject = 4;    // their objects, once the collider has arrived
+}  // namespace
+
 void PhysicsSystem::Impl::buildEntries(float cellSize) {
     invCell_ = 1.f / std::max(1e-3f, cellSize);
     const size_t n = colliders_.size();
@@ -408,6 +413,13 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
     movingList_.clear();
     settled_ = 0;
     for (size_t i = 0; i < n; ++i) {
+        // Most colliders rest, and the cost of finding that out is reading a collider and its
+        // object, each somewhere else in memory: ask for those a few colliders ahead.
+        if (i + kAheadCollider < n) __builtin_prefetch(colliders_[i + kAheadCollider]);
+        if (i + kAheadObject < n) {
+            const auto* ahead = reinterpret_cast<const char*>(&colliders_[i + kAheadObject]->object());
+            for (size_t line = 0; line < sizeof(SceneObject); line += 64) __builtin_prefetch(ahead + line);
+        }
         Collider* c = colliders_[i];
         Entry& e = entries_[i];
         const SceneObject& object = c->object();

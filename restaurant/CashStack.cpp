@@ -101,7 +101,8 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
         next += h.bills.size();
         if (bestD >= 0.f) {
             const glm::vec3 centre(world * glm::vec4(h.position, 1.f));
-            const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) + (centre.z - from.z) * (centre.z - from.z)) -
+            const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) +
+                                        (centre.z - from.z) * (centre.z - from.z)) -
                               h.reach * stretch - 1e-3f;
             if (gap > 0.f && gap * gap > bestD * 1.001f) continue;
         }

@@ -25,14 +25,30 @@ constexpr uint32_t bit(int k) { return sp::Collider::bit(k); }
 void setKind(sp::Collider& c, Kind kind) {
     c.layer = kind;
     switch (kind) {
-        case Solid: c.meets = bit(Solid) | bit(Finish); break;
-        case Waiter: c.meets = bit(Dish) | bit(Table) | bit(Bill) | bit(Finish); break;
-        case Guest: c.meets = bit(Exit) | bit(Finish); break;
-        case Dish: c.meets = bit(Waiter) | bit(Table) | bit(Finish); break;
-        case Table: c.meets = bit(Waiter) | bit(Dish) | bit(Finish); break;
-        case Bill: c.meets = bit(Waiter) | bit(Finish); break;
-        case Exit: c.meets = bit(Guest) | bit(Finish); break;
-        case Finish: c.meets = ~0u; break;
+        case Solid:
+            c.meets = bit(Solid) | bit(Finish);
+            break;
+        case Waiter:
+            c.meets = bit(Dish) | bit(Table) | bit(Bill) | bit(Finish);
+            break;
+        case Guest:
+            c.meets = bit(Exit) | bit(Finish);
+            break;
+        case Dish:
+            c.meets = bit(Waiter) | bit(Table) | bit(Finish);
+            break;
+        case Table:
+            c.meets = bit(Waiter) | bit(Dish) | bit(Finish);
+            break;
+        case Bill:
+            c.meets = bit(Waiter) | bit(Finish);
+            break;
+        case Exit:
+            c.meets = bit(Guest) | bit(Finish);
+            break;
+        case Finish:
+            c.meets = ~0u;
+            break;
     }
 }
 
@@ -52,7 +68,8 @@ void LateFloorStep(benchmark::State& state) {
     world.loadScene([&](sp::World& w) {
         for (int t = 0; t < kTables; ++t) {
             sp::SceneObject& table = w.createObject("table");
-            table.setPosition({static_cast<float>(t % 7) * kSpacing, 0.f, static_cast<float>(t / 7) * kSpacing});
+            table.setPosition(
+                {static_cast<float>(t % 7) * kSpacing, 0.f, static_cast<float>(t / 7) * kSpacing});
             auto& zone = table.addComponent<sp::BoxCollider>();
             zone.size = {2.6f, 1.f, 2.6f};
             zone.isTrigger = true;

@@ -183,7 +183,8 @@ void PhysicsSystem::Impl::Grid::forEachIn(uint64_t cell, Fn&& fn) const {
 }
 
 template <class Fn>
-void PhysicsSystem::Impl::Grid::forEachMeeting(uint64_t cell, uint8_t layer, uint32_t meetsMask, Fn&& fn) const {
+void PhysicsSystem::Impl::Grid::forEachMeeting(uint64_t cell, uint8_t layer, uint32_t meetsMask,
+                                               Fn&& fn) const {
     if (bits == 0) return;
     const uint32_t b = bucketOf(cell);
     if ((kinds[b] & meetsMask) == 0 || (meets[b] & Collider::bit(layer)) == 0) return;
@@ -623,7 +624,8 @@ void PhysicsSystem::Impl::findPairs() {
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
             for (int z = e.cells[2]; z <= e.cells[3]; ++z) {
                 const uint64_t cell = packCell(x, z);
-                resting_.forEachMeeting(cell, e.layer, e.meets, [&](const CellItem& it) { testItem(i, e, it, cell); });
+                resting_.forEachMeeting(cell, e.layer, e.meets,
+                                        [&](const CellItem& it) { testItem(i, e, it, cell); });
                 moving_.forEachMeeting(cell, e.layer, e.meets, [&](const CellItem& it) {
                     if (it.entry != i && !(it.moved && it.entry < i)) testItem(i, e, it, cell);
                 });

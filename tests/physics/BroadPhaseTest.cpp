@@ -64,13 +64,23 @@ struct RestingChange {
 
 TEST_F(BroadPhaseTest, AColliderAtRestIsSeenAgainAtTheNextStepAfterAChange) {
     const RestingChange cases[] = {
-        {"moves into the ball", [](SceneObject& z, BoxCollider&) { z.setPosition({3.f, 0.f, 0.f}); },
+        {"moves into the ball",
+         [](SceneObject& z, BoxCollider&) {
+             z.setPosition({3.f, 0.f, 0.f});
+         },
          {"ball.enter(zone)", "zone.enter(ball)"}},
-        {"grows over the ball", [](SceneObject&, BoxCollider& b) { b.size = glm::vec3(6.f); },
+        {"grows over the ball",
+         [](SceneObject&, BoxCollider& b) { b.size = glm::vec3(6.f); },
          {"ball.enter(zone)", "zone.enter(ball)"}},
-        {"stretches to the ball", [](SceneObject&, BoxCollider& b) { b.size = {5.2f, 1.f, 0.2f}; },
+        {"stretches to the ball",
+         [](SceneObject&, BoxCollider& b) {
+             b.size = {5.2f, 1.f, 0.2f};
+         },
          {"ball.enter(zone)", "zone.enter(ball)"}},
-        {"moves its centre to the ball", [](SceneObject&, BoxCollider& b) { b.center = {2.5f, 0.f, 0.f}; },
+        {"moves its centre to the ball",
+         [](SceneObject&, BoxCollider& b) {
+             b.center = {2.5f, 0.f, 0.f};
+         },
          {"ball.enter(zone)", "zone.enter(ball)"}},
         {"is switched off far away", [](SceneObject&, BoxCollider& b) { b.setEnabled(false); }, {}},
     };

@@ -58,7 +58,25 @@ void CashBatch::JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec) {
         else
             makeCollectable(*b);
     });
-    tweens->rotate(bill, rotVec, durationRot * 0.5f, TweenSpace::World).ease(Ease::Linear).loops(-1);
+    startSpin(world(), bill, rotVec, durationRot * 0.5f);
+}
+
+SceneObject& CashBatch::spinTargetOf(SceneObject& bill) {
+    SceneObject* note = bill.child(0);
+    return note ? *note : bill;
+}
+
+void CashBatch::startSpin(World& world, SceneObject& bill, const glm::vec3& spin, float seconds) {
+    SceneObject& target = spinTargetOf(bill);
+    if (&target != &bill && !world.visualsWanted()) return;  // only the eye would see it
+    if (auto* tweens = world.system<TweenSystem>())
+        tweens->rotate(target, spin, seconds, TweenSpace::World).ease(Ease::Linear).loops(-1);
+}
+
+void CashBatch::stopSpin(World& world, SceneObject& bill) {
+    SceneObject& target = spinTargetOf(bill);
+    if (auto* tweens = world.system<TweenSystem>()) tweens->killTarget(target);
+    target.setLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
 }
 
 void CashBatch::onUpdate() {

@@ -12,6 +12,12 @@ namespace sp {
 /// A bill becomes collectable (its box collider comes on) when its jump ends. The pile removes
 /// itself in the first frame in which it has no children left (bills put away by a CashStack leave
 /// it too).
+///
+/// The spin turns what is drawn of a bill (its first child, the note), not the bill itself: the
+/// bill and its collectable volume stay upright and still, so a landed bill is a resting volume
+/// for physics. Headless (the world's visualsWanted() off) nothing of the spin is seen, and the
+/// note is not turned at all. A bill with nothing under it turns as a whole, windowed or not
+/// (then its volume turns with it).
 class CashBatch : public Component {
   public:
     std::vector<Ref<SceneObject>> money;  ///< the four bills
@@ -29,6 +35,14 @@ class CashBatch : public Component {
     void JumpAndRotate(int32_t index, glm::vec3 vec, glm::vec3 rotVec);
 
     static constexpr float kLandingHeight = -0.462f;
+
+    /// What the spin of `bill` turns: its first child when it has one, else the bill itself.
+    static SceneObject& spinTargetOf(SceneObject& bill);
+    /// Starts the endless spin of `bill` towards the world Euler angles `spin` (degrees), one spin
+    /// lasting `seconds` (see above: nothing is started when only the eye would see it).
+    static void startSpin(World& world, SceneObject& bill, const glm::vec3& spin, float seconds);
+    /// Stops the spin of `bill` and sets what it turned upright (local rotation none) again.
+    static void stopSpin(World& world, SceneObject& bill);
 
     void visitRefs(RefVisitor& v) override { v(money); }
 

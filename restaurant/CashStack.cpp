@@ -1,5 +1,6 @@
 #include "restaurant/CashStack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,7 +9,6 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ColliderShape.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/tween/TweenSystem.h"
 #include "restaurant/CashBatch.h"
 #include "restaurant/ContactKinds.h"
 #include "restaurant/PlayerManager.h"
@@ -84,25 +84,45 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     glm::vec3 best = from;
     float bestD = -1.f;
     const glm::mat4 world = object().localToWorld();
-    for (const Heap& h : heaps_)
-        for (const PutAway& p : h.bills) {
-            const glm::vec3 at(world * glm::vec4(p.position, 1.f));
+    if (!placesValid_ || placesVersion_ != object().transformVersion()) {
+        worldPlaces_.clear();
+        for (const Heap& h : heaps_)
+            for (const PutAway& p : h.bills) worldPlaces_.emplace_back(world * glm::vec4(p.position, 1.f));
+        placesVersion_ = object().transformVersion();
+        placesValid_ = true;
+    }
+    // A heap none of whose bills can be nearer than the best so far is passed over: its bills lie
+    // within its reach (stretched by the stack's scale at most by the sum of the axes' lengths).
+    const float stretch = glm::length(glm::vec3(world[0])) + glm::length(glm::vec3(world[1])) +
+                          glm::length(glm::vec3(world[2]));
+    size_t next = 0;
+    for (const Heap& h : heaps_) {
+        const size_t first = next;
+        next += h.bills.size();
+        if (bestD >= 0.f) {
+            const glm::vec3 centre(world * glm::vec4(h.position, 1.f));
+            const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) +
+                                        (centre.z - from.z) * (centre.z - from.z)) -
+                              h.reach * stretch - 1e-3f;
+            if (gap > 0.f && gap * gap > bestD * 1.001f) continue;
+        }
+        for (size_t i = first; i < next; ++i) {
+            const glm::vec3& at = worldPlaces_[i];
             const float d = (at.x - from.x) * (at.x - from.x) + (at.z - from.z) * (at.z - from.z);
             if (bestD < 0.f || d < bestD) {
                 bestD = d;
                 best = at;
             }
         }
+    }
     return best;
 }
 
 void CashStack::startSpin(SceneObject& bill, const glm::vec3& spin) const {
-    if (auto* tweens = world().system<TweenSystem>())
-        tweens->rotate(bill, spin, spinDuration, TweenSpace::World).ease(Ease::Linear).loops(-1);
+    CashBatch::startSpin(world(), bill, spin, spinDuration);
 }
 
 void CashStack::putAway() {
-    auto* tweens = world().system<TweenSystem>();
     for (Lying& l : lying_) {
         SceneObject* bill = l.bill.get();
         if (!bill || !isLying(*bill)) continue;  // collected (on its way to the player) or gone
@@ -116,9 +136,10 @@ void CashStack::putAway() {
             heap = &heaps_.back();
         }
         heap->bills.push_back({at, l.spin});
+        heap->reach = std::max(heap->reach, glm::length(at - place));
         if (!pattern_) {
             // The first bill put away is kept, inactive, as the make of every bill that comes back.
-            if (tweens) tweens->killTarget(*bill);
+            CashBatch::stopSpin(world(), *bill);
             bill->setParent(&object());
             bill->setActive(false);
             pattern_ = bill->ref();
@@ -171,6 +192,7 @@ int CashStack::wakeTouched(const Collider& other) {
 // Every place's heap (the pattern's meshes, note over note, each turned a little) in one mesh
 // on one child object: the stack is one draw however many bills it holds.
 void CashStack::redraw() {
+    placesValid_ = false;  // the heaps changed
     const SceneObject* pattern = pattern_.get();
     SceneObject* heapObject = batch_.get();
     if (heaps_.empty() || !pattern) {

@@ -71,6 +71,7 @@ class CashStack : public Component {
     struct Heap {
         glm::vec3 position;
         std::vector<PutAway> bills;
+        float reach = 0.f;  ///< no bill of the heap lies farther than this from its position
     };
     bool isLying(const SceneObject& bill) const;
     void redraw();
@@ -81,6 +82,11 @@ class CashStack : public Component {
     Ref<SceneObject> batch_;    ///< draws every put-away bill, one mesh
     Ref<SceneObject> pattern_;  ///< an inactive bill: what comes back when a put-away bill is touched
     double quietSince_ = 0.0;
+    // The put-away bills' world positions, heap by heap, for nearestPutAway (the bot asks every
+    // frame); worked out again after the heaps or the stack's transform changed.
+    mutable std::vector<glm::vec3> worldPlaces_;
+    mutable uint32_t placesVersion_ = 0;
+    mutable bool placesValid_ = false;
     WorldShape lastToucher_;   ///< the shape last tested by wakeTouched (a still player is not tested again)
     bool testedToucher_ = false;
 };

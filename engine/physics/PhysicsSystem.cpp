@@ -18,7 +18,11 @@ namespace sp {
 // colliders that moved (or are new, or changed kind or filter) look for partners in their cells;
 // contacts between two colliders that both stayed put carry over unchanged, in the order they
 // are kept in, so they are not searched, sorted or tested again. Resting colliders sit in a grid
-// that is rebuilt only when one of them moves or colliders are removed. A root object whose
+// that is rebuilt only when one of them moves or many others have come to rest; a removed
+// collider's items stay in it, naming no entry, until then (or until many have gathered). Each
+// bucket knows the kinds of its items and the kinds they meet, so a search skips the buckets
+// whose items its collider's filter rules out (a walking guest passes tables, chairs and bills
+// without reading them). A root object whose
 // transform and collider values did not change keeps its volume without recomputing it.
 // Colliders spanning more than kMaxCells cells are tested against the others directly instead.
 //
@@ -53,14 +57,21 @@ struct PhysicsSystem::Impl {
         bool trigger;
         bool moved;
     };
-    /// Entries hashed by grid cell: bucket b holds items[start[b] .. start[b + 1]).
+    /// Entries hashed by grid cell: bucket b holds items[start[b] .. start[b + 1]). Each bucket
+    /// also keeps the kinds of its items and every kind they meet, so a search for partners of a
+    /// kind none of them meets skips the bucket without reading its items.
     struct Grid {
         std::vector<CellItem> items;
         std::vector<uint32_t> start;
+        std::vector<uint32_t> kinds;  // per bucket: bit k set when an item is of kind k
+        std::vector<uint32_t> meets;  // per bucket: the kinds met by any of its items
         int bits = 0;
         uint32_t bucketOf(uint64_t cell) const;
         template <class Fn>
         void forEachIn(uint64_t cell, Fn&& fn) const;
+        /// The items of `cell` that may meet a collider of kind `layer` meeting `meetsMask`.
+        template <class Fn>
+        void forEachMeeting(uint64_t cell, uint8_t layer, uint32_t meetsMask, Fn&& fn) const;
     };
     struct PairHit {
         uint64_t key;
@@ -144,6 +155,7 @@ struct PhysicsSystem::Impl {
     Grid resting_;
     Grid moving_;
     bool restingDirty_ = true;
+    size_t deadResting_ = 0;  // items of the resting grid whose collider has been removed
     std::vector<CellItem> scratch_;
     std::vector<uint32_t> fill_;
     std::vector<uint32_t> order_, sorted_, rowStart_;
@@ -166,6 +178,16 @@ template <class Fn>
 void PhysicsSystem::Impl::Grid::forEachIn(uint64_t cell, Fn&& fn) const {
     if (bits == 0) return;
     const uint32_t b = bucketOf(cell);
+    for (uint32_t p = start[b]; p < start[b + 1]; ++p)
+        if (items[p].cell == cell) fn(items[p]);
+}
+
+template <class Fn>
+void PhysicsSystem::Impl::Grid::forEachMeeting(uint64_t cell, uint8_t layer, uint32_t meetsMask,
+                                               Fn&& fn) const {
+    if (bits == 0) return;
+    const uint32_t b = bucketOf(cell);
+    if ((kinds[b] & meetsMask) == 0 || (meets[b] & Collider::bit(layer)) == 0) return;
     for (uint32_t p = start[b]; p < start[b + 1]; ++p)
         if (items[p].cell == cell) fn(items[p]);
 }
@@ -258,7 +280,10 @@ void PhysicsSystem::Impl::remove(Collider& c) {
         if (entry == index) entry = kNoEntry;
         else if (entry == last) entry = static_cast<uint32_t>(index);
     };
-    for (CellItem& it : resting_.items) renumber(it.entry);
+    for (CellItem& it : resting_.items) {
+        if (it.entry == index) ++deadResting_;
+        renumber(it.entry);
+    }
     for (CellItem& it : moving_.items) renumber(it.entry);
     for (uint32_t& o : oversized_) renumber(o);
     oversized_.erase(std::remove(oversized_.begin(), oversized_.end(), kNoEntry), oversized_.end());
@@ -266,7 +291,9 @@ void PhysicsSystem::Impl::remove(Collider& c) {
     c.physicsIndex_ = -1;
     sinceStep_.erase(std::remove(sinceStep_.begin(), sinceStep_.end(), &c), sinceStep_.end());
     c.stepEntry_ = -1;
-    restingDirty_ = true;  // the resting grid is laid out afresh without it
+    // The resting grid keeps the removed one's items, marked as naming no entry, until it is
+    // rebuilt for other reasons or too many such items have gathered.
+    if (deadResting_ > std::max<size_t>(64, resting_.items.size() / 4)) restingDirty_ = true;
 
     // Its contacts end now; those whose entered moment went out get their left moment.
     std::vector<Contact> ended;
@@ -375,6 +402,11 @@ void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Mom
     }
 }
 
+namespace {
+constexpr size_t kAheadCollider = 8;  // colliders read ahead of the one being checked
+constexpr size_t kAheadObject = 4;    // their objects, once the collider has arrived
+}  // namespace
+
 void PhysicsSystem::Impl::buildEntries(float cellSize) {
     invCell_ = 1.f / std::max(1e-3f, cellSize);
     const size_t n = colliders_.size();
@@ -382,6 +414,13 @@ void PhysicsSystem::Impl::buildEntries(float cellSize) {
     movingList_.clear();
     settled_ = 0;
     for (size_t i = 0; i < n; ++i) {
+        // Most colliders rest, and the cost of finding that out is reading a collider and its
+        // object, each somewhere else in memory: ask for those a few colliders ahead.
+        if (i + kAheadCollider < n) __builtin_prefetch(colliders_[i + kAheadCollider]);
+        if (i + kAheadObject < n) {
+            const auto* ahead = reinterpret_cast<const char*>(&colliders_[i + kAheadObject]->object());
+            for (size_t line = 0; line < sizeof(SceneObject); line += 64) __builtin_prefetch(ahead + line);
+        }
         Collider* c = colliders_[i];
         Entry& e = entries_[i];
         const SceneObject& object = c->object();
@@ -497,6 +536,7 @@ void PhysicsSystem::Impl::buildGrids() {
         }
         fillGrid(resting_, restingList_);
         restingDirty_ = false;
+        deadResting_ = 0;
     }
     fillGrid(moving_, movingList_);
 }
@@ -516,8 +556,15 @@ void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list
     for (const CellItem& it : scratch_) ++grid.start[grid.bucketOf(it.cell) + 1];
     for (size_t b = 0; b < buckets; ++b) grid.start[b + 1] += grid.start[b];
     grid.items.resize(scratch_.size());
+    grid.kinds.assign(buckets, 0u);
+    grid.meets.assign(buckets, 0u);
     fill_.assign(grid.start.begin(), grid.start.end() - 1);
-    for (const CellItem& it : scratch_) grid.items[fill_[grid.bucketOf(it.cell)]++] = it;
+    for (const CellItem& it : scratch_) {
+        const uint32_t b = grid.bucketOf(it.cell);
+        grid.items[fill_[b]++] = it;
+        grid.kinds[b] |= Collider::bit(it.layer);
+        grid.meets[b] |= it.meets;
+    }
 }
 
 void PhysicsSystem::Impl::testPair(uint32_t i, uint32_t j, const uint64_t* cell) {
@@ -539,6 +586,7 @@ void PhysicsSystem::Impl::testPair(uint32_t i, uint32_t j, const uint64_t* cell)
 }
 
 void PhysicsSystem::Impl::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
+    if (b.entry == kNoEntry) return;  // its collider was removed since the grid was filled
     if (!a.trigger && !b.trigger) return;
     if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
     if (a.objectSlot == b.objectSlot) return;
@@ -576,8 +624,9 @@ void PhysicsSystem::Impl::findPairs() {
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
             for (int z = e.cells[2]; z <= e.cells[3]; ++z) {
                 const uint64_t cell = packCell(x, z);
-                resting_.forEachIn(cell, [&](const CellItem& it) { testItem(i, e, it, cell); });
-                moving_.forEachIn(cell, [&](const CellItem& it) {
+                resting_.forEachMeeting(cell, e.layer, e.meets,
+                                        [&](const CellItem& it) { testItem(i, e, it, cell); });
+                moving_.forEachMeeting(cell, e.layer, e.meets, [&](const CellItem& it) {
                     if (it.entry != i && !(it.moved && it.entry < i)) testItem(i, e, it, cell);
                 });
             }

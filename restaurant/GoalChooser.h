@@ -1,0 +1,56 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/SceneObject.h"
+
+namespace sp {
+
+class World;
+class PlayerManager;
+class GameManager;
+
+/// The kinds of thing the cook can do next.
+enum class GoalKind { None, Collect, Serve, Fetch, Buy, Hire };
+
+/// One thing to do: where to stand for it and what it belongs to.
+struct NextGoal {
+    GoalKind kind = GoalKind::None;
+    glm::vec3 at{0.f};        ///< where the cook stands to do it
+    glm::vec3 place{0.f};     ///< the thing itself: the pad, the bill, the table, the dish's counter
+    float reach = 0.3f;       ///< close enough to `at` at this distance
+    Ref<SceneObject> object;  ///< the pad, bill, cash stack, table, dish or waiter station
+    std::string dish;         ///< Serve and Fetch: the dish
+};
+
+/// Decides what the cook does next, from the restaurant as it stands. The on-screen guide points
+/// at the goal it chooses and the player bot walks to it; both ask the same chooser.
+///
+/// In this order, the first kind that has a goal wins:
+/// 0. standing on a pad that is being paid: stay on it while there is money (a person does not
+///    step off a pad halfway either);
+/// 1. the cheapest thing the money pays for now: a buy point (what is left of the part on show),
+///    an upgrade level, or a waiter while there are fewer waiters than tables;
+/// 2. the nearest bill lying on the floor or put away in a stack;
+/// 3. the nearest table whose seated guest waits for a carried dish;
+/// 4. the nearest dish on a counter that a seated guest waits for and nobody carries yet, while
+///    the cook carries fewer than `maxFetched` (plus the carry upgrade's extra dishes) of those.
+/// Among bills, tables and dishes the current goal is kept unless another is clearly (2 m)
+/// nearer: two bills at about the same distance would otherwise win in turns.
+class GoalChooser {
+public:
+    /// Ordered dishes fetched at once (more with the carry upgrade).
+    int maxFetched = 3;
+    /// How much nearer another bill, table or dish must be to replace the current goal.
+    float stickiness = 2.f;
+
+    /// The next goal of the cook `cook` with the money `money`. `current` is the goal being
+    /// worked on (None at first); objects in `leftAlone` are passed over (for a caller that
+    /// could not reach them).
+    NextGoal choose(World& world, const PlayerManager& cook, const GameManager& money, const NextGoal& current,
+                    const std::vector<const SceneObject*>& leftAlone = {}) const;
+};
+
+}  // namespace sp

@@ -41,7 +41,7 @@ T* kept(World& world, Ref<T>& ref) {
 PlayerManager* PlayerBot::playerManager(World& world) { return kept(world, playerManager_); }
 GameManager* PlayerBot::gameManager(World& world) { return kept(world, gameManager_); }
 
-NextGoal PlayerBot::choose(World& world) {
+NextGoal PlayerBot::decide(World& world) {
     PlayerManager* pm = playerManager(world);
     GameManager* gm = gameManager(world);
     if (!pm || !gm) return {};
@@ -49,7 +49,28 @@ NextGoal PlayerBot::choose(World& world) {
     leftAlone_.clear();
     for (const GivenUp& g : givenUp_)
         if (const SceneObject* o = g.object.get()) leftAlone_.push_back(o);
-    return chooser_.choose(world, *pm, *gm, target_, leftAlone_);
+    // The walk over the scene is redone only when it could find more: when a component has been
+    // made or switched on since. The pick among what it found reads everything else that can
+    // change about them (and passes over what is gone), so it equals a choice after a fresh walk.
+    const uint64_t switchedOn = world.switchedOnCount();
+    if (!scanned_ || switchedOn != scannedAt_) {
+        chooser_.scan(world, candidates_);
+        scanned_ = true;
+        scannedAt_ = switchedOn;
+        ++scans_;
+    }
+    return chooser_.pick(candidates_, *pm, *gm, target_, leftAlone_);
+}
+
+NextGoal PlayerBot::freshChoice(World& world) {
+    PlayerManager* pm = playerManager(world);
+    GameManager* gm = gameManager(world);
+    if (!pm || !gm) return {};
+    forgetExpired(world);
+    std::vector<const SceneObject*> leftAlone;
+    for (const GivenUp& g : givenUp_)
+        if (const SceneObject* o = g.object.get()) leftAlone.push_back(o);
+    return chooser_.choose(world, *pm, *gm, target_, leftAlone);
 }
 
 void PlayerBot::forgetExpired(World& world) {
@@ -110,7 +131,7 @@ bool PlayerBot::tapHireButton(World& world) {
 
 bool PlayerBot::tapAwayCollect(World& world) {
     // The "While you were away" panel: the bot takes the money as it is (COLLECT).
-    OfflineEarnings* away = world.findFirst<OfflineEarnings>();
+    OfflineEarnings* away = kept(world, offlineEarnings_);
     SceneObject* panel = away ? away->panel.get() : nullptr;
     if (!panel || !panel->activeInHierarchy()) return false;
     release();
@@ -176,7 +197,7 @@ void PlayerBot::beginFrame(World& world) {
     if (handleAds(world)) return;
     if (tapAwayCollect(world)) return;
 
-    target_ = choose(world);
+    target_ = decide(world);
     goal_ = target_.kind;
     if (goal_ == Goal::None) {
         release();

@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
@@ -12,6 +13,7 @@ class Input;
 class AdScreen;
 class GameManager;
 class PlayerManager;
+class OfflineEarnings;
 
 /// Plays the game like a person, through the same input path: it drags on the screen to steer
 /// the joystick and taps buttons at their place on screen. Where to go next is the
@@ -39,9 +41,16 @@ public:
     /// The goal being worked on.
     const NextGoal& target() const { return target_; }
 
+    /// The chooser's goal for now, passing over what the bot has given up for a while: a pick
+    /// among what the last walk over the scene found, walking it again first when a component
+    /// has been made or switched on since (the bot asks this every frame).
+    NextGoal decide(World& world);
+    /// The same choice after a fresh walk over the scene (for tests: always equal to decide).
+    NextGoal freshChoice(World& world);
+    /// Walks over the scene so far.
+    int64_t scans() const { return scans_; }
+
 private:
-    /// The chooser's goal for now, passing over what the bot has given up for a while.
-    NextGoal choose(World& world);
     void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
     void release();
     /// Drops the targets whose time out is over or that are gone.
@@ -59,7 +68,12 @@ private:
     Input& input_;
     Ref<PlayerManager> playerManager_;
     Ref<GameManager> gameManager_;
+    Ref<OfflineEarnings> offlineEarnings_;  ///< the earnings while away, looked up as the others
     GoalChooser chooser_;
+    GoalCandidates candidates_;  ///< what the last walk over the scene found
+    bool scanned_ = false;
+    uint64_t scannedAt_ = 0;  ///< the world's switched-on count at that walk
+    int64_t scans_ = 0;
     Goal goal_ = Goal::None;
     NextGoal target_;
     std::vector<glm::vec3> path_;

@@ -29,6 +29,13 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
 /// The carry upgrade's dishes beyond the five of level 0.
 constexpr int kBaseCarried = 5;
 
+/// The candidate while it is in the scene, switched on (what a walk over the scene would visit).
+template <class T>
+T* live(const Ref<T>& ref) {
+    T* t = ref.get();
+    return t && t->isActiveAndEnabled() ? t : nullptr;
+}
+
 /// Whether the dish appeared around `carrier` and the carrier has not left it since (it is taken
 /// only when the carrier walks in again). Reads what Food::WasThereFirst reads, changing nothing.
 bool wasThereFirst(const Food& dish, const SceneObject& carrier) {
@@ -49,6 +56,34 @@ bool wasThereFirst(const Food& dish, const SceneObject& carrier) {
 
 NextGoal GoalChooser::choose(World& world, const PlayerManager& cook, const GameManager& money,
                              const NextGoal& current, const std::vector<const SceneObject*>& leftAlone) const {
+    GoalCandidates candidates;
+    scan(world, candidates);
+    return pick(candidates, cook, money, current, leftAlone);
+}
+
+void GoalChooser::scan(const World& world, GoalCandidates& out) const {
+    out.buyPoints.clear();
+    out.upgradePads.clear();
+    out.stations.clear();
+    out.tables.clear();
+    out.bills.clear();
+    out.stacks.clear();
+    out.dishes.clear();
+    world.forEachActive<BuyPoint>([&](BuyPoint* bp) { out.buyPoints.emplace_back(bp); });
+    world.forEachActive<UpgradePad>([&](UpgradePad* up) { out.upgradePads.emplace_back(up); });
+    world.forEachActive<WaiterSpawner>([&](WaiterSpawner* ws) { out.stations.emplace_back(ws); });
+    world.forEachActive<Table>([&](Table* t) { out.tables.emplace_back(t); });
+    world.forEachActive<BoxCollider>([&](BoxCollider* box) {
+        if (box->object().compareTag("Money")) out.bills.emplace_back(box);
+    });
+    world.forEachActive<CashStack>([&](CashStack* stack) { out.stacks.emplace_back(stack); });
+    world.forEachActive<Food>([&](Food* dish) {
+        if (dish->goToPlayerBack) out.dishes.emplace_back(dish);  // a dish taken never comes back
+    });
+}
+
+NextGoal GoalChooser::pick(const GoalCandidates& candidates, const PlayerManager& cook, const GameManager& money,
+                           const NextGoal& current, const std::vector<const SceneObject*>& leftAlone) const {
     const glm::vec3 from = cook.object().position();
     auto isLeftAlone = [&](const SceneObject& o) {
         return std::find(leftAlone.begin(), leftAlone.end(), &o) != leftAlone.end();
@@ -80,44 +115,53 @@ NextGoal GoalChooser::choose(World& world, const PlayerManager& cook, const Game
             }
 
     // 1. The cheapest thing the money pays for now.
-    std::vector<Table*> tables = world.findAll<Table>();
+    std::vector<Table*>& tables = tables_;
+    tables.clear();
+    for (const Ref<Table>& ref : candidates.tables)
+        if (Table* t = live(ref)) tables.push_back(t);
     int cheapest = std::numeric_limits<int>::max();
-    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
-        if (bp->completed() || isLeftAlone(bp->object())) return;
+    for (const Ref<BuyPoint>& ref : candidates.buyPoints) {
+        BuyPoint* bp = live(ref);
+        if (!bp || bp->completed() || isLeftAlone(bp->object())) continue;
         const int price = bp->shownRemaining();
-        if (price > held || price >= cheapest) return;
+        if (price > held || price >= cheapest) continue;
         cheapest = price;
         best = pad(GoalKind::Buy, bp->object());
-    });
-    world.forEachActive<UpgradePad>([&](UpgradePad* up) {
-        if (!up->forSale() || isLeftAlone(up->object())) return;
+    }
+    for (const Ref<UpgradePad>& ref : candidates.upgradePads) {
+        UpgradePad* up = live(ref);
+        if (!up || !up->forSale() || isLeftAlone(up->object())) continue;
         const int price = up->remaining();
-        if (price > held || price >= cheapest) return;
+        if (price > held || price >= cheapest) continue;
         cheapest = price;
         best = pad(GoalKind::Buy, up->object());
-    });
+    }
     const int wantedWaiters = static_cast<int>(tables.size());
-    world.forEachActive<WaiterSpawner>([&](WaiterSpawner* ws) {
-        if (held >= ws->buyAmount && ws->buyAmount < cheapest && ws->waitersCount < wantedWaiters && ws->HasRoom() &&
-            !isLeftAlone(ws->object())) {
+    for (const Ref<WaiterSpawner>& ref : candidates.stations) {
+        WaiterSpawner* ws = live(ref);
+        if (ws && held >= ws->buyAmount && ws->buyAmount < cheapest && ws->waitersCount < wantedWaiters &&
+            ws->HasRoom() && !isLeftAlone(ws->object())) {
             cheapest = ws->buyAmount;
             best = pad(GoalKind::Hire, ws->object());
         }
-    });
+    }
     if (best.kind != GoalKind::None) return best;
 
     // 2. Bills lying on the floor (collectable: their collider is on), and bills put away in a
     //    stack, which come back when the cook walks into them.
     static const std::string kNoDish;
-    world.forEachActive<BoxCollider>([&](BoxCollider* box) {
+    for (const Ref<BoxCollider>& ref : candidates.bills) {
+        BoxCollider* box = live(ref);
+        if (!box) continue;
         SceneObject& o = box->object();
         if (o.compareTag("Money")) consider(GoalKind::Collect, o.position(), o.position(), 0.3f, o, kNoDish);
-    });
-    world.forEachActive<CashStack>([&](CashStack* stack) {
-        if (stack->putAwayCount() == 0) return;
+    }
+    for (const Ref<CashStack>& ref : candidates.stacks) {
+        CashStack* stack = live(ref);
+        if (!stack || stack->putAwayCount() == 0) continue;
         const glm::vec3 at = stack->nearestPutAway(from);
         consider(GoalKind::Collect, at, at, 0.3f, stack->object(), kNoDish);
-    });
+    }
     if (best.kind != GoalKind::None) return best;
 
     // 3. A carried dish that a seated, unserved guest ordered: stand at the table's front edge,
@@ -154,9 +198,10 @@ NextGoal GoalChooser::choose(World& world, const PlayerManager& cook, const Game
             if (it != wanted.end()) wanted.erase(it);
         }
     if (wanted.empty()) return best;
-    world.forEachActive<Food>([&](Food* dish) {
-        if (!dish->goToPlayerBack) return;
-        if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) return;
+    for (const Ref<Food>& ref : candidates.dishes) {
+        Food* dish = live(ref);
+        if (!dish || !dish->goToPlayerBack) continue;
+        if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
         // The dish sits on a counter: walk up to the counter's front (towards its taking point).
         // A dish that appeared around the cook is taken only when the cook walks in again: step
         // back out of it first.
@@ -175,7 +220,7 @@ NextGoal GoalChooser::choose(World& world, const PlayerManager& cook, const Game
         const float backOff = wasThereFirst(*dish, cook.object()) ? 1.75f : 0.45f;
         consider(GoalKind::Fetch, glm::vec3(on.x, 0.f, on.z) + out * backOff, place, 0.25f, dish->object(),
                  dish->foodName);
-    });
+    }
     return best;
 }
 

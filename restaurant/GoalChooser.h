@@ -11,6 +11,26 @@ namespace sp {
 class World;
 class PlayerManager;
 class GameManager;
+class BuyPoint;
+class UpgradePad;
+class WaiterSpawner;
+class Table;
+class BoxCollider;
+class CashStack;
+class Food;
+
+/// The things of the scene that can become goals, as one walk over it found them (in the order
+/// of that walk): what `GoalChooser::pick` chooses among. Whether each still qualifies is read
+/// again at every pick; only what joined the scene since (made, or switched on) is missing.
+struct GoalCandidates {
+    std::vector<Ref<BuyPoint>> buyPoints;
+    std::vector<Ref<UpgradePad>> upgradePads;
+    std::vector<Ref<WaiterSpawner>> stations;
+    std::vector<Ref<Table>> tables;
+    std::vector<Ref<BoxCollider>> bills;  ///< colliders of objects tagged "Money"
+    std::vector<Ref<CashStack>> stacks;
+    std::vector<Ref<Food>> dishes;  ///< dishes still to be picked up
+};
 
 /// The kinds of thing the cook can do next.
 enum class GoalKind { None, Collect, Serve, Fetch, Buy, Hire };
@@ -48,9 +68,19 @@ public:
 
     /// The next goal of the cook `cook` with the money `money`. `current` is the goal being
     /// worked on (None at first); objects in `leftAlone` are passed over (for a caller that
-    /// could not reach them).
+    /// could not reach them). The same as `scan` and then `pick`.
     NextGoal choose(World& world, const PlayerManager& cook, const GameManager& money, const NextGoal& current,
                     const std::vector<const SceneObject*>& leftAlone = {}) const;
+
+    /// Walks the scene for the things that can become goals (the costly part of a choice).
+    void scan(const World& world, GoalCandidates& out) const;
+    /// The next goal among `candidates` (see `choose`). Equal to `choose` as long as nothing has
+    /// joined the scene since the scan: what left it, or stopped qualifying, is passed over.
+    NextGoal pick(const GoalCandidates& candidates, const PlayerManager& cook, const GameManager& money,
+                  const NextGoal& current, const std::vector<const SceneObject*>& leftAlone = {}) const;
+
+private:
+    mutable std::vector<Table*> tables_;  ///< the tables of a pick (kept for its memory)
 };
 
 }  // namespace sp

@@ -21,7 +21,7 @@ class OfflineEarnings;
 /// the walkable path, leaving alone for a while what it cannot reach, tapping the hire button.
 class PlayerBot : public EngineSystem {
 public:
-    explicit PlayerBot(Input& input) : input_(input) {}
+    explicit PlayerBot(Input& input) : input_(input) { chooser_.settleDishVisits = true; }
 
     void beginFrame(World& world) override;
 

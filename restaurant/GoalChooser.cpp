@@ -217,7 +217,8 @@ NextGoal GoalChooser::pick(const GoalCandidates& candidates, const PlayerManager
                     if (glm::dot(d, d) > 1e-6f) out = glm::normalize(d);
                 }
         }
-        const float backOff = wasThereFirst(*dish, cook.object()) ? 1.75f : 0.45f;
+        const bool first = settleDishVisits ? dish->WasThereFirst(cook.object()) : wasThereFirst(*dish, cook.object());
+        const float backOff = first ? 1.75f : 0.45f;
         consider(GoalKind::Fetch, glm::vec3(on.x, 0.f, on.z) + out * backOff, place, 0.25f, dish->object(),
                  dish->foodName);
     }

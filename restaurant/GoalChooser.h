@@ -65,6 +65,11 @@ public:
     int maxFetched = 3;
     /// How much nearer another bill, table or dish must be to replace the current goal.
     float stickiness = 2.f;
+    /// Whether the cook still stands where a dish appeared is asked through Food::WasThereFirst,
+    /// which also forgets a visit that ended unreported (the bot, which walks in on the strength
+    /// of the answer); false: the same answer, read without changing anything (the guide, which
+    /// is only looked at).
+    bool settleDishVisits = false;
 
     /// The next goal of the cook `cook` with the money `money`. `current` is the goal being
     /// worked on (None at first); objects in `leftAlone` are passed over (for a caller that

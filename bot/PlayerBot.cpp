@@ -2,25 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/ads_sdk/AdNetwork.h"
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
-#include "engine/physics/BoxCollider.h"
-#include "restaurant/CashStack.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
-#include "restaurant/BuyPoint.h"
-#include "restaurant/Food.h"
-#include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/OfflineEarnings.h"
-#include "restaurant/Table.h"
-#include "restaurant/UpgradePad.h"
 #include "restaurant/WaiterSpawner.h"
 
 namespace sp {
@@ -31,7 +23,6 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
     return std::sqrt(glm::dot(d, d));
 }
 
-constexpr int kMaxCarried = 3;
 /// Seconds without getting closer to a target before it is left alone.
 constexpr double kProgressSeconds = 6.0;
 
@@ -50,135 +41,36 @@ T* kept(World& world, Ref<T>& ref) {
 PlayerManager* PlayerBot::playerManager(World& world) { return kept(world, playerManager_); }
 GameManager* PlayerBot::gameManager(World& world) { return kept(world, gameManager_); }
 
-PlayerBot::Target PlayerBot::choose(World& world, const glm::vec3& player) {
-    Target best;
-    float bestDistance = std::numeric_limits<float>::max();
-    forgetExpired(world);
-    auto consider = [&](Goal goal, const glm::vec3& at, float reach, SceneObject& object, float bias = 0.f) {
-        if (isGivenUp(object)) return;
-        // Stick with the current target unless another is clearly nearer: two bills at about the
-        // same distance would otherwise win in turns and the player would only turn on the spot.
-        const float stickiness = target_.object.get() == &object ? 2.f : 0.f;
-        const float d = flatDistance(player, at) + bias - stickiness;
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = Target{goal, at, reach, object.ref()};
-        }
-    };
-
+NextGoal PlayerBot::decide(World& world) {
     PlayerManager* pm = playerManager(world);
     GameManager* gm = gameManager(world);
-    if (!pm || !gm) return best;
-    std::vector<Table*> tables = world.findAll<Table>();
-
-    // 0. Standing on a pad that is being paid: stay until it is paid or the money runs out (bills
-    //    lying about wait; a person does not step off a pad halfway either).
-    if (target_.goal == Goal::Buy && gm->collectedMoney >= 1)
-        if (SceneObject* o = target_.object.get())
-            if (o->activeInHierarchy() && flatDistance(player, o->position()) < 0.5f) {
-                const BuyPoint* bp = o->getComponent<BuyPoint>();
-                const UpgradePad* pad = o->getComponent<UpgradePad>();
-                if ((bp && !bp->completed()) || (pad && pad->forSale())) return Target{Goal::Buy, o->position(), 0.3f, o->ref()};
-            }
-
-    // 1. The cheapest thing the money pays for now: a buy point (what is left of the part on
-    //    show), an upgrade level, or a waiter while there are fewer waiters than tables.
-    int cheapest = std::numeric_limits<int>::max();
-    world.forEachActive<BuyPoint>([&](BuyPoint* bp) {
-        if (bp->completed() || isGivenUp(bp->object())) return;
-        const int price = bp->shownRemaining();
-        if (price > gm->collectedMoney || price >= cheapest) return;
-        cheapest = price;
-        best = Target{Goal::Buy, bp->object().position(), 0.3f, bp->object().ref()};
-    });
-    world.forEachActive<UpgradePad>([&](UpgradePad* pad) {
-        if (!pad->forSale() || isGivenUp(pad->object())) return;
-        const int price = pad->remaining();
-        if (price > gm->collectedMoney || price >= cheapest) return;
-        cheapest = price;
-        best = Target{Goal::Buy, pad->object().position(), 0.3f, pad->object().ref()};
-    });
-    const int wantedWaiters = static_cast<int>(tables.size());
-    for (WaiterSpawner* ws : world.findAll<WaiterSpawner>()) {
-        if (gm->collectedMoney >= ws->buyAmount && ws->buyAmount < cheapest && ws->waitersCount < wantedWaiters &&
-            ws->HasRoom() && !isGivenUp(ws->object())) {
-            cheapest = ws->buyAmount;
-            best = Target{Goal::Hire, ws->object().position(), 0.3f, ws->object().ref()};
-        }
+    if (!pm || !gm) return {};
+    forgetExpired(world);
+    leftAlone_.clear();
+    for (const GivenUp& g : givenUp_)
+        if (const SceneObject* o = g.object.get()) leftAlone_.push_back(o);
+    // The walk over the scene is redone only when it could find more: when a component has been
+    // made or switched on since. The pick among what it found reads everything else that can
+    // change about them (and passes over what is gone), so it equals a choice after a fresh walk.
+    const uint64_t switchedOn = world.switchedOnCount();
+    if (!scanned_ || switchedOn != scannedAt_) {
+        chooser_.scan(world, candidates_);
+        scanned_ = true;
+        scannedAt_ = switchedOn;
+        ++scans_;
     }
-    if (best.goal != Goal::Idle) return best;
+    return chooser_.pick(candidates_, *pm, *gm, target_, leftAlone_);
+}
 
-    // 2. Bills lying on the floor (collectable: their collider is on).
-    world.forEachActive<BoxCollider>([&](BoxCollider* box) {
-        SceneObject& o = box->object();
-        if (o.compareTag("Money")) consider(Goal::Collect, o.position(), 0.3f, o);
-    });
-    //    Bills put away in a stack come back when the player walks into it.
-    world.forEachActive<CashStack>([&](CashStack* stack) {
-        if (stack->putAwayCount() > 0)
-            consider(Goal::Collect, stack->nearestPutAway(player), 0.3f, stack->object());
-    });
-    if (best.goal != Goal::Idle) return best;
-
-    // 3. A carried dish that a seated, unserved table ordered.
-    for (auto& ref : pm->collectedFood) {
-        Food* dish = ref.get();
-        if (!dish) continue;
-        for (Table* t : tables) {
-            if (t->isFull && t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName) {
-                // Stand at the table's front edge, inside its trigger volume.
-                consider(Goal::Serve, t->object().position() + glm::vec3(0.f, 0.f, -1.05f), 0.25f, t->object());
-            }
-        }
-    }
-    if (best.goal != Goal::Idle) return best;
-
-    // 4. A dish that a seated customer waits for and nobody carries yet. Dishes picked up on the
-    //    way past a counter do not count against the few the bot fetches on purpose.
-    int carriedWanted = 0;
-    for (auto& ref : pm->collectedFood)
-        if (Food* dish = ref.get())
-            for (Table* t : tables)
-                if (t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName) {
-                    ++carriedWanted;
-                    break;
-                }
-    // The carry upgrade lets the bot fetch more at once.
-    const int maxFetched = kMaxCarried + std::max(0, pm->maxCarried - 5);
-    if (carriedWanted < maxFetched && !pm->IsFull()) {
-        std::vector<std::string> wanted;
-        for (Table* t : tables)
-            if (t->isCustomerSit && !t->isFoodDelivered) wanted.push_back(t->orderedFoodName);
-        for (auto& ref : pm->collectedFood)
-            if (Food* dish = ref.get()) {
-                auto it = std::find(wanted.begin(), wanted.end(), dish->foodName);
-                if (it != wanted.end()) wanted.erase(it);
-            }
-        if (!wanted.empty()) {
-            for (Food* dish : world.findAll<Food>()) {
-                if (!dish->goToPlayerBack) continue;
-                if (std::find(wanted.begin(), wanted.end(), dish->foodName) == wanted.end()) continue;
-                // The dish sits on a counter: walk up to the counter's front (towards the
-                // counter's taking point). A dish that appeared around the cook is taken only
-                // when the cook walks in again: step back out of it first.
-                const glm::vec3 at = dish->object().position();
-                glm::vec3 out(0.f, 0.f, -1.f);
-                if (FoodSpawner* station = dish->_FoodSpawner.get()) {
-                    const auto index = static_cast<size_t>(dish->foodIndex);
-                    if (index < station->foodTakingPoint.size())
-                        if (SceneObject* taking = station->foodTakingPoint[index].get()) {
-                            const glm::vec3 d(taking->position().x - at.x, 0.f, taking->position().z - at.z);
-                            if (glm::dot(d, d) > 1e-6f) out = glm::normalize(d);
-                        }
-                }
-                const float backOff = dish->WasThereFirst(pm->object()) ? 1.75f : 0.45f;
-                consider(Goal::Fetch, glm::vec3(at.x, 0.f, at.z) + out * backOff, 0.25f, dish->object());
-            }
-            if (best.goal != Goal::Idle) return best;
-        }
-    }
-
-    return best;
+NextGoal PlayerBot::freshChoice(World& world) {
+    PlayerManager* pm = playerManager(world);
+    GameManager* gm = gameManager(world);
+    if (!pm || !gm) return {};
+    forgetExpired(world);
+    std::vector<const SceneObject*> leftAlone;
+    for (const GivenUp& g : givenUp_)
+        if (const SceneObject* o = g.object.get()) leftAlone.push_back(o);
+    return chooser_.choose(world, *pm, *gm, target_, leftAlone);
 }
 
 void PlayerBot::forgetExpired(World& world) {
@@ -186,12 +78,6 @@ void PlayerBot::forgetExpired(World& world) {
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
                                   [now](const GivenUp& g) { return g.until <= now || !g.object.alive(); }),
                    givenUp_.end());
-}
-
-bool PlayerBot::isGivenUp(const SceneObject& object) const {
-    for (const GivenUp& g : givenUp_)
-        if (g.object.get() == &object) return true;
-    return false;
 }
 
 void PlayerBot::release() {
@@ -245,7 +131,7 @@ bool PlayerBot::tapHireButton(World& world) {
 
 bool PlayerBot::tapAwayCollect(World& world) {
     // The "While you were away" panel: the bot takes the money as it is (COLLECT).
-    OfflineEarnings* away = world.findFirst<OfflineEarnings>();
+    OfflineEarnings* away = kept(world, offlineEarnings_);
     SceneObject* panel = away ? away->panel.get() : nullptr;
     if (!panel || !panel->activeInHierarchy()) return false;
     release();
@@ -311,19 +197,19 @@ void PlayerBot::beginFrame(World& world) {
     if (handleAds(world)) return;
     if (tapAwayCollect(world)) return;
 
-    target_ = choose(world, player);
-    goal_ = target_.goal;
-    if (goal_ == Goal::Idle) {
+    target_ = decide(world);
+    goal_ = target_.kind;
+    if (goal_ == Goal::None) {
         release();
         return;
     }
-    const float d = flatDistance(player, target_.position);
+    const float d = flatDistance(player, target_.at);
     // A target the bot gets no closer to for a few seconds (a bill under a table, a spot pushed
     // against a counter) is left alone for a while.
     const double now = world.time().time;
-    if (target_.object != progressObject_ || flatDistance(target_.position, progressPosition_) > 0.5f) {
+    if (target_.object != progressObject_ || flatDistance(target_.at, progressPosition_) > 0.5f) {
         progressObject_ = target_.object;
-        progressPosition_ = target_.position;
+        progressPosition_ = target_.at;
         bestDistance_ = d;
         progressUntil_ = now + kProgressSeconds;
     } else if (d < bestDistance_ - 0.1f || (goal_ == Goal::Buy && d < 0.5f)) {
@@ -367,7 +253,7 @@ void PlayerBot::beginFrame(World& world) {
         stuckRounds_ = 0;
     }
     lastPosition_ = player;
-    steerTowards(world, player, target_.position);
+    steerTowards(world, player, target_.at);
 }
 
 }  // namespace sp

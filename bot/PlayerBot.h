@@ -1,9 +1,11 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
 #include "engine/core/SceneObject.h"
+#include "restaurant/GoalChooser.h"
 
 namespace sp {
 
@@ -11,14 +13,15 @@ class Input;
 class AdScreen;
 class GameManager;
 class PlayerManager;
+class OfflineEarnings;
 
 /// Plays the game like a person, through the same input path: it drags on the screen to steer
-/// the joystick and taps buttons at their place on screen. It looks at the scene only to decide
-/// where to go: bills lying on the floor, the dish a seated customer ordered, the table that wants
-/// a carried dish, a buy point it can pay for, the waiter station's hire button.
+/// the joystick and taps buttons at their place on screen. Where to go next is the
+/// `GoalChooser`'s choice (the same the on-screen guide shows); the bot adds only how to get there:
+/// the walkable path, leaving alone for a while what it cannot reach, tapping the hire button.
 class PlayerBot : public EngineSystem {
 public:
-    explicit PlayerBot(Input& input) : input_(input) {}
+    explicit PlayerBot(Input& input) : input_(input) { chooser_.settleDishVisits = true; }
 
     void beginFrame(World& world) override;
 
@@ -33,23 +36,25 @@ public:
     int adsClosed() const { return adsClosed_; }
 
     /// What the bot is doing (diagnostics).
-    enum class Goal { Idle, Collect, Serve, Fetch, Buy, Hire };
+    using Goal = GoalKind;
     Goal goal() const { return goal_; }
+    /// The goal being worked on.
+    const NextGoal& target() const { return target_; }
+
+    /// The chooser's goal for now, passing over what the bot has given up for a while: a pick
+    /// among what the last walk over the scene found, walking it again first when a component
+    /// has been made or switched on since (the bot asks this every frame).
+    NextGoal decide(World& world);
+    /// The same choice after a fresh walk over the scene (for tests: always equal to decide).
+    NextGoal freshChoice(World& world);
+    /// Walks over the scene so far.
+    int64_t scans() const { return scans_; }
 
 private:
-    struct Target {
-        Goal goal = Goal::Idle;
-        glm::vec3 position{0.f};
-        float reach = 0.3f;      ///< close enough at this distance
-        Ref<SceneObject> object;  ///< what the target belongs to (re-planned when it is gone)
-    };
-    Target choose(World& world, const glm::vec3& player);
     void steerTowards(World& world, const glm::vec3& player, const glm::vec3& target);
     void release();
-    /// Drops the targets whose time out is over or that are gone (once per choice: nothing
-    /// changes while the bot chooses).
+    /// Drops the targets whose time out is over or that are gone.
     void forgetExpired(World& world);
-    bool isGivenUp(const SceneObject& object) const;  ///< after forgetExpired
     bool tapHireButton(World& world);
     /// Taps COLLECT while the "While you were away" panel is open.
     bool tapAwayCollect(World& world);
@@ -63,8 +68,14 @@ private:
     Input& input_;
     Ref<PlayerManager> playerManager_;
     Ref<GameManager> gameManager_;
-    Goal goal_ = Goal::Idle;
-    Target target_;
+    Ref<OfflineEarnings> offlineEarnings_;  ///< the earnings while away, looked up as the others
+    GoalChooser chooser_;
+    GoalCandidates candidates_;  ///< what the last walk over the scene found
+    bool scanned_ = false;
+    uint64_t scannedAt_ = 0;  ///< the world's switched-on count at that walk
+    int64_t scans_ = 0;
+    Goal goal_ = Goal::None;
+    NextGoal target_;
     std::vector<glm::vec3> path_;
     glm::vec3 pathGoal_{1e9f};
     bool dragging_ = false;
@@ -85,6 +96,7 @@ private:
         double until;
     };
     std::vector<GivenUp> givenUp_;
+    std::vector<const SceneObject*> leftAlone_;  ///< the given-up objects, for the chooser
     AdScreen* adScreen_ = nullptr;
     double rewardPressSeconds_ = 0.0;
     double nextRewardPress_ = 0.0;

@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "engine/core/World.h"
 #include "engine/nav/NavSystem.h"
-#include "engine/physics/BoxCollider.h"
 #include "engine/render/MainCamera.h"
 #include "engine/ui/UiCanvas.h"
-#include "restaurant/BuyPoint.h"
-#include "restaurant/CashStack.h"
-#include "restaurant/Food.h"
-#include "restaurant/FoodSpawner.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerManager.h"
-#include "restaurant/Table.h"
-#include "restaurant/UpgradePad.h"
 
 namespace sp {
 namespace {
@@ -26,122 +18,32 @@ float flatDistance(const glm::vec3& a, const glm::vec3& b) {
     return std::sqrt(glm::dot(d, d));
 }
 
-bool waits(const Table& t) { return t.isFull && t.isCustomerSit && !t.isFoodDelivered; }
-
 /// Frames between two choices of the goal (and path queries): the scan of the scene stays cheap.
 constexpr int kReplanFrames = 10;
 
 }  // namespace
 
-GuideChoice chooseGuideGoal(const GuideState& s) {
-    if (s.carriesOrderedDish) return {GuideGoal::Table, s.tableAt};
-    if (s.cashLying) return {GuideGoal::Cash, s.cashAt};
-    if (s.buyAffordable) return {GuideGoal::BuyPoint, s.buyAt};
-    if (s.orderWaiting) return {GuideGoal::Counter, s.counterAt};
-    return {};
+GuideGoal guideGoalOf(GoalKind kind) {
+    switch (kind) {
+        case GoalKind::Fetch: return GuideGoal::Counter;
+        case GoalKind::Serve: return GuideGoal::Table;
+        case GoalKind::Collect: return GuideGoal::Cash;
+        case GoalKind::Buy: return GuideGoal::BuyPoint;
+        case GoalKind::Hire: return GuideGoal::Hire;
+        case GoalKind::None: break;
+    }
+    return GuideGoal::None;
 }
 
-GuideState NextGoalGuide::readState() const {
-    GuideState s;
+void NextGoalGuide::chooseNow() {
     const PlayerManager* pm = player.get();
-    if (!pm) return s;
-    const glm::vec3 at = pm->object().position();
-    World& w = const_cast<NextGoalGuide*>(this)->world();
-    const std::vector<Table*> tables = w.findAll<Table>();
-
-    // A carried dish that a waiting guest ordered: the nearest such table.
-    float best = std::numeric_limits<float>::max();
-    std::vector<std::string> carried;
-    for (const Ref<Food>& ref : pm->collectedFood) {
-        const Food* dish = ref.get();
-        if (!dish) continue;
-        carried.push_back(dish->foodName);
-        for (const Table* t : tables)
-            if (waits(*t) && t->orderedFoodName == dish->foodName) {
-                const float d = flatDistance(at, t->object().position());
-                if (d < best) {
-                    best = d;
-                    s.carriesOrderedDish = true;
-                    s.tableAt = t->object().position();
-                    s.tableDish = dish->foodName;
-                }
-            }
-    }
-
-    // Bills on the floor (collectable once their collider is on) and stacks with put-away bills.
-    best = std::numeric_limits<float>::max();
-    auto cash = [&](const glm::vec3& p) {
-        const float d = flatDistance(at, p);
-        if (d < best) {
-            best = d;
-            s.cashLying = true;
-            s.cashAt = p;
-        }
-    };
-    w.forEachActive<BoxCollider>([&](const BoxCollider* box) {
-        if (box->object().compareTag("Money")) cash(box->object().position());
-    });
-    w.forEachActive<CashStack>([&](const CashStack* stack) {
-        if (stack->putAwayCount() > 0) cash(stack->object().position());
-    });
-
-    // The cheapest buy point the money pays for now.
-    if (const GameManager* gm = money.get()) {
-        int cheapest = std::numeric_limits<int>::max();
-        w.forEachActive<BuyPoint>([&](const BuyPoint* bp) {
-            if (bp->completed() || bp->purchaseAmount > gm->collectedMoney || bp->purchaseAmount >= cheapest) return;
-            cheapest = bp->purchaseAmount;
-            s.buyAffordable = true;
-            s.buyAt = bp->object().position();
-        });
-        // With no buy point in reach, the cheapest upgrade level the money pays for.
-        if (!s.buyAffordable)
-            w.forEachActive<UpgradePad>([&](const UpgradePad* pad) {
-                if (!pad->forSale() || pad->remaining() > gm->collectedMoney || pad->remaining() >= cheapest) return;
-                cheapest = pad->remaining();
-                s.buyAffordable = true;
-                s.buyAt = pad->object().position();
-            });
-    }
-
-    // An order that no carried dish answers: the counter of that dish. The guest the player can
-    // see comes first (its bubble shows the same dish as the guide), then the nearest one.
-    if (const FoodSpawner* fs = station.get()) {
-        const MainCamera* cam = MainCamera::findMain(w);
-        auto onScreen = [&](const Table* t) {
-            if (!cam) return false;
-            const glm::vec2 view = glm::vec2(cam->viewport());
-            const glm::vec3 p = cam->worldToScreen(t->object().position() + glm::vec3(0.f, 1.f, 1.f));
-            return p.z > 0.f && p.x >= 0.f && p.y >= 0.f && p.x <= view.x && p.y <= view.y;
-        };
-        struct Waiting {
-            const Table* table;
-            bool seen;
-            float distance;
-        };
-        std::vector<Waiting> order;
-        for (const Table* t : tables)
-            if (waits(*t)) order.push_back({t, onScreen(t), flatDistance(at, t->object().position())});
-        std::stable_sort(order.begin(), order.end(), [](const Waiting& a, const Waiting& b) {
-            if (a.seen != b.seen) return a.seen;
-            return a.distance < b.distance;
-        });
-        for (const Waiting& wt : order) {
-            const Table* t = wt.table;
-            if (std::find(carried.begin(), carried.end(), t->orderedFoodName) != carried.end()) continue;
-            for (size_t i = 0; i < fs->food.size() && i < fs->foodTakingPoint.size(); ++i) {
-                const Food* kind = fs->food[i].get();
-                const SceneObject* taking = fs->foodTakingPoint[i].get();
-                if (!kind || !taking || kind->foodName != t->orderedFoodName) continue;
-                s.orderWaiting = true;
-                s.counterAt = taking->position();
-                s.dishName = kind->foodName;
-                break;
-            }
-            if (s.orderWaiting) break;
-        }
-    }
-    return s;
+    if (!money) money = Ref<GameManager>(world().findFirst<GameManager>());
+    const GameManager* gm = money.get();
+    next_ = pm && gm ? chooser_.choose(world(), *pm, *gm, next_) : NextGoal{};
+    const GuideChoice was = choice_;
+    choice_ = {guideGoalOf(next_.kind), next_.place};
+    // Cash gone from under the guide's arrow: one round of the loop is complete.
+    if (was.goal == GuideGoal::Cash && choice_.goal != GuideGoal::Cash) ++loops_;
 }
 
 void NextGoalGuide::onUpdate() {
@@ -149,19 +51,12 @@ void NextGoalGuide::onUpdate() {
     if (!world().visualsWanted()) return;
     const PlayerManager* pm = player.get();
     if (!pm) return;
-    if (!money) money = Ref<GameManager>(world().findFirst<GameManager>());
     const float dt = world().time().deltaTime;
     const glm::vec3 at = pm->object().position();
 
     if (--replanIn_ <= 0) {
         replanIn_ = kReplanFrames;
-        const GuideState state = readState();
-        const GuideChoice next = chooseGuideGoal(state);
-        // Cash gone from under the guide's arrow: one round of the loop is complete.
-        if (choice_.goal == GuideGoal::Cash && next.goal != GuideGoal::Cash) ++loops_;
-        choice_ = next;
-        dishName_ = state.dishName;
-        tableDish_ = state.tableDish;
+        chooseNow();
         path_.clear();
         if (choice_.goal != GuideGoal::None) {
             if (NavSystem* nav = world().system<NavSystem>()) path_ = nav->surface().findPath(at, choice_.at);
@@ -262,8 +157,8 @@ void NextGoalGuide::placeMarker() {
         icon->object().setPosition({p.x, p.y, 0.f});
         icon->color.a = visibility_;
         switch (choice_.goal) {
-            case GuideGoal::Counter: icon->picture = dishName_.empty() ? "Coin" : dishName_; break;
-            case GuideGoal::Table: icon->picture = tableDish_.empty() ? "Coin" : "Order " + tableDish_; break;
+            case GuideGoal::Counter: icon->picture = next_.dish.empty() ? "Coin" : next_.dish; break;
+            case GuideGoal::Table: icon->picture = next_.dish.empty() ? "Coin" : "Order " + next_.dish; break;
             case GuideGoal::Cash: icon->picture = "MoneyBill"; break;
             default: icon->picture = "Coin"; break;
         }

@@ -602,7 +602,6 @@ std::function<void(World&)> restaurantScene(const SceneConfig& config) {
         auto& guide = guideObject.addComponent<NextGoalGuide>();
         guide.player = Ref<PlayerManager>(player.getComponent<PlayerManager>());
         guide.money = Ref<GameManager>(w.findFirst<GameManager>());
-        guide.station = Ref<FoodSpawner>(station);
         Material trail = SceneBuilder::color("GuideTrail", {0.2f, 0.95f, 1.f});
         trail.emissive = 1.f;
         for (int i = 0; i < 14; ++i) {

@@ -180,6 +180,7 @@ void World::componentActivity(Component& c) {
     if (want == c.activeAndEnabled_) return;
     c.activeAndEnabled_ = want;
     if (want) {
+        ++switchedOn_;
         c.onEnabled();
         if (!c.destroyed_ && !c.started_ && !c.startQueued_) {
             c.startQueued_ = true;

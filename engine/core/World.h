@@ -143,6 +143,10 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     /// The frame being run, or the last one run when called between frames (-1 before the first).
     int64_t currentFrame() const { return inPhase_ ? time_.frameCount : time_.frameCount - 1; }
+    /// How many times a component has become active and enabled (made, switched on, or its object
+    /// switched on). A caller that keeps what a walk over the scene found knows by a change of this
+    /// number that the same walk could now find more.
+    uint64_t switchedOnCount() const { return switchedOn_; }
 
     // ---- for engine modules ----
     /// Calls the trigger moment on every active-and-enabled component of object.
@@ -204,6 +208,7 @@ private:
     AudioDevice* audio_ = nullptr;
     Random random_{1};
     bool visualsWanted_ = true;
+    uint64_t switchedOn_ = 0;
     std::vector<EngineSystem*> systems_;
     /// The systems as a frame's pass over them began (one that adds or removes a system does not
     /// change the pass); kept to save the copy's memory each time.

@@ -16,8 +16,11 @@
 #include "engine/ui/WorldText.h"
 #include "restaurant/AreaProgress.h"
 #include "restaurant/FloatingGain.h"
+#include "restaurant/Food.h"
+#include "restaurant/FoodSpawner.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/RunStats.h"
+#include "restaurant/Table.h"
 
 namespace sp {
 namespace {
@@ -96,14 +99,26 @@ TEST(GuideAndFeedback, ANewPlayerStandingStillIsShownTheCounterOfTheFirstOrder) 
     ASSERT_EQ(guide->current().goal, GuideGoal::Counter) << "no order within 30 s";
     for (int i = 0; i < 60; ++i) game.step(kFrame);  // a second to fade in
     EXPECT_EQ(guide->visibility(), 1.f);
-    const GuideState state = guide->readState();
-    ASSERT_TRUE(state.orderWaiting);
-    EXPECT_EQ(guide->current().at, state.counterAt);
+    // The goal is the ordered dish: the guide points at its counter's taking point.
+    ASSERT_EQ(guide->next().kind, GoalKind::Fetch);
+    const SceneObject* dishObject = guide->next().object.get();
+    ASSERT_NE(dishObject, nullptr);
+    const Food* dish = dishObject->getComponent<Food>();
+    ASSERT_NE(dish, nullptr);
+    const FoodSpawner* station = dish->_FoodSpawner.get();
+    ASSERT_NE(station, nullptr);
+    ASSERT_LT(static_cast<size_t>(dish->foodIndex), station->foodTakingPoint.size());
+    const glm::vec3 counterAt = station->foodTakingPoint[static_cast<size_t>(dish->foodIndex)]->position();
+    EXPECT_EQ(guide->current().at, counterAt);
+    const std::vector<Table*> tables = w.findAll<Table>();
+    EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [&](const Table* t) {
+        return t->isCustomerSit && !t->isFoodDelivered && t->orderedFoodName == dish->foodName;
+    })) << dish->foodName << " is not what a seated guest ordered";
     const SceneObject* ring = guide->goalRing.get();
     ASSERT_NE(ring, nullptr);
     EXPECT_TRUE(ring->activeInHierarchy());
-    EXPECT_NEAR(ring->position().x, state.counterAt.x, 1e-4f);
-    EXPECT_NEAR(ring->position().z, state.counterAt.z, 1e-4f);
+    EXPECT_NEAR(ring->position().x, counterAt.x, 1e-4f);
+    EXPECT_NEAR(ring->position().z, counterAt.z, 1e-4f);
     EXPECT_EQ(Log::errorCount(), 0);
 }
 

@@ -19,11 +19,10 @@
 #include "engine/platform/sdl2/DesktopInputBridge.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
 #include "engine/platform/gl3/GlRenderer.h"
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
-#include "engine/ui/TextMetrics.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiElement.h"
@@ -56,10 +55,6 @@ public:
         if (!window_) return false;
         renderer_ = std::make_unique<GlRenderer>();
         if (!renderer_->init(&error)) return false;
-        GlRenderer* r = renderer_.get();
-        TextMetrics::setMeasurer([r](const std::string& text, int px, bool bold, bool outline) {
-            return r->textWidth(text, px, bold, outline);
-        });
         GameSession::Setup setup;
         setup.savePath = save;
         setup.seed = seed;
@@ -83,7 +78,6 @@ public:
 
     ~PhoneGame() {
         session_.reset();
-        TextMetrics::setMeasurer({});
         renderer_.reset();
         window_.reset();
     }

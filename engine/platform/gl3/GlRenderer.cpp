@@ -2,7 +2,7 @@
 // epoxy before any other GL header.
 #include "engine/platform/gl3/GlRenderer.h"
 
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 
 namespace sp {
 

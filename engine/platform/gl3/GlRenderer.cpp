@@ -39,10 +39,6 @@ void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
     if (++frame_ % 300 == 0) cache_.sweep();
 }
 
-float GlRenderer::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
-    return ui_.textWidth(text, pixelSize, bold, outline);
-}
-
 std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(size.x) * size.y * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

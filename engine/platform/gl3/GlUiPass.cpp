@@ -62,13 +62,6 @@ void GlUiPass::useTexture(unsigned texture) {
     texture_ = texture;
 }
 
-float GlUiPass::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
-    const TextLineCache::Line* line = text_.line(text, pixelSize, bold, outline);
-    if (!line) return 0.0f;
-    const auto& tex = outline && line->outline ? line->outline : line->fill;
-    return static_cast<float>(tex->width());
-}
-
 bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize, bool bold, glm::vec4 color,
                     glm::vec4 outlineColor, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn) {
     const bool outline = outlineColor.a > 0.0f;

@@ -42,8 +42,6 @@ public:
     /// Lets the line cache forget lines not used this frame.
     void endFrame() { text_.endFrame(); }
 
-    /// Width in pixels of a text line as drawn (outline included).
-    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
     /// Where the last frame drew each screen UI text, from the sizes of the pictures it drew.
     const std::vector<TextBox>& textBoxes() const { return textBoxes_; }
 

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
 
+#include "engine/render/RenderList.h"
+#include "engine/render/RenderListArranger.h"
 #include "engine/render/TextLineCache.h"
 #include "engine/text/FontFace.h"
 #include "engine/text/TextRasterizer.h"
@@ -135,6 +138,46 @@ TEST_F(TextMeasure, ALineAfterManySizesEqualsTheLineOfAFreshCache) {
     // Lines not used for a while are dropped.
     for (int i = 0; i < 130; ++i) busy.endFrame();
     EXPECT_EQ(busy.size(), 0u);
+}
+
+// Alignment happens once, in the draw data: the arranger puts every UI text and label into the
+// box it is drawn in, whole pixels, as wide as the line is drawn.
+TEST_F(TextMeasure, TheArrangerPlacesEveryTextInItsDrawnBox) {
+    RenderList list;
+    list.camera.setViewport(540, 960);
+    struct Case {
+        TextAlign align;
+        float left;  ///< of the box, for a line anchored at x = 270
+    };
+    const int w = width("Dining Room 0/3 bought", 34);
+    const Case cases[] = {{TextAlign::Left, 270.f}, {TextAlign::Center, std::round(270.f - 0.5f * w)}, {TextAlign::Right, 270.f - w}};
+    for (const Case& c : cases) {
+        UiText t;
+        t.text = "Dining Room 0/3 bought";
+        t.pixelSize = 33.6f;  // drawn at 34
+        t.position = {270.f, 500.3f};
+        t.align = c.align;
+        t.outlineColor = {0, 0, 0, 1};
+        list.addUi(t);
+    }
+    WorldLabel label;
+    label.text = "Table 3";
+    label.pixelSize = 20.f;
+    label.position = list.camera.position() + list.camera.forward() * 5.f;  // the screen's middle
+    list.labels.push_back(label);
+    RenderListArranger().arrange(list);
+    const float h = TextMetrics::lineHeight(34, true);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ScreenRect& box = std::get<UiText>(list.ui[i]).box;
+        EXPECT_EQ(box.x, cases[i].left) << i;
+        EXPECT_EQ(box.w, static_cast<float>(w)) << i;
+        EXPECT_EQ(box.h, h) << i;
+        EXPECT_EQ(box.y, std::round(500.3f - 0.5f * h)) << i;
+    }
+    const ScreenRect& l = list.labels[0].box;
+    EXPECT_EQ(l.w, TextMetrics::width("Table 3", 20, true, false));
+    EXPECT_NEAR(l.x + 0.5f * l.w, 270.f, 1.f);
+    EXPECT_NEAR(l.y + 0.5f * l.h, 480.f, 1.f);
 }
 
 }  // namespace

@@ -38,7 +38,6 @@
 #include "engine/json/JsonNode.h"
 #include "engine/json/JsonWriter.h"
 #include "engine/prefs/PrefStore.h"
-#include "engine/ui/TextMetrics.h"
 
 #ifdef SUNPETAL_HAS_DESKTOP
 #include "engine/platform/sdl2/DesktopWindow.h"
@@ -176,10 +175,6 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     Log::info("GL programs: " + std::to_string(programs.loaded) + " from the cache, " +
               std::to_string(programs.compiled) + " compiled");
     Log::info(std::string(renderer.gles() ? "OpenGL ES" : "OpenGL") + " renderer: " + window->glRenderer());
-    // HUD layout measures texts as this renderer draws them.
-    TextMetrics::setMeasurer([&renderer](const std::string& text, int px, bool bold, bool outline) {
-        return renderer.textWidth(text, px, bold, outline);
-    });
     SdlAudioDevice audio;
     DesktopVibration vibration;
     Vibration::setBackend(&vibration);
@@ -355,7 +350,6 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     if (replay) reportReplayEnd(*options.replayPath, *replay, *session.replayer());
     if (options.report) printReport(session, processStart, seed);
     Vibration::setBackend(nullptr);
-    TextMetrics::setMeasurer({});
     return exitStatus;
 }
 #endif

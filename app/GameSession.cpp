@@ -1,5 +1,6 @@
 #include "app/GameSession.h"
 
+#include "app/GameFonts.h"
 #include "app/GameIdentity.h"
 
 #include "ads/OVAdBridge.h"
@@ -60,6 +61,8 @@ GameSession::GameSession(const Setup& setup, std::unique_ptr<PrefStore> store) :
     if (!store_)
         store_ = setup.savePath ? std::make_unique<PrefStore>(*setup.savePath) : std::make_unique<PrefStore>();
     RunStats::get().reset();
+    // The HUD measures its texts with the UI font, headless and windowed alike.
+    GameFonts::load();
     // The ad package's process-wide state starts afresh with every game.
     ORVETH::OV::OV_GlobalRef::ResetForNewRun();
     ORVETH::OV::OV_AdPlay::ResetForNewRun();

@@ -15,7 +15,7 @@ if [ "${1:-}" = "--tests" ]; then
   shift
   # The test folders whose programs run under node (the others start processes, open windows,
   # use SQLite's file or need what libc++ 13 lacks).
-  tests=(-DSUNPETAL_TESTS=ON "-DSUNPETAL_ONLY=support;core;json;tween;physics;nav;ui;audio;anim;input;device;ads_sdk;render;web")
+  tests=(-DSUNPETAL_TESTS=ON "-DSUNPETAL_ONLY=support;core;json;tween;physics;nav;text;ui;audio;anim;input;device;ads_sdk;render;web")
 fi
 bash "$root/scripts/install-deps.sh" --web >&2
 # Debian's Emscripten finds its node modules there.

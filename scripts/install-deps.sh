@@ -13,7 +13,7 @@
 set -euo pipefail
 PLAY=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libepoxy-dev
+  libsdl2-dev fonts-dejavu-core libepoxy-dev
   libgl1-mesa-dri libegl-dev libgles-dev
   librecast-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libglm-dev libstb-dev
 )

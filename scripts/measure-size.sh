@@ -47,10 +47,10 @@ if command -v strace >/dev/null 2>&1; then
     >/dev/null 2>&1 || true
   mapfile -t opened < <(grep -v ' = -1 ' "$tmp/trace" | grep -o '"[^"]*"' | tr -d '"' | sort -u)
 else
-  # Without strace: the libraries the binary links and the fonts the text rasteriser opens.
+  # Without strace: the libraries the binary links and the UI font's two faces the game reads.
   how="linked libraries (ldd) and the UI font (no strace here)"
   mapfile -t opened < <(ldd "$binary" | awk '$2 == "=>" {print $3}'; \
-    ls /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf /usr/share/fonts/dejavu/DejaVuSans-Bold.ttf 2>/dev/null | head -1)
+    ls /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf 2>/dev/null)
 fi
 for path in "${opened[@]}"; do
   [[ -f "$path" ]] || continue

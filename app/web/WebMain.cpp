@@ -23,7 +23,6 @@
 #include "engine/prefs/PrefStore.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
-#include "engine/ui/TextMetrics.h"
 #include "restaurant/GameManager.h"
 #include "restaurant/PlayerController.h"
 
@@ -133,9 +132,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     Log::info("OpenGL ES renderer: " + game->canvas->glRenderer());
-    TextMetrics::setMeasurer([game](const std::string& text, int px, bool bold, bool outline) {
-        return game->renderer.textWidth(text, px, bold, outline);
-    });
     Vibration::setBackend(&game->vibration);
 
     GameSession::Setup setup;

@@ -9,6 +9,7 @@
 
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/GeneratedTextures.h"
+#include "engine/text/UiFonts.h"
 #include "restaurant/art/UiImages.h"
 
 namespace sp {
@@ -106,7 +107,10 @@ void character(RenderList& l, glm::vec3 feet, float yaw, glm::vec4 body, glm::ve
 
 }  // namespace
 
-SampleScene::SampleScene(glm::ivec2 viewport) : viewport_(viewport) {}
+SampleScene::SampleScene(glm::ivec2 viewport) : viewport_(viewport) {
+    // The HUD's font, as the game loads it.
+    UiFonts::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+}
 
 const RenderList& SampleScene::frame(float seconds) {
     build(seconds);

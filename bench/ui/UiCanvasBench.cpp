@@ -20,7 +20,7 @@ namespace {
 // canvas lays out every frame; Arg 0 changes nothing, so it only checks that nothing changed.
 void BM_CanvasFrame(benchmark::State& state) {
     Log::setEcho(false);
-    TextMetrics::setMeasurer([](const std::string& text, int px, bool, bool) {
+    TextMetrics::ScopedWidths widths([](const std::string& text, int px, bool, bool) {
         return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
     });
     const int panels = static_cast<int>(state.range(0));
@@ -58,7 +58,6 @@ void BM_CanvasFrame(benchmark::State& state) {
         if (counting) counter->text = "$" + std::to_string(++money);
         world.step(1.f / 60.f);
     }
-    TextMetrics::setMeasurer({});
 }
 BENCHMARK(BM_CanvasFrame)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMicrosecond);
 

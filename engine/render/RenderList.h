@@ -45,6 +45,11 @@ struct Billboard {
 /// Horizontal anchoring of a text relative to its position.
 enum class TextAlign { Left, Center, Right };
 
+/// Screen rectangle in pixels, origin bottom-left, y up.
+struct ScreenRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
 /// Text placed at a world point, drawn at a constant pixel size facing the viewer.
 struct WorldLabel {
     glm::vec3 position{0.0f};
@@ -55,6 +60,9 @@ struct WorldLabel {
     float pixelSize = 28.0f;
     glm::vec4 color{1.0f};
     glm::vec4 outlineColor{0.15f, 0.12f, 0.2f, 1.0f};  ///< alpha 0 = no outline
+    /// Where the line's glyphs go on the screen (whole pixels, outline not included), centred on
+    /// `screen`. Filled in by RenderListArranger.
+    ScreenRect box;
 };
 
 /// A soft round shadow lying on the floor under an object.
@@ -62,11 +70,6 @@ struct BlobShadow {
     glm::vec3 position{0.0f};  ///< centre on the floor
     float radius = 0.5f;
     float opacity = 0.4f;
-};
-
-/// Screen rectangle in pixels, origin bottom-left, y up.
-struct ScreenRect {
-    float x = 0, y = 0, w = 0, h = 0;
 };
 
 /// A flat (optionally rounded) coloured rectangle.
@@ -84,7 +87,8 @@ struct UiImage {
 };
 
 /// One line of text. `position` is the anchor: its x is the left edge, centre or right edge
-/// (by `align`), its y is the vertical middle of the line.
+/// (by `align`), its y is the vertical middle of the line. RenderListArranger measures the line
+/// and puts it in `box`; a back-end draws the line there and aligns nothing itself.
 struct UiText {
     std::string text;
     glm::vec2 position{0.0f};
@@ -93,6 +97,9 @@ struct UiText {
     TextAlign align = TextAlign::Center;
     glm::vec4 outlineColor{0.0f};  ///< alpha 0 = no outline
     bool bold = true;
+    /// Where the line's glyphs go (whole pixels, outline not included; the outline reaches
+    /// TextShaper::outlinePixels further on every side). Filled in by RenderListArranger.
+    ScreenRect box;
 };
 
 /// The 2D screen layer, drawn in order on top of the scene.

@@ -1,8 +1,12 @@
 #include "engine/render/RenderListArranger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <tuple>
+#include <variant>
+
+#include "engine/ui/TextMetrics.h"
 
 namespace sp {
 namespace {
@@ -22,7 +26,23 @@ void RenderListArranger::arrange(RenderList& list) {
     std::stable_sort(list.billboards.begin(), list.billboards.end(), [&](const Billboard& a, const Billboard& b) {
         return glm::distance(a.position, camPos) > glm::distance(b.position, camPos);
     });
-    for (WorldLabel& l : list.labels) l.screen = list.camera.worldToScreen(l.position);
+    for (WorldLabel& l : list.labels) {
+        l.screen = list.camera.worldToScreen(l.position);
+        l.box = placeText(l.text, {l.screen.x, l.screen.y}, l.pixelSize, true, TextAlign::Center);
+    }
+    for (UiItem& item : list.ui)
+        if (auto* t = std::get_if<UiText>(&item)) t->box = placeText(t->text, t->position, t->pixelSize, t->bold, t->align);
+}
+
+ScreenRect RenderListArranger::placeText(const std::string& text, glm::vec2 anchor, float pixelSize, bool bold,
+                                         TextAlign align) {
+    const int px = static_cast<int>(std::lround(pixelSize));
+    const float w = TextMetrics::width(text, px, bold, false), h = TextMetrics::lineHeight(px, bold);
+    float x = anchor.x;
+    if (align == TextAlign::Center) x -= w * 0.5f;
+    if (align == TextAlign::Right) x -= w;
+    // Whole pixels: the glyphs are drawn pixel for pixel.
+    return {std::round(x), std::round(anchor.y - h * 0.5f), w, h};
 }
 
 void RenderListArranger::orderMeshes(RenderList& list) {

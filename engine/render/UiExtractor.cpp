@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/render/PictureLibrary.h"
 #include "engine/render/RenderList.h"
+#include "engine/ui/TextMetrics.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
@@ -69,7 +70,9 @@ void addCanvas(UiCanvas& canvas, RenderList& out) {
 void UiExtractor::keepOnScreen(const Camera& cam, WorldLabel& l) {
     const glm::vec3 at = cam.worldToScreen(l.position);
     if (at.z <= 0.f || l.text.empty()) return;
-    const float halfWidth = 0.3f * l.pixelSize * static_cast<float>(l.text.size()) + 4.f;
+    // Labels are drawn bold and outlined, with a few pixels to spare.
+    const int px = static_cast<int>(std::lround(l.pixelSize));
+    const float halfWidth = 0.5f * TextMetrics::width(l.text, px, true, l.outlineColor.a > 0.f) + 4.f;
     const float width = static_cast<float>(cam.viewport().x);
     if (2.f * halfWidth >= width) return;  // wider than the screen: leave it centred where it is
     if (at.x < -halfWidth || at.x > width + halfWidth) return;  // off screen: it stays off

@@ -19,7 +19,7 @@ public:
     /// text at the bottom left.
     static void addScreenItems(World& world, const std::string& notice, RenderList& out);
     /// A label cut by the left or right edge is moved sideways (along the camera's right) until
-    /// the whole text is on the screen; its width is estimated from the glyph size. One whose
+    /// the whole text is on the screen, as wide as the UI font draws it. One whose
     /// place is off the screen altogether stays there.
     static void keepOnScreen(const Camera& camera, WorldLabel& label);
 };

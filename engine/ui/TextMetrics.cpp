@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/text/FontFace.h"
+#include "engine/text/TextShaper.h"
+#include "engine/text/UiFonts.h"
+
 namespace sp {
 namespace {
 
-TextMetrics::Measurer& measurer() {
-    static TextMetrics::Measurer m;
-    return m;
+TextMetrics::ScopedWidths::Width& madeUp() {
+    static TextMetrics::ScopedWidths::Width w;
+    return w;
 }
 
 // Advance of one character in ems, a little above DejaVu Sans Bold's (which is wider than the
@@ -38,10 +42,20 @@ float TextMetrics::estimate(const std::string& text, int pixelSize, bool bold, b
 
 float TextMetrics::width(const std::string& text, int pixelSize, bool bold, bool outline) {
     if (text.empty()) return 0.f;
-    if (const Measurer& m = measurer()) return m(text, pixelSize, bold, outline);
-    return estimate(text, pixelSize, bold, outline);
+    if (const auto& w = madeUp()) return w(text, pixelSize, bold, outline);
+    const FontFace* face = UiFonts::face(bold);
+    if (!face) return estimate(text, pixelSize, bold, outline);
+    const ShapedLine line = TextShaper::shape(*face, text, pixelSize);
+    return static_cast<float>(line.width + (outline ? 2 * TextShaper::outlinePixels(pixelSize) : 0));
 }
 
-void TextMetrics::setMeasurer(Measurer m) { measurer() = std::move(m); }
+float TextMetrics::lineHeight(int pixelSize, bool bold) {
+    const FontFace* face = UiFonts::face(bold);
+    if (!face) return std::ceil(1.17f * static_cast<float>(pixelSize));  // DejaVu's ascent plus descent
+    return static_cast<float>(TextShaper::shape(*face, "", pixelSize).height);
+}
+
+TextMetrics::ScopedWidths::ScopedWidths(Width width) { madeUp() = std::move(width); }
+TextMetrics::ScopedWidths::~ScopedWidths() { madeUp() = {}; }
 
 }  // namespace sp

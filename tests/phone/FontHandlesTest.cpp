@@ -1,5 +1,6 @@
 // A window resized again and again (a desktop window dragged, a phone turned) draws the HUD's
-// texts at new pixel sizes each time; the font files stay open once per face, not once per size.
+// texts at new pixel sizes each time; the font files are read once, and no descriptor stays open
+// on them however many sizes are drawn.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "engine/text/UiFonts.h"
 #include "phone/PhoneGame.h"
 
 namespace sp::test {
@@ -35,21 +37,19 @@ TEST(ScreenResize, SixtyResizesLeaveTheFontDescriptorsAsTheyWere) {
     };
     game.frames(3, true);
     const std::map<std::string, int> before = fontDescriptors();
-    ASSERT_FALSE(before.empty()) << "the HUD's texts are drawn from a font file";
+    ASSERT_NE(UiFonts::face(true), nullptr) << "the HUD's texts are drawn from a font file";
+    const int read = UiFonts::filesRead();
+    EXPECT_GE(read, 1);
     int resized = 0;
     for (int i = 0; i < 60; ++i) resized += resizeTo(300 + 10 * i) ? 1 : 0;  // 300 to 890 wide
     if (resized == 0) GTEST_SKIP() << "this video driver does not resize";
     EXPECT_EQ(resized, 60);
-    // A file in use before is open as often after; a face drawn for the first time meanwhile (a
-    // label in the regular weight coming into view) adds its file once. Two faces a file at most:
-    // plain and outlined.
+    // The faces were read before the first frame and are not read again for new sizes; they
+    // live in memory, so no descriptor is open on a font file before or after.
+    EXPECT_EQ(UiFonts::filesRead(), read);
     const std::map<std::string, int> after = fontDescriptors();
-    for (const auto& [file, count] : before) {
-        EXPECT_EQ(after.count(file) ? after.at(file) : 0, count) << file << " after 60 resizes";
-    }
-    for (const auto& [file, count] : after) {
-        EXPECT_LE(count, 2) << file;
-    }
+    EXPECT_TRUE(before.empty()) << before.begin()->first;
+    EXPECT_TRUE(after.empty()) << after.begin()->first;
 }
 
 }  // namespace

@@ -18,11 +18,10 @@
 #include "engine/ads_sdk/AdScreen.h"
 #include "engine/platform/sdl2/DesktopWindow.h"
 #include "engine/platform/gl3/GlRenderer.h"
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderExtractor.h"
 #include "engine/render/RenderList.h"
-#include "engine/ui/TextMetrics.h"
 #include "engine/ui/UiButtonElement.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiElement.h"
@@ -55,10 +54,6 @@ public:
         if (!window_) return false;
         renderer_ = std::make_unique<GlRenderer>();
         if (!renderer_->init(&error)) return false;
-        GlRenderer* r = renderer_.get();
-        TextMetrics::setMeasurer([r](const std::string& text, int px, bool bold, bool outline) {
-            return r->textWidth(text, px, bold, outline);
-        });
         GameSession::Setup setup;
         setup.savePath = save;
         setup.seed = seed;
@@ -82,7 +77,6 @@ public:
 
     ~PhoneGame() {
         session_.reset();
-        TextMetrics::setMeasurer({});
         renderer_.reset();
         window_.reset();
     }

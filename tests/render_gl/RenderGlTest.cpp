@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <stb_image.h>
+#include <stb/stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include "engine/platform/gl3/GlRenderer.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/GeneratedTextures.h"
+#include "engine/render/RenderListArranger.h"
+#include "engine/text/UiFonts.h"
 #include "restaurant/art/UiImages.h"
 
 namespace sp {
@@ -30,6 +32,8 @@ class RenderGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // The texts are drawn with the UI fonts, as in the game.
+        UiFonts::load("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
         DesktopWindow::Options o;
         o.width = kW;
         o.height = kH;
@@ -81,6 +85,7 @@ protected:
         t.pixelSize = 28;
         t.color = {1, 1, 1, 1};
         l.addUi(t);
+        RenderListArranger().arrange(l);  // places the text
         return l;
     }
 
@@ -158,6 +163,7 @@ TEST_F(RenderGl, ManyTextsAndAnOversizedOneAreAllDrawn) {
         big.align = TextAlign::Left;
         big.position = {static_cast<float>(size.x) * 0.5f, static_cast<float>(size.y) * 0.5f};
         l.addUi(big);
+        RenderListArranger().arrange(l);
         renderer_->draw(l, size);
     }
     const auto px = renderer_->readPixels(size);

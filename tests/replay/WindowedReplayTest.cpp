@@ -27,7 +27,6 @@
 #include "engine/render/RenderList.h"
 #include "engine/replay/ReplayRecorder.h"
 #include "engine/replay/ReplayWriter.h"
-#include "engine/ui/TextMetrics.h"
 #include "restaurant/BuyPoint.h"
 #include "restaurant/RunStats.h"
 #include "support/FingerSteering.h"
@@ -83,10 +82,6 @@ TEST(WindowedReplay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameMoneyPu
     if (!window) GTEST_SKIP() << "no window: " << error;
     auto renderer = std::make_unique<GlRenderer>();
     if (!renderer->init(&error)) GTEST_SKIP() << "no GL: " << error;
-    GlRenderer* r = renderer.get();
-    TextMetrics::setMeasurer([r](const std::string& text, int px, bool bold, bool outline) {
-        return r->textWidth(text, px, bold, outline);
-    });
 
     // The game as the windowed program sets it up, from a save with money to spend.
     GameSession::Setup setup;
@@ -155,7 +150,6 @@ TEST(WindowedReplay, AWindowedSessionWithTheMouseReplaysHeadlessToTheSameMoneyPu
         spawned = report.customersSpawned;
         frames = report.frames;
     }
-    TextMetrics::setMeasurer({});
     renderer.reset();
     window.reset();
     EXPECT_EQ(purchases, 1);

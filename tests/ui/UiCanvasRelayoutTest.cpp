@@ -20,9 +20,6 @@ namespace {
 class CanvasRelayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextMetrics::setMeasurer([](const std::string& text, int px, bool, bool) {
-            return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
-        });
         tw.input().setScreenSize({540.f, 960.f});
         tw.load([this](World& w) {
             SceneObject& hud = w.createObject("HUD");
@@ -52,7 +49,6 @@ protected:
         });
         tw.step(3);  // laid out, then settled
     }
-    void TearDown() override { TextMetrics::setMeasurer({}); }
 
     float pillWidth() const {
         glm::vec2 mn, mx;
@@ -60,6 +56,10 @@ protected:
         return mx.x - mn.x;
     }
 
+    // Made-up widths: 0.7 em a character.
+    TextMetrics::ScopedWidths widths_{[](const std::string& text, int px, bool, bool) {
+        return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
+    }};
     test::TestWorld tw;
     UiCanvas* canvas = nullptr;
     UiImageElement* badge = nullptr;

@@ -40,9 +40,6 @@ TEST(UiCanvasScale, FollowsTheScreenSizeTurnedAndCappedByDensity) {
 class PillLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        TextMetrics::setMeasurer([](const std::string& text, int px, bool, bool) {
-            return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
-        });
         tw.load([this](World& w) {
             SceneObject& canvas = w.createObject("HUD");
             canvas.addComponent<UiCanvas>();
@@ -68,7 +65,6 @@ protected:
         });
         tw.step();
     }
-    void TearDown() override { TextMetrics::setMeasurer({}); }
 
     glm::vec4 rect(const char* name) {
         auto* e = tw.world().findObject(name)->getComponent<UiElement>();
@@ -85,6 +81,10 @@ protected:
     static bool within(glm::vec4 in, glm::vec4 out) {
         return in.x >= out.x - 1e-3f && in.y >= out.y - 1e-3f && in.z <= out.z + 1e-3f && in.w <= out.w + 1e-3f;
     }
+    // Made-up widths: 0.7 em a character.
+    TextMetrics::ScopedWidths widths_{[](const std::string& text, int px, bool, bool) {
+        return static_cast<float>(text.size()) * 0.7f * static_cast<float>(px);
+    }};
     test::TestWorld tw;
 };
 
@@ -148,11 +148,10 @@ TEST_F(PillLayout, KeepsClearOfAButtonAddedToTheRowAndOfTheNotch) {
     EXPECT_EQ(fit().appliedPixelSize(), 34);
 }
 
-TEST(TextMetricsEstimate, CoversTheUiFontsDigitsWithoutAMeasurer) {
-    TextMetrics::setMeasurer({});
+TEST(TextMetricsEstimate, CoversTheUiFontsDigitsWithoutAFont) {
     // DejaVu Sans Bold's digits and "$" advance 0.696 em; the estimate stays above.
-    EXPECT_GE(TextMetrics::width("$2147483647", 40, true, false), 11 * 0.696f * 40.f);
-    EXPECT_GT(TextMetrics::width("$1", 40, true, true), TextMetrics::width("$1", 40, true, false));
+    EXPECT_GE(TextMetrics::estimate("$2147483647", 40, true, false), 11 * 0.696f * 40.f);
+    EXPECT_GT(TextMetrics::estimate("$1", 40, true, true), TextMetrics::estimate("$1", 40, true, false));
     EXPECT_EQ(TextMetrics::width("", 40, true, true), 0.f);
 }
 

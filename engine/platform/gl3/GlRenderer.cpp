@@ -2,7 +2,7 @@
 // epoxy before any other GL header.
 #include "engine/platform/gl3/GlRenderer.h"
 
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 
 namespace sp {
 
@@ -37,10 +37,6 @@ void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
     ui_.draw(viewport, stats_);
     ui_.endFrame();
     if (++frame_ % 300 == 0) cache_.sweep();
-}
-
-float GlRenderer::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
-    return ui_.textWidth(text, pixelSize, bold, outline);
 }
 
 std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {

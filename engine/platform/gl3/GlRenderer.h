@@ -54,9 +54,6 @@ public:
     bool saveScreenshot(const std::string& path, glm::ivec2 size, std::string* error = nullptr) const;
 
     const Stats& stats() const { return stats_; }
-    /// Width in pixels of a UI text line as this renderer draws it (outline included); the
-    /// rendered line is kept for drawing.
-    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
     /// Where the last frame drew each screen UI text: tests check the layout.
     const std::vector<TextBox>& uiTextBoxes() const { return ui_.textBoxes(); }
     /// True when init found an OpenGL ES context.

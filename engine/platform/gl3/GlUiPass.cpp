@@ -62,38 +62,29 @@ void GlUiPass::useTexture(unsigned texture) {
     texture_ = texture;
 }
 
-float GlUiPass::textWidth(const std::string& text, int pixelSize, bool bold, bool outline) {
-    const TextRasterizer::Line* line = text_.line(text, pixelSize, bold, outline);
-    if (!line) return 0.0f;
-    const auto& tex = outline && line->outline ? line->outline : line->fill;
-    return static_cast<float>(tex->width());
-}
-
-bool GlUiPass::text(const UiText& t, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn) {
-    const bool outline = t.outlineColor.a > 0.0f;
-    const TextRasterizer::Line* line = text_.line(t.text, static_cast<int>(std::lround(t.pixelSize)), t.bold, outline);
+bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize, bool bold, glm::vec4 color,
+                    glm::vec4 outlineColor, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn) {
+    const bool outline = outlineColor.a > 0.0f;
+    const TextLineCache::Line* line = text_.line(s, static_cast<int>(std::lround(pixelSize)), bold, outline);
     if (!line) return true;
+    // The engine measured and placed the line (RenderListArranger): drawn where the box says.
+    const float x = box.x, y = box.y;
     const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
-    float x = t.position.x;
-    if (t.align == TextAlign::Center) x -= w * 0.5f;
-    if (t.align == TextAlign::Right) x -= w;
-    const float y = std::round(t.position.y - h * 0.5f);
-    x = std::round(x);
     // Texts are drawn pixel for pixel, so the atlas is sampled without filtering. A line that
     // finds no room (when even a fresh atlas is full) is drawn from its own texture.
-    auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 color) {
+    auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 tint) {
         const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
         TextAtlas::Slot slot;
         if (!atlas_.place(*tex, &slot)) {
             if (!atlasFresh_) return false;
             useTexture(cache.texture(tex));
-            quad({left, bottom, tw, th}, color, 0.0f, 0.0f, stats);
+            quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats);
             return true;
         }
         const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
         const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
         useTexture(atlasTexture_);
-        quad({left, bottom, tw, th}, color, 0.0f, 0.0f, stats, uv);
+        quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats, uv);
         return true;
     };
     if (drawn) *drawn = {x, y, w, h};
@@ -102,9 +93,9 @@ bool GlUiPass::text(const UiText& t, GlResourceCache& cache, GlDrawStats& stats,
         if (drawn)
             *drawn = {x - o, y - o, static_cast<float>(line->outline->width()),
                       static_cast<float>(line->outline->height())};
-        if (!draw(line->outline, x - o, y - o, t.outlineColor)) return false;
+        if (!draw(line->outline, x - o, y - o, outlineColor)) return false;
     }
-    return draw(line->fill, x, y, t.color);
+    return draw(line->fill, x, y, color);
 }
 
 void GlUiPass::prepare(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats) {
@@ -142,13 +133,7 @@ bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStat
     textBoxes_.clear();
     for (const WorldLabel& l : list.labels) {
         if (l.screen.z <= 0.0f) continue;
-        UiText t;
-        t.text = l.text;
-        t.position = {l.screen.x, l.screen.y};
-        t.pixelSize = l.pixelSize;
-        t.color = l.color;
-        t.outlineColor = l.outlineColor;
-        fits = text(t, cache, stats) && fits;
+        fits = text(l.text, l.box, l.pixelSize, true, l.color, l.outlineColor, cache, stats) && fits;
     }
     for (const UiItem& item : list.ui) {
         if (const auto* p = std::get_if<UiPanel>(&item)) {
@@ -159,7 +144,8 @@ bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStat
             quad(im->rect, im->tint, 0.0f, 0.0f, stats);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
             ScreenRect box{};
-            fits = text(*tx, cache, stats, &box) && fits;
+            fits = text(tx->text, tx->box, tx->pixelSize, tx->bold, tx->color, tx->outlineColor, cache, stats, &box) &&
+                   fits;
             if (!tx->text.empty()) textBoxes_.push_back({tx->text, box});
         }
     }

@@ -6,9 +6,9 @@
 #include <glm/glm.hpp>
 
 #include "engine/platform/gl3/GlDrawStats.h"
-#include "engine/platform/sdl2/TextRasterizer.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/TextAtlas.h"
+#include "engine/render/TextLineCache.h"
 
 namespace sp {
 
@@ -17,7 +17,8 @@ class GlProgramCache;
 class GlResourceCache;
 
 /// Draws the world labels and the screen UI on top of the scene: panels, pictures and text lines
-/// (rasterised once, kept in one atlas texture). prepare() runs before the frame's first draw so
+/// (drawn by the engine's text component once, kept in one atlas texture), each text in the box
+/// the engine placed it in. prepare() runs before the frame's first draw so
 /// that atlas uploads never wait for queued draws; draw() then issues the draws.
 class GlUiPass {
 public:
@@ -38,11 +39,10 @@ public:
     /// the atlas and uploading what changed.
     void prepare(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
     void draw(glm::ivec2 viewport, GlDrawStats& stats);
-    /// Lets the rasteriser forget lines not used this frame.
+    /// Lets the line cache forget lines not used this frame.
     void endFrame() { text_.endFrame(); }
 
-    /// Width in pixels of a text line as drawn (outline included).
-    float textWidth(const std::string& text, int pixelSize, bool bold, bool outline);
+    /// Where the last frame drew each screen UI text, from the sizes of the pictures it drew.
     const std::vector<TextBox>& textBoxes() const { return textBoxes_; }
 
 private:
@@ -67,13 +67,14 @@ private:
     /// Starts a new draw range when the texture changes.
     void useTexture(unsigned texture);
     /// False when the atlas has no room left for the text.
-    bool text(const UiText& text, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn = nullptr);
+    bool text(const std::string& text, const ScreenRect& box, float pixelSize, bool bold, glm::vec4 color,
+              glm::vec4 outlineColor, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn = nullptr);
     void uploadAtlas();
 
     unsigned program_ = 0;
     int screen_ = -1, tex_ = -1;
     unsigned vao_ = 0, buffer_ = 0;
-    TextRasterizer text_;
+    TextLineCache text_;
     /// Every text of a frame lives in this one texture: software GL stalls once a frame
     /// references a few dozen distinct textures, and one texture is also one draw.
     TextAtlas atlas_{1024, 512};

@@ -1,6 +1,6 @@
 // The browser build's PngWriter: a page has no files to write (screenshots of it are the
 // browser's), so write() says so; flipRows is the desktop one's.
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 
 #include <algorithm>
 

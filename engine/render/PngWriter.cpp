@@ -1,6 +1,6 @@
-#include "engine/platform/sdl2/PngWriter.h"
+#include "engine/render/PngWriter.h"
 
-#include <stb_image_write.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 

@@ -82,7 +82,8 @@ public:
         SafeInsets insets;
         insets.top = s.notch;
         session_.input().setSafeInsets(insets);
-        extractor_.setSaveNotice(GameIdentity::kSaveNotice);
+        GameSession* session = &session_;
+        extractor_.setNoticeSource([session] { return GameSession::saveNotice(session->world()); });
         GameSession* game = &session_;
         extractor_.addContributor([game](World&, RenderList& list) { game->adScreen().draw(list); });
     }

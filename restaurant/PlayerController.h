@@ -26,7 +26,9 @@ class PlayerController : public Component {
     float speed = 5.f;             ///< units per second
     float gravity = 20.f;          ///< units per second squared
     glm::vec3 moveDirection{0.f};  ///< current velocity, kept from frame to frame
-    float seatClearance = 0.75f;   ///< least distance on the floor from the cook to an occupied seat's centre (0: none)
+    /// Least distance on the floor from the cook to an occupied seat's centre (0: none): the cook
+    /// touches the guest's back or side, and from behind the chair still reaches the table.
+    float seatClearance = 0.55f;
 
     /// The push along the floor that takes a cook at `at` out of every occupied seat (zero when
     /// clear of them all). Tables not active (rooms not bought) do not count.

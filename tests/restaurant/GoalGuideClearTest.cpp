@@ -21,6 +21,7 @@
 #include "restaurant/Customer.h"
 #include "restaurant/HudGiveWay.h"
 #include "restaurant/NextGoalGuide.h"
+#include "restaurant/PlayerManager.h"
 #include "restaurant/RunStats.h"
 
 namespace sp {
@@ -60,80 +61,114 @@ bool inside(const glm::vec2& p, const glm::vec2& mn, const glm::vec2& mx) {
     return p.x > mn.x && p.x < mx.x && p.y > mn.y && p.y < mx.y;
 }
 
+/// Checks one state of the game: the marker and its icon at the edge and over nothing, the ring
+/// under everything seen over it. Counts the states in which each was shown.
+struct GuideChecker {
+    glm::vec2 screen;
+    int markerStates = 0, ringStates = 0, failures = 0;
+
+    void check(World& w, const std::string& when) {
+        const MainCamera* cam = MainCamera::findMain(w);
+        const UiCanvas* canvas = w.findFirst<UiCanvas>();
+        const NextGoalGuide* guide = w.findFirst<NextGoalGuide>();
+        ASSERT_TRUE(cam && canvas && guide);
+        const Camera view = cam->camera();
+        const std::vector<Seen> seen = mustSee(w);
+        for (const UiImageElement* e : {guide->edgeMarker.get(), guide->edgeIcon.get()}) {
+            if (!e || !e->object().activeInHierarchy()) continue;
+            ++markerStates;
+            glm::vec2 mn, mx;
+            e->screenRect(canvas->scale(), mn, mx);
+            const float band = 130.f * canvas->scale();
+            EXPECT_TRUE(mn.x < band || mn.y < band || mx.x > screen.x - band || mx.y > screen.y - band)
+                << when << e->object().name() << " left the screen's edge";
+            for (const Seen& p : seen) {
+                const glm::vec3 at = view.worldToScreen(p.at);
+                if (at.z <= 0.f) continue;
+                if (inside(glm::vec2(at), mn, mx)) {
+                    ADD_FAILURE() << when << e->object().name() << " covers " << p.what;
+                    ++failures;
+                }
+            }
+        }
+        const SceneObject* ring = guide->goalRing.get();
+        if (!ring || !ring->activeInHierarchy()) return;
+        ++ringStates;
+        const glm::vec3 c = ring->position();
+        const glm::vec3 scale = ring->lossyScale();
+        const float ringTop = c.y + 0.5f * scale.y;
+        const float radius = 0.5f * std::max(scale.x, scale.z);
+        for (const Seen& p : seen) {
+            const glm::vec2 d(p.at.x - c.x, p.at.z - c.z);
+            if (glm::dot(d, d) > radius * radius) continue;  // not over the ring
+            if (p.top <= ringTop) {
+                ADD_FAILURE() << when << "the ring (top " << ringTop << ") hides " << p.what << " (top " << p.top << ")";
+                ++failures;
+            }
+        }
+    }
+};
+
+void sizeTheScreen(GameSession& game, const Size& s) {
+    game.input().setScreenSize({static_cast<float>(s.width), static_cast<float>(s.height)});
+    game.input().setScreenDpi(s.dpi);
+    SafeInsets insets;
+    insets.top = s.notch;
+    game.input().setSafeInsets(insets);
+}
+
 class GoalGuideClear : public ::testing::TestWithParam<Size> {};
 
 TEST_P(GoalGuideClear, TheMarkerAndTheRingCoverNoCustomerBubbleOrPrice) {
     const Size s = GetParam();
     Log::setEcho(false);
-    int markerStates = 0, ringStates = 0;
-    for (uint64_t seed : {1u, 3u}) {
+    GuideChecker checker{{static_cast<float>(s.width), static_cast<float>(s.height)}};
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    // The bot's game, seeded: a state every 0.5 s from 3 s on.
+    for (uint64_t seed : {1u, 2u, 3u}) {
         RunStats::get().reset();
         GameSession::Setup setup;
         setup.seed = seed;
         setup.autoplay = true;
         GameSession game(setup);
-        World& w = game.world();
-        const glm::vec2 screen(static_cast<float>(s.width), static_cast<float>(s.height));
-        game.input().setScreenSize(screen);
-        game.input().setScreenDpi(s.dpi);
-        SafeInsets insets;
-        insets.top = s.notch;
-        game.input().setSafeInsets(insets);
-        MainCamera* cam = MainCamera::findMain(w);
+        sizeTheScreen(game, s);
+        MainCamera* cam = MainCamera::findMain(game.world());
         ASSERT_NE(cam, nullptr);
-        const UiCanvas* canvas = w.findFirst<UiCanvas>();
-        const NextGoalGuide* guide = w.findFirst<NextGoalGuide>();
-        ASSERT_TRUE(canvas && guide);
-        int failures = 0;
-        for (int frame = 0; frame < 60 * 900 && failures < 5; ++frame) {
+        for (int frame = 0; frame < 60 * 900 && checker.failures < 5; ++frame) {
             cam->setViewport({s.width, s.height});
             game.step(1.f / 60.f);
-            if (frame < 60 * 3 || frame % 30 != 0) continue;  // seeded states from 3 s on, every 0.5 s
-            const Camera view = cam->camera();
-            const std::vector<Seen> seen = mustSee(w);
-            const std::string when = std::to_string(s.width) + "x" + std::to_string(s.height) + " seed " +
-                                     std::to_string(seed) + " at " + std::to_string(frame / 60.f) + " s: ";
-
-            // The marker and its icon: at the edge, over none of them.
-            for (const UiImageElement* e : {guide->edgeMarker.get(), guide->edgeIcon.get()}) {
-                if (!e || !e->object().activeInHierarchy()) continue;
-                ++markerStates;
-                glm::vec2 mn, mx;
-                e->screenRect(canvas->scale(), mn, mx);
-                const float band = 130.f * canvas->scale();
-                EXPECT_TRUE(mn.x < band || mn.y < band || mx.x > screen.x - band || mx.y > screen.y - band)
-                    << when << e->object().name() << " left the screen's edge";
-                for (const Seen& p : seen) {
-                    const glm::vec3 at = view.worldToScreen(p.at);
-                    if (at.z <= 0.f) continue;
-                    if (inside(glm::vec2(at), mn, mx)) {
-                        ADD_FAILURE() << when << e->object().name() << " covers " << p.what;
-                        ++failures;
-                    }
-                }
-            }
-
-            // The ring: flat on the floor, under everything seen where it lies.
-            const SceneObject* ring = guide->goalRing.get();
-            if (!ring || !ring->activeInHierarchy()) continue;
-            ++ringStates;
-            const glm::vec3 c = ring->position();
-            const glm::vec3 scale = ring->lossyScale();
-            const float ringTop = c.y + 0.5f * scale.y;
-            const float radius = 0.5f * std::max(scale.x, scale.z);
-            for (const Seen& p : seen) {
-                const glm::vec2 d(p.at.x - c.x, p.at.z - c.z);
-                if (glm::dot(d, d) > radius * radius) continue;  // not over the ring
-                if (p.top <= ringTop) {
-                    ADD_FAILURE() << when << "the ring (top " << ringTop << ") hides " << p.what << " (top " << p.top << ")";
-                    ++failures;
-                }
+            if (frame < 60 * 3 || frame % 30 != 0) continue;
+            checker.check(game.world(), size + " seed " + std::to_string(seed) + " at " + std::to_string(frame / 60.f) + " s: ");
+        }
+    }
+    // The goal far off screen: the cook taken to the level's far corners while guests wait for
+    // their dishes (the marker then points at a counter from the edge).
+    {
+        RunStats::get().reset();
+        GameSession::Setup setup;
+        setup.seed = 2;
+        GameSession game(setup);
+        sizeTheScreen(game, s);
+        MainCamera* cam = MainCamera::findMain(game.world());
+        SceneObject& cook = game.world().findFirst<PlayerManager>()->object();
+        for (int frame = 0; frame < 60 * 20; ++frame) {
+            cam->setViewport({s.width, s.height});
+            game.step(1.f / 60.f);
+        }
+        const glm::vec3 corners[] = {{-29.f, 0.f, 6.2f}, {29.f, 0.f, 6.2f}, {-29.f, 0.f, -6.5f}, {29.f, 0.f, -6.5f}};
+        for (const glm::vec3& corner : corners) {
+            cook.setPosition(corner);
+            for (int frame = 0; frame < 90; ++frame) {
+                cam->setViewport({s.width, s.height});
+                game.step(1.f / 60.f);
+                if (frame % 15 == 14)
+                    checker.check(game.world(), size + " the cook at " + std::to_string(corner.x) + ", " + std::to_string(corner.z) + ": ");
             }
         }
     }
-    std::printf("%dx%d: marker in %d states, ring in %d\n", s.width, s.height, markerStates, ringStates);
-    EXPECT_GT(markerStates, 0) << "the marker was never shown in these states";
-    EXPECT_GT(ringStates, 0);
+    std::printf("%s: marker in %d states, ring in %d\n", size.c_str(), checker.markerStates, checker.ringStates);
+    EXPECT_GT(checker.markerStates, 0) << "the marker was never shown in these states";
+    EXPECT_GT(checker.ringStates, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GoalGuideClear, ::testing::ValuesIn(kSizes), [](const ::testing::TestParamInfo<Size>& i) {

@@ -11,7 +11,6 @@ namespace sp {
 
 namespace {
 constexpr float kNonZeroSq = 1e-10f;
-const glm::vec4 kSeatCentre{0.f, 0.f, 0.1f, 1.f};  // in the chair's space: the middle of the seat
 }  // namespace
 
 glm::vec3 PlayerController::seatPushOut(const glm::vec3& at) const {
@@ -22,7 +21,9 @@ glm::vec3 PlayerController::seatPushOut(const glm::vec3& at) const {
         // where the cook walks to collect them.
         if (!t->isCustomerSit || !chair || !chair->activeInHierarchy()) return;
         const float clearance = seatClearance;
-        const glm::vec3 seat(chair->localToWorld() * kSeatCentre);
+        // The chair's own place (where its guest sits), read as the guests read it: a value made
+        // the same way in every build, so the cook's walk stays the same to the last bit.
+        const glm::vec3 seat = chair->position();
         const glm::vec2 d(at.x + push.x - seat.x, at.z + push.z - seat.z);
         const float len = std::sqrt(glm::dot(d, d));
         if (clearance <= 0.f || len >= clearance) return;

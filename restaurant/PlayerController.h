@@ -15,7 +15,7 @@ namespace sp {
 /// Screen right is world +X, screen up is world +Z.
 ///
 /// The cook keeps out of the seated guests and their chairs: a step that would end closer than
-/// `seatClearance` to the seat of a chair with a guest on it is pushed out along the floor, in
+/// `seatClearance` to a chair with a guest on it is pushed out along the floor, in
 /// the same capsule move (walls still hold), so the cook slides round the guest instead of
 /// walking into it. Empty chairs stay open: the bills a guest leaves land round its chair.
 class PlayerController : public Component {
@@ -26,7 +26,7 @@ class PlayerController : public Component {
     float speed = 5.f;             ///< units per second
     float gravity = 20.f;          ///< units per second squared
     glm::vec3 moveDirection{0.f};  ///< current velocity, kept from frame to frame
-    /// Least distance on the floor from the cook to an occupied seat's centre (0: none): the cook
+    /// Least distance on the floor from the cook to an occupied chair's place (0: none): the cook
     /// touches the guest's back or side, and from behind the chair still reaches the table.
     float seatClearance = 0.55f;
 

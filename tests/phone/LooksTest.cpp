@@ -118,7 +118,7 @@ TEST(Looks, TheCookPutOnASeatedGuestsChairStandsBesideIt) {
     game.frames(30, true);
     const PlayerController& pc = *game.world().findFirst<PlayerController>();
     const glm::vec3 at = cook.position();
-    EXPECT_GT(glm::length(glm::vec2(at.x - chair.x, at.z - (chair.z + 0.1f))), pc.seatClearance - 0.05f);
+    EXPECT_GT(glm::length(glm::vec2(at.x - chair.x, at.z - chair.z)), pc.seatClearance - 0.05f);
     looksShot(game, "looks-no-clipping.png");
 }
 

@@ -20,7 +20,7 @@ namespace sp {
 namespace {
 
 float flatDistanceToSeat(const glm::vec3& at, const Table& t) {
-    const glm::vec3 seat(t.chairTransform->localToWorld() * glm::vec4(0.f, 0.f, 0.1f, 1.f));
+    const glm::vec3 seat = t.chairTransform->position();
     return glm::length(glm::vec2(at.x - seat.x, at.z - seat.z));
 }
 
@@ -38,11 +38,11 @@ TEST(SeatClearance, APlaceInsideASeatIsPushedOutToItsEdge) {
     for (Table* t : w.findAll<Table>())
         if (t->object().name() == "Table 1") table = t;
     ASSERT_NE(table, nullptr);
-    const glm::vec3 seat(table->chairTransform->localToWorld() * glm::vec4(0.f, 0.f, 0.1f, 1.f));
+    const glm::vec3 seat = table->chairTransform->position();
     struct Case {
         const char* what;
         bool seated;
-        glm::vec2 from;  // from the seat's centre
+        glm::vec2 from;  // from the chair's place
         float clearance;
     } cases[] = {
         {"empty chair: open (its guest's bills lie round it)", false, {0.f, 0.f}, 0.f},

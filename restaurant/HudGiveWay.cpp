@@ -9,6 +9,7 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/Customer.h"
+#include "restaurant/NextGoalGuide.h"
 #include "restaurant/Table.h"
 
 namespace sp {
@@ -80,6 +81,53 @@ std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& 
     return out;
 }
 
+bool HudGiveWay::clearSpotOnEdge(glm::vec2 at, glm::vec2 size, glm::vec2 screen, const std::vector<ScreenRect>& blocked,
+                                 glm::vec2& spot) {
+    const glm::vec2 half = 0.5f * size;
+    auto free = [&](const glm::vec2& c) {
+        const ScreenRect r{c.x - half.x, c.y - half.y, size.x, size.y};
+        return std::none_of(blocked.begin(), blocked.end(), [&](const ScreenRect& b) { return meets(r, b); });
+    };
+    if (free(at)) {
+        spot = at;
+        return true;
+    }
+    // Along the nearest edge, in steps of a quarter of the marker, nearest first, staying whole
+    // on the screen.
+    const bool sideEdge = std::min(at.x, screen.x - at.x) < std::min(at.y, screen.y - at.y);
+    const int axis = sideEdge ? 1 : 0;
+    const float lo = half[axis], hi = screen[axis] - half[axis];
+    const float step = std::max(4.f, 0.25f * size[axis]);
+    for (int k = 1; k * step <= screen[axis]; ++k)
+        for (const float sign : {1.f, -1.f}) {
+            glm::vec2 c = at;
+            c[axis] += sign * step * static_cast<float>(k);
+            if (c[axis] < lo || c[axis] > hi) continue;
+            if (free(c)) {
+                spot = c;
+                return true;
+            }
+        }
+    return false;
+}
+
+void HudGiveWay::keepGoalMarkerClear(const Camera& camera, float scale, const std::vector<ScreenRect>& lineRects) {
+    const NextGoalGuide* guide = world().findFirst<NextGoalGuide>();
+    UiImageElement* marker = guide ? guide->edgeMarker.get() : nullptr;
+    if (!marker || !marker->object().activeSelf()) return;
+    std::vector<ScreenRect> blocked = boxes_;
+    blocked.insert(blocked.end(), lineRects.begin(), lineRects.end());
+    const glm::vec2 at(marker->object().position());
+    glm::vec2 spot;
+    if (!clearSpotOnEdge(at, marker->size * scale, glm::vec2(camera.viewport()), blocked, spot)) {
+        marker->object().setActive(false);  // the guide shows it again next frame
+        return;
+    }
+    if (spot == at) return;
+    marker->object().setPosition({spot.x, spot.y, 0.f});
+    if (UiImageElement* icon = guide->edgeIcon.get()) icon->object().setPosition({spot.x, spot.y, 0.f});
+}
+
 void HudGiveWay::onLateUpdate() {
     const MainCamera* main = MainCamera::findMain(world());
     UiCanvas* canvas = world().findFirst<UiCanvas>();
@@ -139,6 +187,7 @@ void HudGiveWay::onLateUpdate() {
     // The canvas laid out before the camera moved this frame: the lines are drawn where they went.
     if (moved) canvas->layoutAfterChange();
     lowerCoveredPrices(main->camera(), scale, taken);
+    keepGoalMarkerClear(main->camera(), scale, taken);
 }
 
 void HudGiveWay::lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lineRects) {

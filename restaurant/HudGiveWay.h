@@ -17,7 +17,9 @@ class World;
 /// the customers with their order bubbles, of the active tables and of the pads' prices, and
 /// puts each of its lines at the first of its places that none of those boxes (nor a line placed
 /// before it) meets. With no place free the line is hidden and its stand-in (a small bar, when
-/// given) shown in its stead.
+/// given) shown in its stead. The next goal's marker at the screen's edge slides along that
+/// edge to the nearest spot that covers none of those boxes nor a line (hidden for the frame when
+/// the whole edge is taken).
 class HudGiveWay : public Component {
   public:
     struct Place {
@@ -42,6 +44,11 @@ class HudGiveWay : public Component {
     /// Screen boxes (pixels, origin bottom-left) of what must stay in view in the world as the
     /// camera shows it now: customers and their bubbles, active tables, the pads' prices.
     static std::vector<ScreenRect> keepClear(const World& world, const Camera& camera);
+    /// Where on the screen the marker at `at` (its centre, pixels) of size `size` (pixels) may
+    /// go: `at` itself when it meets none of `blocked`, else the nearest free spot along the
+    /// screen edge nearest to it, within `screen`. False when the edge has none.
+    static bool clearSpotOnEdge(glm::vec2 at, glm::vec2 size, glm::vec2 screen, const std::vector<ScreenRect>& blocked,
+                                glm::vec2& spot);
     /// The index of the place each line took in the last frame (-1: hidden).
     const std::vector<int>& chosen() const { return chosen_; }
 
@@ -65,6 +72,8 @@ class HudGiveWay : public Component {
     };
     /// Lowers the pads' prices that lie under the HUD (and puts the others back).
     void lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);
+    /// Moves the goal's edge marker off what must stay in view and off the HUD's lines.
+    void keepGoalMarkerClear(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);
     std::vector<Lowered> lowered_;  ///< every price label seen, with its own place
     std::vector<int> chosen_;
     std::vector<ScreenRect> boxes_;  // kept from frame to frame

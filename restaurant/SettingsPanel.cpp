@@ -15,7 +15,15 @@ const char* onOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
+void SettingsPanel::findAudio() {
+    // The scene may be built before its sound switch can be looked up: it is found on first use.
+    if (!audio) audio = Ref<AudioManager>(world().findFirst<AudioManager>());
+    if (!music)
+        if (AudioManager* a = audio.get()) music = a->bgAudioSource;
+}
+
 void SettingsPanel::onStart() {
+    findAudio();
     musicOn_ = !world().prefs().hasKey("MusicOff");
     Vibration::setEnabled(!world().prefs().hasKey("VibrationOff"));
     apply();
@@ -53,6 +61,7 @@ void SettingsPanel::Toggle() {
 }
 
 void SettingsPanel::ToggleSound() {
+    findAudio();
     if (AudioManager* a = audio.get()) a->SoundToggle();
     apply();
 }

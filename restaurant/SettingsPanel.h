@@ -39,6 +39,7 @@ class SettingsPanel : public Component {
 
   private:
     void apply();
+    void findAudio();
     bool musicOn_ = true;
 };
 

@@ -68,7 +68,8 @@ TEST(Background, ChildPlaysThenWaitsInTheBackground) {
     PhoneGame::windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     PhoneGame::windowEvent(SDL_WINDOWEVENT_MINIMIZED);
     game.frame(true);
-    const std::string shown = game.world().findFirst<CanvasUiManager>()->collectedMoney->text;
+    // The amount the counter shows (it may still be counting up to it).
+    const std::string shown = game.world().findFirst<CanvasUiManager>()->targetText();
     std::printf("background %s %d\n", shown.c_str(), game.world().paused() ? 1 : 0);
     std::fflush(stdout);
     for (;;) {

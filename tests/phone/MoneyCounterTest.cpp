@@ -35,6 +35,8 @@ TEST_P(MoneyCounter, EveryAmountFitsThePillClearOfTheCoinAndTheSoundButton) {
     if (!game.open(screen, "", 1)) GTEST_SKIP() << game.error;
     game.frames(3);
     GameManager& gm = *game.world().findFirst<GameManager>();
+    // Each amount is measured as drawn: the counter shows it at once instead of counting to it.
+    game.world().findFirst<CanvasUiManager>()->countSeconds = 0.f;
     UiPillLayout& pill = *game.world().findObject("MoneyPanel")->getComponent<UiPillLayout>();
     const float scale = game.canvas().scale();
     const ScreenRect whole{0.f, 0.f, static_cast<float>(screen.width), static_cast<float>(screen.height)};

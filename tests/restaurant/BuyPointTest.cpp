@@ -178,7 +178,8 @@ protected:
     WaiterSpawner& station() { return *tw.world().findFirst<WaiterSpawner>(); }
     int guests() { return static_cast<int>(tw.world().findAll<Guest>().size()); }
     std::string label() { return bp()->moneyAmountText->text; }
-    std::string hudMoney() { return tw.world().findFirst<CanvasUiManager>()->collectedMoney->text; }
+    /// The amount the HUD counter shows once its count is over.
+    std::string hudMoney() { return tw.world().findFirst<CanvasUiManager>()->targetText(); }
 
     void stepOn() {
         player().setPosition(kPad);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/ui/UiCanvas.h"
@@ -33,7 +35,11 @@ protected:
         tw.step();
     }
     GameManager& gm() { return *tw.world().findFirst<GameManager>(); }
-    std::string shown() { return tw.world().findFirst<CanvasUiManager>()->collectedMoney->text; }
+    CanvasUiManager& hud() { return *tw.world().findFirst<CanvasUiManager>(); }
+    /// The amount the counter shows once its count is over.
+    std::string shown() { return hud().targetText(); }
+    /// The text drawn this frame.
+    std::string drawn() { return hud().collectedMoney->text; }
     bool hintShown() { return tw.world().findFirst<CanvasUiManager>()->dragToMoveWindow.alive(); }
     test::TestWorld tw;
 };
@@ -49,7 +55,76 @@ TEST_F(MoneyHudTest, FirstLaunchShowsZeroAndStoresNothingUntilTheFirstChange) {
     tw.step();
     restart();
     EXPECT_EQ(shown(), "$2");
+    EXPECT_EQ(drawn(), "$2") << "a load shows the amount at once, without counting from zero";
     EXPECT_EQ(gm().collectedMoney, 2);
+}
+
+// A change counts the drawn counter towards the new amount over a short time, up or down, never
+// past it; the real amount (stored and held) changes at once. A change in the middle of a count
+// goes on from what is drawn.
+TEST_F(MoneyHudTest, TheCounterCountsToTheNewAmount) {
+    start();
+    const float frame = 1.f / 60.f;
+    const int countFrames = static_cast<int>(std::ceil(hud().countSeconds / frame)) + 1;
+    struct Case {
+        int32_t change;  // added (or, negative, taken)
+        const char* what;
+    } cases[] = {{100, "up"},
+                 {-60, "down"},
+                 {2, "by a little"},
+                 {std::numeric_limits<int32_t>::max(), "to the 32-bit limit"},
+                 {-std::numeric_limits<int32_t>::max(), "from the limit to zero"},
+                 {-5, "below zero"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t before = hud().moneyShown();
+        ASSERT_FALSE(hud().counting());
+        if (c.change > 0) gm().AddMoney(c.change);
+        else gm().LessMoney(-c.change);
+        const int32_t target = gm().collectedMoney;
+        EXPECT_EQ(tw.store().getInt("MoneyAmount"), target) << "stored at once";
+        EXPECT_EQ(hud().moneyTarget(), target);
+        EXPECT_EQ(shown(), CanvasUiManager::moneyLabel(target));
+        EXPECT_EQ(drawn(), CanvasUiManager::moneyLabel(before)) << "nothing jumps in the frame of the change";
+        int32_t last = before;
+        bool between = false;
+        for (int i = 0; i < countFrames; ++i) {
+            tw.step();
+            const int32_t now = hud().moneyShown();
+            EXPECT_EQ(drawn(), CanvasUiManager::moneyLabel(now));
+            // Monotonic towards the target, never past it.
+            if (target > before) {
+                EXPECT_GE(now, last);
+                EXPECT_LE(now, target);
+            } else {
+                EXPECT_LE(now, last);
+                EXPECT_GE(now, target);
+            }
+            if (now != before && now != target) between = true;
+            last = now;
+        }
+        EXPECT_EQ(drawn(), CanvasUiManager::moneyLabel(target)) << "the count ends on the amount";
+        EXPECT_FALSE(hud().counting());
+        if (std::abs(static_cast<int64_t>(target) - before) > 2) {
+            EXPECT_TRUE(between) << "amounts between were shown";
+        }
+    }
+
+    // A second change while counting: the count goes on from the drawn amount to the new total.
+    gm().collectedMoney = 0;
+    gm().ShowAndSave();
+    tw.step(countFrames);
+    gm().AddMoney(1000);
+    tw.step(countFrames / 3);
+    const int32_t midway = hud().moneyShown();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 1000);
+    gm().LessMoney(500);
+    tw.step();
+    EXPECT_LE(hud().moneyShown(), midway) << "turns round towards 500";
+    EXPECT_GE(hud().moneyShown(), 500);
+    tw.step(countFrames);
+    EXPECT_EQ(drawn(), "$500");
 }
 
 TEST_F(MoneyHudTest, MoneyTextAndSaturation) {

@@ -225,7 +225,7 @@ TEST_F(PlayerManagerTest, ABillIsWorthTwoCreditedWhenItsPictureReachesTheCounter
     EXPECT_EQ(gm().collectedMoney, 2);
     EXPECT_GE(now() - touched, 0.25 + 0.5 - 0.02);
     EXPECT_EQ(tw.store().getInt("MoneyAmount"), 2) << "stored in the same frame";
-    EXPECT_EQ(w().findFirst<CanvasUiManager>()->collectedMoney->text, "$2");
+    EXPECT_EQ(w().findFirst<CanvasUiManager>()->targetText(), "$2") << "the counter counts to the new total";
     EXPECT_EQ(tw.log().count("Money"), 1);
     EXPECT_FALSE(picture.alive()) << "the picture is removed on arrival";
     tw.advance(2.0);

@@ -129,6 +129,9 @@ void HudGiveWay::keepGoalMarkerClear(const Camera& camera, float scale, const st
 }
 
 void HudGiveWay::onLateUpdate() {
+    // Where the lines go is only for the eye: a run that shows nothing leaves them where they are
+    // (a button is pressed wherever it stands).
+    if (!world().visualsWanted()) return;
     const MainCamera* main = MainCamera::findMain(world());
     UiCanvas* canvas = world().findFirst<UiCanvas>();
     if (!main || !canvas) return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <unistd.h>
 #include <atomic>
 #include <csignal>
@@ -180,7 +181,16 @@ int runWindowed(const Options& options, const Settings& settings, GameSession::S
     Vibration::setBackend(&vibration);
     setup.audio = &audio;
     setup.scene.withSoundSamples = true;
-    GameSession session(setup, std::move(store));
+    // The world is set up on a second thread while this one has the driver build its shader
+    // variants for the first frame's draw states: on software GL each takes a good part of the
+    // start, and only the first frame needs both. The warm-up draws no text, so the world may
+    // measure its texts meanwhile.
+    auto settingUp = std::async(std::launch::async, [&setup, &store] {
+        return std::make_unique<GameSession>(setup, std::move(store));
+    });
+    renderer.warmUp(window->drawableSize());
+    const std::unique_ptr<GameSession> started = settingUp.get();
+    GameSession& session = *started;
     if (timeline) session.world().addSystem(timeline);
     if (writer) session.startRecording(std::move(writer));
     if (replay) session.startReplay(*replay);

@@ -86,7 +86,8 @@ void GlMeshPass::draw(const RenderList& list, GlResourceCache& cache, GlDrawStat
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             }
             GlResourceCache::GpuMesh* g = cache.mesh(first.mesh);
-            glBindTexture(GL_TEXTURE_2D, cache.texture(first.material.texture));
+            const auto& picture = first.material.texture;
+            glBindTexture(GL_TEXTURE_2D, picture ? cache.texture(picture) : cache.repeatingWhite());
             glUniform1i(textured_, first.material.texture ? 1 : 0);
             glBindVertexArray(g->vao);
             glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);

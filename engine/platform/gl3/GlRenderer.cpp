@@ -2,6 +2,7 @@
 // epoxy before any other GL header.
 #include "engine/platform/gl3/GlRenderer.h"
 
+#include "engine/platform/gl3/GlStateWarmer.h"
 #include "engine/render/PngWriter.h"
 
 namespace sp {
@@ -37,6 +38,17 @@ void GlRenderer::draw(const RenderList& list, glm::ivec2 viewport) {
     ui_.draw(viewport, stats_);
     ui_.endFrame();
     if (++frame_ % 300 == 0) cache_.sweep();
+}
+
+void GlRenderer::warmUp(glm::ivec2 viewport) {
+    const GlStateWarmer warmer;
+    const RenderList list = warmer.frame(viewport);
+    Stats stats;
+    ui_.prepare(list, cache_, stats);
+    clearOnly(list.clearColor, viewport);
+    meshes_.draw(list, cache_, stats);
+    sprites_.draw(list, cache_, stats);
+    ui_.draw(viewport, stats);
 }
 
 std::vector<std::uint8_t> GlRenderer::readPixels(glm::ivec2 size) const {

@@ -43,6 +43,10 @@ public:
     /// Draws the whole frame into the back buffer at `viewport` pixels. The list's camera viewport
     /// is used for projection; pass the same size.
     void draw(const RenderList& list, glm::ivec2 viewport);
+    /// Draws GlStateWarmer's frame into the back buffer, which the next draw clears: a software
+    /// driver builds its shader variants for the first frame's draw states now rather than at the
+    /// game's first frame. Touches no text, so texts may be measured on another thread meanwhile.
+    void warmUp(glm::ivec2 viewport);
     /// Only clears the back buffer (timing comparisons, the first frame).
     void clearOnly(const glm::vec4& color, glm::ivec2 viewport);
     /// Waits until the GPU has finished the frame (for timing).

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/render/GeneratedTextures.h"
 
 namespace sp {
 namespace {
@@ -53,7 +52,18 @@ GlResourceCache::~GlResourceCache() {
 }
 
 void GlResourceCache::init() {
-    white_ = GeneratedTextures::white();
+    // Plain white, as the pictures are made (2 x 2 with its mipmap, filtered): what is drawn
+    // without a picture samples nothing of it, and a software driver that builds its shaders
+    // for each kind of bound texture then reuses the pictures' build.
+    const auto plain = [](WrapMode wrap) {
+        auto t = std::make_shared<Texture>("White", 2, 2, glm::u8vec4(255, 255, 255, 255));
+        t->setWrapMode(wrap);
+        t->setSmooth(true);
+        t->markChanged();
+        return t;
+    };
+    white_ = plain(WrapMode::Clamp);
+    repeatingWhite_ = plain(WrapMode::Repeat);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy_);

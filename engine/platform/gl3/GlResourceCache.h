@@ -37,6 +37,9 @@ public:
     unsigned texture(const Texture& picture, const std::shared_ptr<Texture>& owner);
     /// The plain white texture's GL name (untextured sprites and panels).
     unsigned white() { return texture(white_); }
+    /// The same with repeat wrapping: bound for meshes without a texture, which the walls' and
+    /// floors' repeating pictures surround.
+    unsigned repeatingWhite() { return texture(repeatingWhite_); }
     /// Frees the copies whose meshes and textures no longer exist.
     void sweep();
 
@@ -47,7 +50,7 @@ private:
         std::weak_ptr<Texture> source;
     };
 
-    std::shared_ptr<Texture> white_;
+    std::shared_ptr<Texture> white_, repeatingWhite_;
     std::map<std::uint64_t, std::unique_ptr<GpuMesh>> meshes_;
     std::map<std::uint64_t, std::unique_ptr<GpuTexture>> textures_;
     float maxAnisotropy_ = 1.0f;

@@ -5,13 +5,16 @@
 # build also makes build-web/sunpetal-diner.js, the headless game for node (bot reports, tests).
 # The last line printed is the path of the built page.
 # With --tests, the engine's unit tests that need no window are built too, to run under node
-# (cd build-web && ctest).
-# Usage: scripts/build-web.sh [--tests] [extra cmake -D options]
+# (cd build-web && ctest). With --tests-only, only those and the page are built, not the node
+# program (what scripts/test-web.sh needs).
+# Usage: scripts/build-web.sh [--tests | --tests-only] [extra cmake -D options]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/build-web"
 tests=(-DSUNPETAL_TESTS=OFF)
-if [ "${1:-}" = "--tests" ]; then
+targets=()
+if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--tests-only" ]; then
+  [ "$1" = "--tests-only" ] && targets=(--target sunpetal-web sunpetal_test_programs)
   shift
   # The test folders whose programs run under node (the others start processes, open windows,
   # use SQLite's file or need what libc++ 13 lacks).
@@ -40,7 +43,7 @@ cp "$recast/recast-navigation.wasm.js" "$out/recast-navigation.wasm.mjs"
 # Node runs the test programs (Emscripten's default adds a switch that node 20 refuses).
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
   "${tests[@]}" -DSUNPETAL_BENCH=OFF -DSUNPETAL_DESKTOP=OFF "$@" >&2
-cmake --build "$out" -j"$jobs" >&2
+cmake --build "$out" "${targets[@]}" -j"$jobs" >&2
 if [ -f "$out/page/index.html" ]; then
   cp "$recast/recast-navigation.wasm.js" "$recast/recast-navigation.wasm.wasm" "$out/page/"
   echo "$out/page/index.html"

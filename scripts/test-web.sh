@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The browser build's tests: builds it (scripts/build-web.sh) and the services' server, then
+# The browser build's tests: builds the page and the test programs (scripts/build-web.sh
+# --tests-only) and the services' server, then
 #  - runs the engine's unit tests that need no window under node, on the WebAssembly build
 #    (CTest in build-web);
 #  - drives the page in Debian's headless Chromium (tests/web/*.test.mjs, node's test runner,
@@ -7,7 +8,7 @@
 # Usage: scripts/test-web.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-page="$(bash "$root/scripts/build-web.sh" --tests | tail -n 1)"
+page="$(bash "$root/scripts/build-web.sh" --tests-only | tail -n 1)"
 # The engine's unit tests on the WebAssembly build, under node.
 (cd "$root/build-web" && ctest -j"$(nproc 2>/dev/null || echo 2)" --output-on-failure)
 if [ ! -x "$root/build/sunpetal-services" ]; then

@@ -9,12 +9,24 @@ bash "$root/scripts/build.sh" --tests -DSUNPETAL_WERROR=ON
 export MESA_SHADER_CACHE_DIR="$root/build/mesa-cache"
 export SDL_AUDIODRIVER=dummy
 jobs="$(nproc 2>/dev/null || echo 2)"
+# CTest starts the tests it knows to be long first, so that none of them is left running alone at
+# the end; on a fresh clone it has not timed any yet, and takes the times of the longest ones from
+# a list kept with this script (a run keeps its own times from then on).
+seed_test_times() {
+  local times="$1/Testing/Temporary/CTestCostData.txt"
+  if [ ! -f "$times" ]; then
+    mkdir -p "$(dirname "$times")"
+    cp "$2" "$times"
+  fi
+}
+seed_test_times "$root/build" "$root/scripts/test-times.txt"
 (cd "$root/build" && ctest --output-on-failure -j"$jobs" --timeout 600)
 echo "== normal build and tests: $(( $(date +%s) - start )) s"
 
 # The sanitizer pass: its own build folder, no benchmarks. GCC's sanitizer instrumentation makes
 # false "maybe uninitialized" warnings, so warnings are not errors here (the build above has them).
 bash "$root/scripts/build-sanitized.sh"
+seed_test_times "$root/build-asan" "$root/scripts/test-times-sanitized.txt"
 (
   cd "$root/build-asan"
   export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0"

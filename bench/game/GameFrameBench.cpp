@@ -2,12 +2,8 @@
 // tweens, the store commit) in the generated restaurant with N tables and M waiters.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
-#include <utility>
-
+#include "WarmSessions.h"
 #include "app/GameSession.h"
-#include "engine/core/Log.h"
 #include "restaurant/Customer.h"
 #include "restaurant/Table.h"
 #include "restaurant/Waiter.h"
@@ -20,18 +16,11 @@ constexpr float kFrame = 1.f / 60.f;
 
 /// One warmed-up session per (tables, waiters), kept for every repetition.
 GameSession& warmSession(int tables, int waiters) {
-    static std::map<std::pair<int, int>, std::unique_ptr<GameSession>> sessions;
-    auto& slot = sessions[{tables, waiters}];
-    if (!slot) {
-        sp::Log::setEchoInfo(false);
-        GameSession::Setup setup;
-        setup.seed = 11;
-        setup.scene.stressTables = tables;
-        setup.scene.stressWaiters = waiters;
-        slot = std::make_unique<GameSession>(setup);
+    GameSession::Setup setup;
+    setup.seed = 11;
+    return WarmSessions::get(setup, tables, waiters, [tables](GameSession& s) {
         // Warm up until nearly every table has had its guest seated and the waiters are busy
         // (at most two minutes of game time).
-        GameSession& s = *slot;
         int seatedOnce = 0;
         while (s.world().time().time < 120.0) {
             s.runFor(s.world().time().time + 1.0);
@@ -40,8 +29,7 @@ GameSession& warmSession(int tables, int waiters) {
             if (seated >= tables * 9 / 10) ++seatedOnce;
             if (seatedOnce >= 5) break;
         }
-    }
-    return *slot;
+    });
 }
 
 void BM_GameFrame(benchmark::State& state) {

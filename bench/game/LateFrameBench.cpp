@@ -4,12 +4,8 @@
 // the frame scales.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
-#include <utility>
-
+#include "WarmSessions.h"
 #include "app/GameSession.h"
-#include "engine/core/Log.h"
 #include "restaurant/Customer.h"
 #include "restaurant/Table.h"
 #include "restaurant/Waiter.h"
@@ -22,20 +18,11 @@ constexpr float kFrame = 1.f / 60.f;
 
 /// One warmed-up headless session per (tables, waiters), kept for every repetition.
 GameSession& warmSession(int tables, int waiters) {
-    static std::map<std::pair<int, int>, std::unique_ptr<GameSession>> sessions;
-    auto& slot = sessions[{tables, waiters}];
-    if (!slot) {
-        sp::Log::setEchoInfo(false);
-        GameSession::Setup setup;
-        setup.seed = 5;
-        setup.visuals = false;
-        setup.scene.stressTables = tables;
-        setup.scene.stressWaiters = waiters;
-        slot = std::make_unique<GameSession>(setup);
-        // Two minutes of play: every table has had guests, the waiters are busy.
-        slot->runFor(120.0);
-    }
-    return *slot;
+    GameSession::Setup setup;
+    setup.seed = 5;
+    setup.visuals = false;
+    // Two minutes of play: every table has had guests, the waiters are busy.
+    return WarmSessions::get(setup, tables, waiters, [](GameSession& s) { s.runFor(120.0); });
 }
 
 void BM_LateRestaurantFrame(benchmark::State& state) {

@@ -1,13 +1,11 @@
 #include "engine/net/RestClient.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +20,8 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/net/RestAnswers.h"
+#include "engine/net/UrlRules.h"
 
 namespace sp {
 namespace {
@@ -31,35 +31,12 @@ void globalInitOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool loopbackHost(const std::string& hostIn) {
-    const std::string host = lower(hostIn);
-    if (host == "localhost" || host == "[::1]") return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    return false;
-}
-
-// The URL as it may appear in the log: no query and no fragment.
-std::string loggableUrl(const std::string& url) {
-    const auto cut = url.find_first_of("?#");
-    return cut == std::string::npos ? url : url.substr(0, cut);
-}
-
 std::string urlPart(CURLU* handle, CURLUPart part) {
     char* value = nullptr;
     if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || value == nullptr) return std::string();
     std::string out(value);
     curl_free(value);
     return out;
-}
-
-std::string describe(const HttpRequest& request) {
-    return std::string(HttpRequest::methodName(request.method)) + " " + loggableUrl(request.url);
 }
 
 bool base64Char(char c) {
@@ -133,21 +110,10 @@ struct Transfer {
     }
 };
 
-struct Completion {
-    std::uint64_t id = 0;
-    bool ok = false;
-    std::string body;
-    HttpError error;
-};
+// A finished transfer, handed from the worker to the main thread.
+using Completion = RestClient::Answer;
 
 struct RestClient::Impl {
-    struct Callbacks {
-        Success onSuccess;
-        Failure onFailure;
-        std::string what;  // method and loggable URL
-        bool debug = false;
-    };
-
     RestClientOptions options;
     std::string caPem;    // the CA file's text, read once
     std::string caError;  // why the CA file cannot be used ("" when it can, or none is set)
@@ -164,15 +130,12 @@ struct RestClient::Impl {
     bool workerDone = false;
 
     // Main thread only.
-    std::unordered_map<std::uint64_t, Callbacks> callbacks;
-    std::uint64_t nextId = 1;
+    RestAnswers answers;
     bool stopped = false;
-    std::function<void(const Answer&)> answerTap;
-    std::function<std::vector<Answer>()> answerSource;
 
     void fail(std::uint64_t id, std::string message, std::string trace) {
         Completion c;
-        c.id = id;
+        c.request = id;
         c.error.message = std::move(message);
         c.error.stackTrace = std::move(trace);
         {
@@ -212,7 +175,7 @@ struct RestClient::Impl {
         // A proxy from the environment never sees loopback traffic.
         CURLU* parsed = curl_url();
         if (curl_url_set(parsed, CURLUPART_URL, t.request.url.c_str(), 0) == CURLUE_OK &&
-            loopbackHost(urlPart(parsed, CURLUPART_HOST)))
+            UrlRules::loopbackHost(urlPart(parsed, CURLUPART_HOST)))
             curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
         curl_url_cleanup(parsed);
 
@@ -244,11 +207,11 @@ struct RestClient::Impl {
 
     Completion finish(Transfer& t, CURLcode result) {
         Completion c;
-        c.id = t.id;
+        c.request = t.id;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         c.error.status = status;
-        const std::string where = "  at RestClient transfer " + describe(t.request);
+        const std::string where = "  at RestClient transfer " + UrlRules::describe(t.request);
         if (result != CURLE_OK) {
             if (t.tooLarge) {
                 c.error.message = "the response body is larger than " + std::to_string(t.maxBody) + " bytes";
@@ -278,7 +241,7 @@ struct RestClient::Impl {
             }
             for (auto& t : fresh) {
                 if (!setUp(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-                    fail(t->id, "the transfer cannot be started", "  at RestClient transfer " + describe(t->request));
+                    fail(t->id, "the transfer cannot be started", "  at RestClient transfer " + UrlRules::describe(t->request));
                     continue;
                 }
                 CURL* key = t->easy;
@@ -355,7 +318,7 @@ void RestClient::shutdown() {
         if (ended) impl_->worker.join();
         else impl_->worker.detach();
     }
-    impl_->callbacks.clear();
+    impl_->answers.clear();
 }
 
 bool RestClient::workerEnded() const {
@@ -409,38 +372,21 @@ bool RestClient::urlAllowed(const std::string& url, std::string* why) {
     CURLU* parsed = curl_url();
     if (!parsed) return refuse("the URL cannot be parsed");
     const bool valid = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    const std::string scheme = valid ? lower(urlPart(parsed, CURLUPART_SCHEME)) : std::string();
+    const std::string scheme = valid ? UrlRules::lower(urlPart(parsed, CURLUPART_SCHEME)) : std::string();
     const std::string host = valid ? urlPart(parsed, CURLUPART_HOST) : std::string();
     const bool credentials = valid && (!urlPart(parsed, CURLUPART_USER).empty() ||
                                        !urlPart(parsed, CURLUPART_PASSWORD).empty());
     curl_url_cleanup(parsed);
     if (!valid || host.empty()) return refuse("the URL is not a full http(s) address with a host");
     if (credentials) return refuse("user credentials in the URL are refused");
-    if (scheme == "https") return true;
-    if (scheme == "http") {
-        if (loopbackHost(host)) return true;
-        return refuse("plain http is allowed only to loopback hosts; use https");
-    }
-    return refuse("only https (and http to loopback hosts) is allowed");
+    return UrlRules::schemeAllowed(scheme, host, why);
 }
 
 void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure) {
-    const std::uint64_t id = impl_->nextId++;
-    const std::string where = "  at RestClient.send " + describe(request);
-    impl_->callbacks[id] = Impl::Callbacks{std::move(onSuccess), std::move(onFailure), describe(request),
-                                           request.debugLogging};
-    std::string why;
-    if (impl_->answerSource) return;  // a replay: the recorded answer comes at its frame
-    if (impl_->stopped) {
-        impl_->fail(id, "the REST client has shut down", where);
-        return;
-    }
-    if (!urlAllowed(request.url, &why)) {
-        impl_->fail(id, "request refused: " + why, where);
-        return;
-    }
-    if (!impl_->caError.empty()) {
-        impl_->fail(id, impl_->caError, where);
+    const std::uint64_t id = impl_->answers.add(request, std::move(onSuccess), std::move(onFailure));
+    if (impl_->answers.replaying()) return;  // a replay: the recorded answer comes at its frame
+    if (auto why = RestAnswers::refusal(request, impl_->stopped, impl_->caError)) {
+        impl_->fail(id, std::move(*why), "  at RestClient.send " + UrlRules::describe(request));
         return;
     }
     auto t = std::make_unique<Transfer>();
@@ -455,64 +401,21 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
 }
 
 int RestClient::dispatchCompletions() {
-    std::vector<Completion> finished;
-    if (impl_->answerSource) {
-        for (Answer& a : impl_->answerSource()) {
-            Completion c;
-            c.id = a.request;
-            c.ok = a.ok;
-            c.body = std::move(a.body);
-            c.error = std::move(a.error);
-            finished.push_back(std::move(c));
-        }
-    } else {
+    return impl_->answers.dispatch([this] {
+        std::vector<Completion> finished;
         std::lock_guard lock(impl_->mutex);
         finished.swap(impl_->done);
-    }
-    int count = 0;
-    for (Completion& c : finished) {
-        auto it = impl_->callbacks.find(c.id);
-        if (it == impl_->callbacks.end()) continue;
-        Impl::Callbacks cb = std::move(it->second);
-        impl_->callbacks.erase(it);
-        ++count;
-        if (impl_->answerTap) impl_->answerTap(Answer{c.id, c.ok, c.body, c.error});
-        if (cb.debug) {
-            Log::info("rest: " + cb.what + (c.ok ? " -> ok, " + std::to_string(c.body.size()) + " bytes"
-                                                 : " -> failed: " + c.error.message));
-        }
-        HttpError error = std::move(c.error);
-        bool failed = !c.ok;
-        if (c.ok) {
-            try {
-                if (cb.onSuccess) cb.onSuccess(c.body);
-            } catch (const std::exception& e) {
-                failed = true;
-                error = HttpError{e.what(), "  at the success callback of " + cb.what, error.status};
-            } catch (...) {
-                failed = true;
-                error = HttpError{"unknown error", "  at the success callback of " + cb.what, error.status};
-            }
-        }
-        if (!failed) continue;
-        try {
-            if (cb.onFailure) cb.onFailure(error);
-        } catch (const std::exception& e) {
-            Log::error("rest: the failure callback of " + cb.what + " raised: " + e.what());
-        } catch (...) {
-            Log::error("rest: the failure callback of " + cb.what + " raised an unknown error");
-        }
-    }
-    return count;
+        return finished;
+    });
 }
 
-void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answerTap = std::move(tap); }
+void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answers.setTap(std::move(tap)); }
 
 void RestClient::setAnswerSource(std::function<std::vector<Answer>()> source) {
-    impl_->answerSource = std::move(source);
+    impl_->answers.setSource(std::move(source));
 }
 
-std::size_t RestClient::pending() const { return impl_->callbacks.size(); }
+std::size_t RestClient::pending() const { return impl_->answers.pending(); }
 
 bool RestClient::waitForFinished(double seconds) {
     std::unique_lock lock(impl_->mutex);

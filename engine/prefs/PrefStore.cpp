@@ -24,6 +24,7 @@
 
 #include "engine/core/FileKind.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/PrefEntries.h"
 #include "engine/prefs/WalCheckpointer.h"
 
 namespace sp {
@@ -901,45 +902,18 @@ PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
 PrefStore::~PrefStore() { commitFrame(); }
 
 int32_t PrefStore::getInt(std::string_view key, int32_t fallback) const {
-    auto it = impl_->values.find(key);
-    if (it == impl_->values.end()) return fallback;
-    const auto* v = std::get_if<int32_t>(&it->second);
-    return v ? *v : fallback;
+    return PrefEntries::intOf(impl_->values, key, fallback);
 }
 
 std::string PrefStore::getString(std::string_view key, std::string_view fallback) const {
-    auto it = impl_->values.find(key);
-    if (it == impl_->values.end()) return std::string(fallback);
-    const auto* v = std::get_if<std::string>(&it->second);
-    return v ? *v : std::string(fallback);
+    return PrefEntries::textOf(impl_->values, key, fallback);
 }
 
-std::vector<PrefStore::Entry> PrefStore::entries() const {
-    std::vector<Entry> out;
-    for (const auto& [key, value] : impl_->values) {
-        Entry e;
-        e.key = key;
-        if (const auto* n = std::get_if<int32_t>(&value)) {
-            e.kind = Entry::Kind::Int;
-            e.number = *n;
-        } else if (const auto* t = std::get_if<std::string>(&value)) {
-            e.kind = Entry::Kind::Text;
-            e.text = *t;
-        }
-        out.push_back(std::move(e));
-    }
-    return out;
-}
+std::vector<PrefStore::Entry> PrefStore::entries() const { return PrefEntries::list(impl_->values); }
 
 void PrefStore::setEntries(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-        if (e.kind == Entry::Kind::Int)
-            impl_->set(e.key, e.number);
-        else if (e.kind == Entry::Kind::Text)
-            impl_->set(e.key, e.text);
-        else
-            impl_->set(e.key, std::monostate{});
-    }
+    PrefEntries::apply<Value>(entries,
+                              [this](const std::string& key, Value value) { impl_->set(key, std::move(value)); });
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.find(key) != impl_->values.end(); }

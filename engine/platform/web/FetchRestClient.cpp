@@ -9,61 +9,25 @@
 #include <emscripten/fetch.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/net/RestAnswers.h"
 #include "engine/net/UrlEscape.h"
+#include "engine/net/UrlRules.h"
 
 namespace sp {
 namespace {
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool loopbackHost(const std::string& hostIn) {
-    const std::string host = lower(hostIn);
-    if (host == "localhost" || host == "[::1]") return true;
-    // 127.0.0.0/8 written as four decimal numbers.
-    int parts[4];
-    char tail = 0;
-    if (std::sscanf(host.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) return false;
-    for (int p : parts)
-        if (p < 0 || p > 255) return false;
-    return parts[0] == 127;
-}
-
-std::string loggableUrl(const std::string& url) {
-    const auto cut = url.find_first_of("?#");
-    return cut == std::string::npos ? url : url.substr(0, cut);
-}
-
-std::string describe(const HttpRequest& request) {
-    return std::string(HttpRequest::methodName(request.method)) + " " + loggableUrl(request.url);
-}
-
-struct Completion {
-    std::uint64_t id = 0;
-    bool ok = false;
-    std::string body;
-    HttpError error;
-};
+// A finished transfer, waiting for the next dispatch.
+using Completion = RestClient::Answer;
 
 }  // namespace
 
 struct RestClient::Impl {
-    struct Callbacks {
-        Success onSuccess;
-        Failure onFailure;
-        std::string what;
-        bool debug = false;
-    };
     // What a transfer in flight needs when the browser reports it.
     struct Flight {
         Impl* impl = nullptr;
@@ -76,17 +40,14 @@ struct RestClient::Impl {
 
     RestClientOptions options;
     std::vector<Completion> done;
-    std::unordered_map<std::uint64_t, Callbacks> callbacks;
+    RestAnswers answers;
     std::unordered_map<std::uint64_t, Flight*> flights;
-    std::uint64_t nextId = 1;
     bool stopped = false;
     std::string caError;  // why the CA file cannot be used ("" when none is set)
-    std::function<void(const Answer&)> answerTap;
-    std::function<std::vector<Answer>()> answerSource;
 
     void fail(std::uint64_t id, std::string message, std::string trace, long status = 0) {
         Completion c;
-        c.id = id;
+        c.request = id;
         c.error = HttpError{std::move(message), std::move(trace), status};
         done.push_back(std::move(c));
     }
@@ -94,7 +55,7 @@ struct RestClient::Impl {
     static void finished(emscripten_fetch_t* fetch) {
         auto* f = static_cast<Flight*>(fetch->userData);
         Impl* impl = f->impl;
-        const std::string where = std::string("  at RestClient transfer ") + loggableUrl(fetch->url ? fetch->url : "");
+        const std::string where = std::string("  at RestClient transfer ") + UrlRules::loggable(fetch->url ? fetch->url : "");
         const long status = fetch->status;
         if (status >= 200 && status < 300) {
             if (static_cast<std::size_t>(fetch->numBytes) > f->maxBody) {
@@ -102,7 +63,7 @@ struct RestClient::Impl {
                            status);
             } else {
                 Completion c;
-                c.id = f->id;
+                c.request = f->id;
                 c.ok = true;
                 if (f->readBody && fetch->data) c.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
                 impl->done.push_back(std::move(c));
@@ -138,7 +99,7 @@ void RestClient::shutdown() {
     }
     impl_->flights.clear();
     impl_->done.clear();
-    impl_->callbacks.clear();
+    impl_->answers.clear();
 }
 
 bool RestClient::workerEnded() const { return true; }  // there is no worker
@@ -159,7 +120,7 @@ bool RestClient::urlAllowed(const std::string& url, std::string* why) {
     };
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos || schemeEnd == 0) return refuse("the URL is not a full http(s) address with a host");
-    const std::string scheme = lower(url.substr(0, schemeEnd));
+    const std::string scheme = UrlRules::lower(url.substr(0, schemeEnd));
     const auto authorityEnd = url.find_first_of("/?#", schemeEnd + 3);
     std::string authority = url.substr(schemeEnd + 3, authorityEnd == std::string::npos ? std::string::npos
                                                                                           : authorityEnd - schemeEnd - 3);
@@ -178,31 +139,14 @@ bool RestClient::urlAllowed(const std::string& url, std::string* why) {
         host = host.substr(0, colon);
     }
     if (host.empty()) return refuse("the URL is not a full http(s) address with a host");
-    if (scheme == "https") return true;
-    if (scheme == "http") {
-        if (loopbackHost(host)) return true;
-        return refuse("plain http is allowed only to loopback hosts; use https");
-    }
-    return refuse("only https (and http to loopback hosts) is allowed");
+    return UrlRules::schemeAllowed(scheme, host, why);
 }
 
 void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure) {
-    const std::uint64_t id = impl_->nextId++;
-    const std::string where = "  at RestClient.send " + describe(request);
-    impl_->callbacks[id] = Impl::Callbacks{std::move(onSuccess), std::move(onFailure), describe(request),
-                                           request.debugLogging};
-    std::string why;
-    if (impl_->answerSource) return;  // a replay: the recorded answer comes at its frame
-    if (impl_->stopped) {
-        impl_->fail(id, "the REST client has shut down", where);
-        return;
-    }
-    if (!urlAllowed(request.url, &why)) {
-        impl_->fail(id, "request refused: " + why, where);
-        return;
-    }
-    if (!impl_->caError.empty()) {
-        impl_->fail(id, impl_->caError, where);
+    const std::uint64_t id = impl_->answers.add(request, std::move(onSuccess), std::move(onFailure));
+    if (impl_->answers.replaying()) return;  // a replay: the recorded answer comes at its frame
+    if (auto why = RestAnswers::refusal(request, impl_->stopped, impl_->caError)) {
+        impl_->fail(id, std::move(*why), "  at RestClient.send " + UrlRules::describe(request));
         return;
     }
     auto* f = new Impl::Flight;
@@ -237,63 +181,20 @@ void RestClient::send(HttpRequest request, Success onSuccess, Failure onFailure)
 }
 
 int RestClient::dispatchCompletions() {
-    std::vector<Completion> finished;
-    if (impl_->answerSource) {
-        for (Answer& a : impl_->answerSource()) {
-            Completion c;
-            c.id = a.request;
-            c.ok = a.ok;
-            c.body = std::move(a.body);
-            c.error = std::move(a.error);
-            finished.push_back(std::move(c));
-        }
-    } else {
+    return impl_->answers.dispatch([this] {
+        std::vector<Completion> finished;
         finished.swap(impl_->done);
-    }
-    int count = 0;
-    for (Completion& c : finished) {
-        auto it = impl_->callbacks.find(c.id);
-        if (it == impl_->callbacks.end()) continue;
-        Impl::Callbacks cb = std::move(it->second);
-        impl_->callbacks.erase(it);
-        ++count;
-        if (impl_->answerTap) impl_->answerTap(Answer{c.id, c.ok, c.body, c.error});
-        if (cb.debug) {
-            Log::info("rest: " + cb.what + (c.ok ? " -> ok, " + std::to_string(c.body.size()) + " bytes"
-                                                 : " -> failed: " + c.error.message));
-        }
-        HttpError error = std::move(c.error);
-        bool failed = !c.ok;
-        if (c.ok) {
-            try {
-                if (cb.onSuccess) cb.onSuccess(c.body);
-            } catch (const std::exception& e) {
-                failed = true;
-                error = HttpError{e.what(), "  at the success callback of " + cb.what, error.status};
-            } catch (...) {
-                failed = true;
-                error = HttpError{"unknown error", "  at the success callback of " + cb.what, error.status};
-            }
-        }
-        if (!failed) continue;
-        try {
-            if (cb.onFailure) cb.onFailure(error);
-        } catch (const std::exception& e) {
-            Log::error("rest: the failure callback of " + cb.what + " raised: " + e.what());
-        } catch (...) {
-            Log::error("rest: the failure callback of " + cb.what + " raised an unknown error");
-        }
-    }
-    return count;
+        return finished;
+    });
 }
 
-void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answerTap = std::move(tap); }
+void RestClient::setAnswerTap(std::function<void(const Answer&)> tap) { impl_->answers.setTap(std::move(tap)); }
 
 void RestClient::setAnswerSource(std::function<std::vector<Answer>()> source) {
-    impl_->answerSource = std::move(source);
+    impl_->answers.setSource(std::move(source));
 }
 
-std::size_t RestClient::pending() const { return impl_->callbacks.size(); }
+std::size_t RestClient::pending() const { return impl_->answers.pending(); }
 
 bool RestClient::waitForFinished(double) {
     // A page cannot block: the browser delivers transfers only between frames.

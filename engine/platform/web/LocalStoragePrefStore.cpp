@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/PrefEntries.h"
 
 namespace sp {
 namespace {
@@ -177,17 +178,11 @@ PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
 PrefStore::~PrefStore() { impl_->commit(); }
 
 int32_t PrefStore::getInt(std::string_view key, int32_t fallback) const {
-    const auto it = impl_->values.find(key);
-    if (it == impl_->values.end()) return fallback;
-    const int32_t* v = std::get_if<int32_t>(&it->second);
-    return v ? *v : fallback;
+    return PrefEntries::intOf(impl_->values, key, fallback);
 }
 
 std::string PrefStore::getString(std::string_view key, std::string_view fallback) const {
-    const auto it = impl_->values.find(key);
-    if (it == impl_->values.end()) return std::string(fallback);
-    const std::string* v = std::get_if<std::string>(&it->second);
-    return v ? *v : std::string(fallback);
+    return PrefEntries::textOf(impl_->values, key, fallback);
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.find(key) != impl_->values.end(); }
@@ -214,33 +209,13 @@ void PrefStore::deleteAll() {
     impl_->dirty = true;
 }
 
-std::vector<PrefStore::Entry> PrefStore::entries() const {
-    std::vector<Entry> out;
-    for (const auto& [key, value] : impl_->values) {
-        Entry e;
-        e.key = key;
-        if (const int32_t* n = std::get_if<int32_t>(&value)) {
-            e.kind = Entry::Kind::Int;
-            e.number = *n;
-        } else if (const std::string* t = std::get_if<std::string>(&value)) {
-            e.kind = Entry::Kind::Text;
-            e.text = *t;
-        }
-        out.push_back(std::move(e));
-    }
-    return out;
-}
+std::vector<PrefStore::Entry> PrefStore::entries() const { return PrefEntries::list(impl_->values); }
 
 void PrefStore::setEntries(const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-        if (e.kind == Entry::Kind::Int)
-            impl_->values[e.key] = e.number;
-        else if (e.kind == Entry::Kind::Text)
-            impl_->values[e.key] = e.text;
-        else
-            impl_->values[e.key] = Other{};
+    PrefEntries::apply<Value>(entries, [this](const std::string& key, Value value) {
+        impl_->values[key] = std::move(value);
         impl_->dirty = true;
-    }
+    });
 }
 
 void PrefStore::commitFrame() { impl_->commit(); }

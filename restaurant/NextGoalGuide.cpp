@@ -120,7 +120,10 @@ void NextGoalGuide::placeTrail(const glm::vec3& from, float pulse) {
         if (ring->activeSelf() != shown) ring->setActive(shown);
         if (shown) {
             const float size = (1.3f + 0.25f * std::sin(pulse * 5.f)) * visibility_;
-            ring->setPosition({choice_.at.x, 0.07f, choice_.at.z});
+            // On a pad the ring lies on the pad's top; round a bill it lies under the notes, which
+            // it would otherwise hide.
+            const float height = choice_.goal == GuideGoal::Cash ? 0.02f : 0.07f;
+            ring->setPosition({choice_.at.x, height, choice_.at.z});
             ring->setLocalScale({size, 0.03f, size});
         }
     }

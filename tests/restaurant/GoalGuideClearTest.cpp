@@ -1,7 +1,7 @@
 // The guide to the next goal covers nothing the player has to see: at five phone and tablet
 // sizes and in seeded states of the bot's game, the goal's marker at the screen edge (and the
 // goal's icon in it) lies over no customer, order bubble or pad price, and stays at the edge; the
-// ring on the goal lies flat on the floor under the customers, bubbles and prices seen over it.
+// ring on the goal lies flat on the floor under the customers, bubbles, prices and bills seen over it.
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,13 @@
 #include "app/GameSession.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/MainCamera.h"
 #include "engine/ui/UiCanvas.h"
 #include "engine/ui/UiImageElement.h"
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
+#include "restaurant/ContactKinds.h"
 #include "restaurant/Customer.h"
 #include "restaurant/HudGiveWay.h"
 #include "restaurant/NextGoalGuide.h"
@@ -48,6 +50,14 @@ std::vector<Seen> mustSee(World& w) {
         out.push_back({"a customer", p + glm::vec3(0.f, 1.5f, 0.f), p.y + 1.8f});
         if (const WorldPicture* b = c->orderedFoodSprite.get(); b && b->object().activeInHierarchy())
             out.push_back({"an order bubble", b->object().position(), b->object().position().y});
+    });
+    // The bills lying on the floor: the top of the drawn note (the bill's child) counts.
+    w.forEachActive<BoxCollider>([&](BoxCollider* c) {
+        if (c->layer != static_cast<uint8_t>(ContactKind::Bill)) return;
+        const SceneObject& bill = c->object();
+        float top = bill.position().y;
+        for (const SceneObject* note : bill.children()) top = std::max(top, note->position().y);
+        out.push_back({"a bill", bill.position(), top});
     });
     w.forEachActive<WorldText>([&](WorldText* t) {
         if (t->object().name() == "Price" && !t->text.empty())

@@ -33,6 +33,9 @@ using test::GameProcess;
 using test::StallingPeer;
 
 constexpr const char* kStalledHost = "stalled-dns.test";
+// Logged once the session has started (its network requests under way): from then on SIGTERM
+// reaches the game's own handler, not the default action that kills the process.
+constexpr const char* kSessionStarted = "[FirebaseLog]: initialized";
 
 bool waitFor(const std::function<bool()>& done, double seconds = 20.0) {
     const auto limit = Clock::now() + std::chrono::duration<double>(seconds);
@@ -54,10 +57,13 @@ protected:
                                        R"(", "connect_timeout_seconds": 60, "timeout_seconds": 60}})");
         GameProcess::Launch launch;
         launch.args = {"--headless", "--autoplay", "--seed", "1", "--save", (dir_ / "save.db").string(), "--settings",
-                       settings};
+                       settings, "--log", "info"};
         launch.env = std::move(env);
         return std::make_unique<GameProcess>(launch);
     }
+
+    /// Waits until the game's session runs (a slow start under load takes seconds).
+    static bool started(GameProcess& game) { return game.waitForError(kSessionStarted, 120.0); }
 
     /// SIGTERM, then the wait for the exit; returns the seconds it took.
     double quit(GameProcess& game, GameProcess::Result& result) {
@@ -83,9 +89,8 @@ TEST_F(Quit, TheGameQuitsWhileAPeerStalls) {
         SCOPED_TRACE(c.name);
         StallingPeer peer(c.mode);
         auto game = startGame(peer.base());
-        if (c.mode == StallingPeer::Mode::NeverAccepting) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));  // requests under way
-        } else {
+        ASSERT_TRUE(started(*game)) << "the game's session never started";
+        if (c.mode != StallingPeer::Mode::NeverAccepting) {
             ASSERT_TRUE(waitFor([&] { return peer.holdsConnection(); }));
         }
         GameProcess::Result r;
@@ -101,7 +106,7 @@ TEST_F(Quit, TheGameQuitsWhileAPeerStalls) {
 
 TEST_F(Quit, TheGameQuitsWithTheServerDown) {
     auto game = startGame("https://127.0.0.1:" + std::to_string(test::closedLoopbackPort()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(started(*game)) << "the game's session never started";
     GameProcess::Result r;
     const double seconds = quit(*game, r);
     EXPECT_EQ(r.status, 0) << r.err;

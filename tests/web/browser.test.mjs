@@ -73,10 +73,21 @@ test('a touch drag moves the cook, lifting the finger stops him, and the sound r
   await page.close();
 });
 
+// Reloads the page with change(arg) made to its storage in between: after the old page has gone
+// (the running game writes its whole save every second of play and when the page is left, so a
+// value written under it while it runs is overwritten) and before the new one's game reads it.
+async function reloadWithStorage(page, change, arg) {
+  const { identifier } = await page.evaluateOnNewDocument(change, arg);
+  try {
+    await page.reload({ waitUntil: 'load' });
+  } finally {
+    await page.removeScriptToEvaluateOnNewDocument(identifier);
+  }
+}
+
 test('the money is kept over a reload, and a damaged save starts anew and is kept aside', async () => {
   const page = await openGame(browser, services.origin, { width: 360, height: 740, args: '--seed 1 --dev-keys' });
-  await page.evaluate((k) => localStorage.removeItem(k), saveKey);
-  await page.reload({ waitUntil: 'load' });
+  await reloadWithStorage(page, (k) => localStorage.removeItem(k), saveKey);
   await waitForStatus(page, (s) => s.frames >= 10, 'the game after the reload');
   const before = (await status(page)).money;
   await page.keyboard.press('m');  // the developer key: 50 more
@@ -88,8 +99,7 @@ test('the money is kept over a reload, and a damaged save starts anew and is kep
   const again = await waitForStatus(page, (s) => s.frames >= 10, 'the game after the reload');
   assert.equal(again.money, before + 50);
 
-  await page.evaluate((k) => { localStorage.setItem(k, '{"format": 1, "ints": '); }, saveKey);
-  await page.reload({ waitUntil: 'load' });
+  await reloadWithStorage(page, (k) => { localStorage.setItem(k, '{"format": 1, "ints": '); }, saveKey);
   const fresh = await waitForStatus(page, (s) => s.frames >= 10, 'the game on a damaged save');
   assert.equal(fresh.money, 0);
   assert.ok(fresh.saving);

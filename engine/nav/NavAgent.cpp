@@ -190,7 +190,14 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
     if (!turns) return;
     // Yaw that points the object's +z along the velocity; turn towards it by at most
     // angularSpeed * dt along the shorter way.
-    const float target = glm::degrees(std::atan2(v.x, v.z));
+    if (!headingKnown_ || std::memcmp(&v.x, &headingVx_, sizeof v.x) != 0 ||
+        std::memcmp(&v.z, &headingVz_, sizeof v.z) != 0) {
+        headingVx_ = v.x;
+        headingVz_ = v.z;
+        heading_ = glm::degrees(std::atan2(v.x, v.z));
+        headingKnown_ = true;
+    }
+    const float target = heading_;
     if (!yawKnown_ || std::memcmp(&rotation, &yawOf_, sizeof rotation) != 0) {
         yawOf_ = rotation;
         yaw_ = eulerFromQuat(rotation).y;  // as self.eulerAngles().y
@@ -207,7 +214,19 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
         turnRotation_ = quatFromEuler(glm::vec3(0.0f, yaw, 0.0f));  // as self.setEulerAngles
         turnKnown_ = true;
     }
+    // Setting the rotation set last time, under the parent's same rotation, onto the local
+    // rotation that gave would change nothing: the work of turning it into a local one is skipped.
+    const glm::quat parentRotation = parent ? parent->rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
+    if (setKnown_ && parent == setParent_ && std::memcmp(&turnRotation_, &setRotation_, sizeof turnRotation_) == 0 &&
+        std::memcmp(&parentRotation, &setParentRotation_, sizeof parentRotation) == 0 &&
+        std::memcmp(&self.localRotation(), &setLocal_, sizeof setLocal_) == 0)
+        return;
     self.setRotation(turnRotation_);
+    setRotation_ = turnRotation_;
+    setParent_ = parent;
+    setParentRotation_ = parentRotation;
+    setLocal_ = self.localRotation();
+    setKnown_ = true;
 }
 
 }  // namespace sp

@@ -96,6 +96,18 @@ private:
     float turnYaw_ = 0.f;
     glm::quat turnRotation_{1.f, 0.f, 0.f, 0.f};
     bool turnKnown_ = false;
+    // The heading of the last velocity (the crowd steps less often than frames come, so the
+    // velocity stays the same to the bit for a few frames in a row).
+    float headingVx_ = 0.f;
+    float headingVz_ = 0.f;
+    float heading_ = 0.f;
+    bool headingKnown_ = false;
+    // The last rotation set, the parent and its rotation then, and the local rotation that gave.
+    glm::quat setRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::quat setParentRotation_{1.f, 0.f, 0.f, 0.f};
+    glm::quat setLocal_{1.f, 0.f, 0.f, 0.f};
+    const SceneObject* setParent_ = nullptr;
+    bool setKnown_ = false;
 };
 
 }  // namespace sp

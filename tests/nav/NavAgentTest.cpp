@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -143,6 +144,42 @@ TEST_F(NavAgentScene, ObjectTurnsToFaceItsWay) {
     const glm::vec3 forward = agent->object().forward();
     EXPECT_NEAR(forward.x, -1.0f, 0.01f);
     EXPECT_NEAR(agent->object().eulerAngles().y, 270.0f, 0.5f);
+}
+
+// A walker that already faces its way keeps its rotation as it was set; turned a little while
+// walking straight on (by less than one frame's turn: by hand, through its local rotation or
+// through its parent turning), it faces its way again at the next frame.
+TEST_F(NavAgentScene, WalkerTurnedALittleWhileWalkingStraightFacesItsWayAgain) {
+    const std::pair<const char*, void (*)(SceneObject& walker, SceneObject& room)> cases[] = {
+        {"turned by hand", [](SceneObject& w, SceneObject&) { w.setEulerAngles(glm::vec3(0.0f, 270.5f, 0.0f)); }},
+        {"parent turned", [](SceneObject&, SceneObject& r) { r.setEulerAngles(glm::vec3(0.0f, 0.5f, 0.0f)); }},
+        {"local turn set", [](SceneObject& w, SceneObject&) { w.setLocalEulerAngles(glm::vec3(0.0f, 269.5f, 0.0f)); }},
+    };
+    for (const auto& [name, disturb] : cases) {
+        SCOPED_TRACE(name);
+        NavAgent* agent = nullptr;
+        SceneObject* room = nullptr;
+        world.loadScene([&](World& w) {
+            buildHall(w);
+            room = &w.createObject("Room");
+            agent = &spawnWalker(w, glm::vec3(8.0f, 0.0f, -7.0f));
+            agent->object().setParent(room);
+        });
+        ASSERT_TRUE(nav.buildFromScene(world));
+        ASSERT_TRUE(agent->setDestination(glm::vec3(-9.0f, 0.0f, -7.0f)));  // straight along -x
+        step(60);
+        SceneObject& o = agent->object();
+        ASSERT_NEAR(o.eulerAngles().y, 270.0f, 0.01f);
+        const glm::quat before = o.rotation();
+        step(3);  // walking straight on: the rotation is left exactly as it was
+        EXPECT_EQ(o.rotation(), before);
+        disturb(o, *room);
+        EXPECT_GT(std::fabs(o.eulerAngles().y - 270.0f), 0.4f);
+        step(1);
+        EXPECT_NEAR(o.eulerAngles().y, 270.0f, 0.01f);
+        step(10);
+        EXPECT_NEAR(o.eulerAngles().y, 270.0f, 0.01f);
+    }
 }
 
 TEST_F(NavAgentScene, RotationStaysWhenUpdateRotationIsOff) {

@@ -9,6 +9,7 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/Customer.h"
+#include "restaurant/FoodSpawner.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/Table.h"
 
@@ -70,6 +71,17 @@ std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& 
         addBox(cam, {p + glm::vec3(-0.85f, 0.9f, -0.6f), p + glm::vec3(0.85f, 0.9f, -0.6f), p + glm::vec3(-0.85f, 0.f, -0.6f),
                      p + glm::vec3(-0.35f, 1.2f, 1.4f), p + glm::vec3(0.35f, 1.2f, 1.4f)},
                out);
+    });
+    // The food counters' tops, where the dishes come out: the front of each counter, round the
+    // spot a dish is put on.
+    world.forEachActive<FoodSpawner>([&](FoodSpawner* station) {
+        for (const Ref<SceneObject>& spot : station->foodSpawnPoint)
+            if (const SceneObject* o = spot.get()) {
+                const glm::vec3 p = o->position();
+                addBox(cam, {p + glm::vec3(-1.2f, -0.05f, -0.1f), p + glm::vec3(1.2f, -0.05f, -0.1f), p + glm::vec3(-1.2f, -0.05f, 0.6f),
+                             p + glm::vec3(1.2f, -0.05f, 0.6f), p + glm::vec3(0.f, 0.5f, 0.f)},
+                       out);
+            }
     });
     world.forEachActive<WorldText>([&](WorldText* label) {
         if (label->object().name() != "Price" || label->text.empty()) return;
@@ -173,6 +185,11 @@ void HudGiveWay::onLateUpdate() {
         if (shown) {
             const Place& p = line.places[static_cast<std::size_t>(pick)];
             moved |= e->anchor != p.anchor || e->offset != p.offset;
+            for (const Ref<UiElement>& ref : line.followers)
+                if (UiElement* f = ref.get()) {
+                    f->anchor = p.anchor;
+                    f->offset += p.offset - e->offset;
+                }
             if (e->anchor != p.anchor) e->anchor = p.anchor;
             if (e->offset != p.offset) e->offset = p.offset;
             for (auto& [ref, rel] : line.children)

@@ -14,7 +14,8 @@ namespace sp {
 class World;
 
 /// Keeps HUD lines off what the player has to see. Every frame it gathers the screen boxes of
-/// the customers with their order bubbles, of the active tables and of the pads' prices, and
+/// the customers with their order bubbles, of the active tables, the food counters and the pads'
+/// prices, and
 /// puts each of its lines at the first of its places that none of those boxes (nor a line placed
 /// before it) meets. With no place free the line is hidden and its stand-in (a small bar, when
 /// given) shown in its stead. The next goal's marker at the screen's edge slides along that
@@ -31,6 +32,9 @@ class HudGiveWay : public Component {
         std::vector<Place> places;   ///< in order of preference
         Ref<SceneObject> standIn;    ///< shown while no place is free (may be empty)
         bool alwaysShown = false;    ///< a button: with no place free it takes its first place
+        /// Elements laid out from the same anchor as the line (shown or not) that keep their
+        /// offsets from it wherever it goes; code may go on moving them meanwhile.
+        std::vector<Ref<UiElement>> followers;
         /// The element's laid-out children and their offsets from it, found on the first frame:
         /// they move with it.
         std::vector<std::pair<Ref<UiElement>, glm::vec2>> children;
@@ -42,7 +46,8 @@ class HudGiveWay : public Component {
     std::vector<Ref<UiElement>> fixed;
 
     /// Screen boxes (pixels, origin bottom-left) of what must stay in view in the world as the
-    /// camera shows it now: customers and their bubbles, active tables, the pads' prices.
+    /// camera shows it now: customers and their bubbles, active tables, the food counters' tops,
+    /// the pads' prices.
     static std::vector<ScreenRect> keepClear(const World& world, const Camera& camera);
     /// Where on the screen the marker at `at` (its centre, pixels) of size `size` (pixels) may
     /// go: `at` itself when it meets none of `blocked`, else the nearest free spot along the
@@ -56,6 +61,7 @@ class HudGiveWay : public Component {
         for (Line& l : lines) {
             v(l.element);
             v(l.standIn);
+            v(l.followers);
             for (auto& c : l.children) v(c.first);
         }
         for (Ref<UiElement>& f : fixed) v(f);

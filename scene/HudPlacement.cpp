@@ -37,13 +37,34 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
     rooms.barWidth = barWidth;
 
     auto& giveWay = canvas.addComponent<HudGiveWay>();
-    for (const char* name : {"MoneyPanel", "SoundButton", "SettingsButton", "RewardCashButton"})
+    for (const char* name : {"SoundButton", "RewardCashButton"})
         if (UiElement* e = childElement(canvas, name)) giveWay.fixed.push_back(Ref<UiElement>(*e));
     if (UiElement* reward = childElement(canvas, "RewardCashButton")) {
         HudGiveWay::Line line;
         line.element = Ref<UiElement>(*reward);
         line.places = {{{0.f, 1.f}, {66.f, -60.f}}};  // in the money counter's row: covers nothing more
         line.alwaysShown = true;
+        giveWay.lines.push_back(line);
+    }
+    if (UiElement* gear = childElement(canvas, "SettingsButton")) {
+        HudGiveWay::Line line;
+        line.element = Ref<UiElement>(*gear);
+        line.places = {{{1.f, 1.f}, {-50.f, -136.f}}, {{1.f, 1.f}, {-126.f, -60.f}}};  // under or beside the sound switch
+        line.alwaysShown = true;
+        giveWay.lines.push_back(line);
+    }
+    if (UiElement* money = childElement(canvas, "MoneyPanel")) {
+        // The counter's pill (its coin and total follow it): at the top's middle, else beside
+        // the reward button, beside the sound switch or under the reward button, where the food
+        // counters lie under the middle (the cook at the counters on a wide screen).
+        HudGiveWay::Line line;
+        line.element = Ref<UiElement>(*money);
+        line.places = {{top, {0.f, -60.f}},
+                       {{0.f, 1.f}, {244.f, -60.f}},
+                       {{1.f, 1.f}, {-214.f, -60.f}},
+                       {{0.f, 1.f}, {130.f, -136.f}}};
+        line.alwaysShown = true;
+        line.followers = {Ref<UiElement>(track), Ref<UiElement>(fill)};  // the room's bar, inside its lower edge
         giveWay.lines.push_back(line);
     }
     if (UiTextElement* label = rooms.label.get()) {

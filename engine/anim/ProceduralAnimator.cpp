@@ -47,8 +47,8 @@ void ProceduralAnimator::onUpdate() {
         // from above, nothing reaches out ahead of the figure or sprawls sideways.
         bodyPos.y = 0.04f * std::fabs(s);
         leg = 20.f * s;
-        arm = -14.f * s;
-        armR = 14.f * s;
+        arm = -12.f * s;
+        armR = 12.f * s;
     } else if (sitsWhenIdle) {
         bodyPos.y = -0.45f;
         leg = -85.f;

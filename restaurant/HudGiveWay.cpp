@@ -10,6 +10,7 @@
 #include "engine/ui/WorldText.h"
 #include "restaurant/Customer.h"
 #include "restaurant/FoodSpawner.h"
+#include "restaurant/Joystick.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/Table.h"
 
@@ -219,6 +220,13 @@ void HudGiveWay::lowerCoveredPrices(const Camera& camera, float scale, const std
         e->screenRect(scale, mn, mx);
         hud.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
     }
+    // The joystick's ring under the finger: a price under it drops towards its pad too.
+    if (const Joystick* stick = world().findFirst<Joystick>())
+        if (const UiElement* ring = stick->center.get(); ring && ring->isActiveAndEnabled()) {
+            glm::vec2 mn, mx;
+            ring->screenRect(scale, mn, mx);
+            hud.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
+        }
     const Projector pr(camera);
     world().forEachActive<WorldText>([&](WorldText* label) {
         if (label->object().name() != "Price") return;

@@ -41,8 +41,8 @@ class HudGiveWay : public Component {
         bool childrenFound = false;
     };
     std::vector<Line> lines;
-    /// HUD elements that stay where they are: a pad's price under one of them (or under a line)
-    /// is lowered until it is clear.
+    /// HUD elements that stay where they are: a pad's price under one of them (or under a line,
+    /// or under the joystick's ring while it is shown) is lowered until it is clear.
     std::vector<Ref<UiElement>> fixed;
 
     /// Screen boxes (pixels, origin bottom-left) of what must stay in view in the world as the
@@ -76,7 +76,7 @@ class HudGiveWay : public Component {
         Ref<SceneObject> label;
         glm::vec3 home{0.f};  ///< its own local position
     };
-    /// Lowers the pads' prices that lie under the HUD (and puts the others back).
+    /// Lowers the pads' prices that lie under the HUD or the joystick (and puts the others back).
     void lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);
     /// Moves the goal's edge marker off what must stay in view and off the HUD's lines.
     void keepGoalMarkerClear(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);

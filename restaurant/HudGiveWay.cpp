@@ -73,14 +73,13 @@ std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& 
                      p + glm::vec3(-0.35f, 1.2f, 1.4f), p + glm::vec3(0.35f, 1.2f, 1.4f)},
                out);
     });
-    // The food counters' tops, where the dishes come out: the front of each counter, round the
-    // spot a dish is put on.
+    // The dishes on the food counters: round the spot each is put on.
     world.forEachActive<FoodSpawner>([&](FoodSpawner* station) {
         for (const Ref<SceneObject>& spot : station->foodSpawnPoint)
             if (const SceneObject* o = spot.get()) {
                 const glm::vec3 p = o->position();
-                addBox(cam, {p + glm::vec3(-1.2f, -0.05f, -0.1f), p + glm::vec3(1.2f, -0.05f, -0.1f), p + glm::vec3(-1.2f, -0.05f, 0.6f),
-                             p + glm::vec3(1.2f, -0.05f, 0.6f), p + glm::vec3(0.f, 0.5f, 0.f)},
+                addBox(cam, {p + glm::vec3(-0.35f, -0.05f, -0.2f), p + glm::vec3(0.35f, -0.05f, -0.2f), p + glm::vec3(-0.35f, -0.05f, 0.2f),
+                             p + glm::vec3(0.35f, -0.05f, 0.2f), p + glm::vec3(0.f, 0.3f, 0.f)},
                        out);
             }
     });
@@ -199,7 +198,7 @@ void HudGiveWay::onLateUpdate() {
                     if (c->anchor != p.anchor) c->anchor = p.anchor;
                     if (c->offset != p.offset + rel) c->offset = p.offset + rel;
                 }
-            taken.push_back(rectAt(p));
+            if (line.reserves) taken.push_back(rectAt(p));
         }
         // Whoever writes the line's text goes on doing so while it is hidden.
         if (e->object().activeSelf() != shown) e->object().setActive(shown);

@@ -32,6 +32,7 @@ class HudGiveWay : public Component {
         std::vector<Place> places;   ///< in order of preference
         Ref<SceneObject> standIn;    ///< shown while no place is free (may be empty)
         bool alwaysShown = false;    ///< a button: with no place free it takes its first place
+        bool reserves = true;        ///< the lines after it keep off the place it took
         /// Elements laid out from the same anchor as the line (shown or not) that keep their
         /// offsets from it wherever it goes; code may go on moving them meanwhile.
         std::vector<Ref<UiElement>> followers;

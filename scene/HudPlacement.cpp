@@ -46,13 +46,6 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
         line.alwaysShown = true;
         giveWay.lines.push_back(line);
     }
-    if (UiElement* gear = childElement(canvas, "SettingsButton")) {
-        HudGiveWay::Line line;
-        line.element = Ref<UiElement>(*gear);
-        line.places = {{{1.f, 1.f}, {-50.f, -136.f}}, {{1.f, 1.f}, {-126.f, -60.f}}};  // under or beside the sound switch
-        line.alwaysShown = true;
-        giveWay.lines.push_back(line);
-    }
     if (UiElement* money = childElement(canvas, "MoneyPanel")) {
         // The counter's pill (its coin and total follow it): at the top's middle, else beside
         // the reward button, beside the sound switch or under the reward button, where the food
@@ -67,10 +60,20 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
         line.followers = {Ref<UiElement>(track), Ref<UiElement>(fill)};  // the room's bar, inside its lower edge
         giveWay.lines.push_back(line);
     }
+    if (UiElement* gear = childElement(canvas, "SettingsButton")) {
+        HudGiveWay::Line line;
+        line.element = Ref<UiElement>(*gear);
+        line.places = {{{1.f, 1.f}, {-50.f, -136.f}}, {{1.f, 1.f}, {-126.f, -60.f}}};  // under or beside the sound switch
+        line.alwaysShown = true;
+        line.reserves = false;  // the lines below it may reach under its corner, as they always did
+        giveWay.lines.push_back(line);
+    }
     if (UiTextElement* label = rooms.label.get()) {
         HudGiveWay::Line line;
         line.element = Ref<UiElement>(*label);
-        line.places = {{top, {0.f, -114.f}}, {bottom, {0.f, 110.f}}};
+        // Under the money counter, else a little lower (clear of the dishes on the counters under
+        // the top of a wide screen), else at the bottom.
+        line.places = {{top, {0.f, -114.f}}, {top, {0.f, -170.f}}, {bottom, {0.f, 110.f}}};
         line.standIn = track.object().ref();
         giveWay.lines.push_back(line);
     }

@@ -9,6 +9,8 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/Customer.h"
+#include "restaurant/FoodSpawner.h"
+#include "restaurant/Joystick.h"
 #include "restaurant/NextGoalGuide.h"
 #include "restaurant/Table.h"
 
@@ -70,6 +72,16 @@ std::vector<ScreenRect> HudGiveWay::keepClear(const World& world, const Camera& 
         addBox(cam, {p + glm::vec3(-0.85f, 0.9f, -0.6f), p + glm::vec3(0.85f, 0.9f, -0.6f), p + glm::vec3(-0.85f, 0.f, -0.6f),
                      p + glm::vec3(-0.35f, 1.2f, 1.4f), p + glm::vec3(0.35f, 1.2f, 1.4f)},
                out);
+    });
+    // The dishes on the food counters: round the spot each is put on.
+    world.forEachActive<FoodSpawner>([&](FoodSpawner* station) {
+        for (const Ref<SceneObject>& spot : station->foodSpawnPoint)
+            if (const SceneObject* o = spot.get()) {
+                const glm::vec3 p = o->position();
+                addBox(cam, {p + glm::vec3(-0.35f, -0.05f, -0.2f), p + glm::vec3(0.35f, -0.05f, -0.2f), p + glm::vec3(-0.35f, -0.05f, 0.2f),
+                             p + glm::vec3(0.35f, -0.05f, 0.2f), p + glm::vec3(0.f, 0.3f, 0.f)},
+                       out);
+            }
     });
     world.forEachActive<WorldText>([&](WorldText* label) {
         if (label->object().name() != "Price" || label->text.empty()) return;
@@ -173,6 +185,11 @@ void HudGiveWay::onLateUpdate() {
         if (shown) {
             const Place& p = line.places[static_cast<std::size_t>(pick)];
             moved |= e->anchor != p.anchor || e->offset != p.offset;
+            for (const Ref<UiElement>& ref : line.followers)
+                if (UiElement* f = ref.get()) {
+                    f->anchor = p.anchor;
+                    f->offset += p.offset - e->offset;
+                }
             if (e->anchor != p.anchor) e->anchor = p.anchor;
             if (e->offset != p.offset) e->offset = p.offset;
             for (auto& [ref, rel] : line.children)
@@ -181,7 +198,7 @@ void HudGiveWay::onLateUpdate() {
                     if (c->anchor != p.anchor) c->anchor = p.anchor;
                     if (c->offset != p.offset + rel) c->offset = p.offset + rel;
                 }
-            taken.push_back(rectAt(p));
+            if (line.reserves) taken.push_back(rectAt(p));
         }
         // Whoever writes the line's text goes on doing so while it is hidden.
         if (e->object().activeSelf() != shown) e->object().setActive(shown);
@@ -202,6 +219,13 @@ void HudGiveWay::lowerCoveredPrices(const Camera& camera, float scale, const std
         e->screenRect(scale, mn, mx);
         hud.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
     }
+    // The joystick's ring under the finger: a price under it drops towards its pad too.
+    if (const Joystick* stick = world().findFirst<Joystick>())
+        if (const UiElement* ring = stick->center.get(); ring && ring->isActiveAndEnabled()) {
+            glm::vec2 mn, mx;
+            ring->screenRect(scale, mn, mx);
+            hud.push_back({mn.x, mn.y, mx.x - mn.x, mx.y - mn.y});
+        }
     const Projector pr(camera);
     world().forEachActive<WorldText>([&](WorldText* label) {
         if (label->object().name() != "Price") return;

@@ -14,7 +14,8 @@ namespace sp {
 class World;
 
 /// Keeps HUD lines off what the player has to see. Every frame it gathers the screen boxes of
-/// the customers with their order bubbles, of the active tables and of the pads' prices, and
+/// the customers with their order bubbles, of the active tables, the food counters and the pads'
+/// prices, and
 /// puts each of its lines at the first of its places that none of those boxes (nor a line placed
 /// before it) meets. With no place free the line is hidden and its stand-in (a small bar, when
 /// given) shown in its stead. The next goal's marker at the screen's edge slides along that
@@ -31,18 +32,23 @@ class HudGiveWay : public Component {
         std::vector<Place> places;   ///< in order of preference
         Ref<SceneObject> standIn;    ///< shown while no place is free (may be empty)
         bool alwaysShown = false;    ///< a button: with no place free it takes its first place
+        bool reserves = true;        ///< the lines after it keep off the place it took
+        /// Elements laid out from the same anchor as the line (shown or not) that keep their
+        /// offsets from it wherever it goes; code may go on moving them meanwhile.
+        std::vector<Ref<UiElement>> followers;
         /// The element's laid-out children and their offsets from it, found on the first frame:
         /// they move with it.
         std::vector<std::pair<Ref<UiElement>, glm::vec2>> children;
         bool childrenFound = false;
     };
     std::vector<Line> lines;
-    /// HUD elements that stay where they are: a pad's price under one of them (or under a line)
-    /// is lowered until it is clear.
+    /// HUD elements that stay where they are: a pad's price under one of them (or under a line,
+    /// or under the joystick's ring while it is shown) is lowered until it is clear.
     std::vector<Ref<UiElement>> fixed;
 
     /// Screen boxes (pixels, origin bottom-left) of what must stay in view in the world as the
-    /// camera shows it now: customers and their bubbles, active tables, the pads' prices.
+    /// camera shows it now: customers and their bubbles, active tables, the food counters' tops,
+    /// the pads' prices.
     static std::vector<ScreenRect> keepClear(const World& world, const Camera& camera);
     /// Where on the screen the marker at `at` (its centre, pixels) of size `size` (pixels) may
     /// go: `at` itself when it meets none of `blocked`, else the nearest free spot along the
@@ -56,6 +62,7 @@ class HudGiveWay : public Component {
         for (Line& l : lines) {
             v(l.element);
             v(l.standIn);
+            v(l.followers);
             for (auto& c : l.children) v(c.first);
         }
         for (Ref<UiElement>& f : fixed) v(f);
@@ -70,7 +77,7 @@ class HudGiveWay : public Component {
         Ref<SceneObject> label;
         glm::vec3 home{0.f};  ///< its own local position
     };
-    /// Lowers the pads' prices that lie under the HUD (and puts the others back).
+    /// Lowers the pads' prices that lie under the HUD or the joystick (and puts the others back).
     void lowerCoveredPrices(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);
     /// Moves the goal's edge marker off what must stay in view and off the HUD's lines.
     void keepGoalMarkerClear(const Camera& camera, float scale, const std::vector<ScreenRect>& lines);

@@ -52,11 +52,12 @@ void buildCharacter(SceneBuilder& b, SceneObject& root, const CharacterLook& loo
     const Material skin = SceneBuilder::color("Skin", look.skin);
     const Material hair = SceneBuilder::color("Hair", look.hair);
 
-    // Legs hang from hip pivots so they can swing.
-    SceneObject& hipL = b.node("LeftLeg", &figure, {-0.14f, 0.72f, 0.f});
-    b.cube("Leg", &hipL, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
-    SceneObject& hipR = b.node("RightLeg", &figure, {0.14f, 0.72f, 0.f});
-    b.cube("Leg", &hipR, pants, {0.f, -0.36f, 0.f}, {0.2f, 0.72f, 0.22f});
+    // Legs hang from hip pivots so they can swing, close together under the torso: the camera
+    // looks down at a slant, and legs set wide read as a sprawl.
+    SceneObject& hipL = b.node("LeftLeg", &figure, {-0.1f, 0.72f, 0.f});
+    b.cube("Leg", &hipL, pants, {0.f, -0.36f, 0.f}, {0.17f, 0.72f, 0.2f});
+    SceneObject& hipR = b.node("RightLeg", &figure, {0.1f, 0.72f, 0.f});
+    b.cube("Leg", &hipR, pants, {0.f, -0.36f, 0.f}, {0.17f, 0.72f, 0.2f});
     // Torso and head.
     b.shape("Torso", &figure, BuiltinMeshes::capsule(), shirt, {0.f, 1.12f, 0.f}, {0.5f, 0.32f, 0.36f});
     if (look.apron) b.cube("Apron", &figure, SceneBuilder::color("Apron", {0.98f, 0.96f, 0.9f}), {0.f, 0.98f, 0.17f}, {0.4f, 0.5f, 0.04f});
@@ -74,13 +75,14 @@ void buildCharacter(SceneBuilder& b, SceneObject& root, const CharacterLook& loo
         b.cube("BowTie", &figure, red, {0.f, 1.45f, 0.2f}, {0.26f, 0.1f, 0.06f});
         b.cylinder("Cap", &figure, red, {0.f, 1.92f, -0.02f}, {0.4f, 0.1f, 0.4f});
     }
-    // Arms hang from shoulder pivots.
-    SceneObject& shoulderL = b.node("LeftArm", &figure, {-0.32f, 1.38f, 0.f});
-    b.cube("Arm", &shoulderL, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
-    b.sphere("Hand", &shoulderL, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
-    SceneObject& shoulderR = b.node("RightArm", &figure, {0.32f, 1.38f, 0.f});
-    b.cube("Arm", &shoulderR, shirt, {0.f, -0.28f, 0.f}, {0.14f, 0.56f, 0.16f});
-    b.sphere("Hand", &shoulderR, skin, {0.f, -0.58f, 0.f}, {0.14f, 0.14f, 0.14f});
+    // Arms hang from shoulder pivots against the torso's sides, short of the hips: from above
+    // they stay within the figure's outline instead of sticking out.
+    SceneObject& shoulderL = b.node("LeftArm", &figure, {-0.29f, 1.36f, 0.f});
+    b.cube("Arm", &shoulderL, shirt, {0.f, -0.24f, 0.f}, {0.12f, 0.48f, 0.14f});
+    b.sphere("Hand", &shoulderL, skin, {0.f, -0.5f, 0.f}, {0.13f, 0.13f, 0.13f});
+    SceneObject& shoulderR = b.node("RightArm", &figure, {0.29f, 1.36f, 0.f});
+    b.cube("Arm", &shoulderR, shirt, {0.f, -0.24f, 0.f}, {0.12f, 0.48f, 0.14f});
+    b.sphere("Hand", &shoulderR, skin, {0.f, -0.5f, 0.f}, {0.13f, 0.13f, 0.13f});
 
     auto* params = root.getComponent<AnimationParams>();
     if (!params) params = &root.addComponent<AnimationParams>();

@@ -37,7 +37,7 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
     rooms.barWidth = barWidth;
 
     auto& giveWay = canvas.addComponent<HudGiveWay>();
-    for (const char* name : {"MoneyPanel", "SoundButton", "SettingsButton", "RewardCashButton"})
+    for (const char* name : {"SoundButton", "RewardCashButton"})
         if (UiElement* e = childElement(canvas, name)) giveWay.fixed.push_back(Ref<UiElement>(*e));
     if (UiElement* reward = childElement(canvas, "RewardCashButton")) {
         HudGiveWay::Line line;
@@ -46,10 +46,34 @@ void placeHudLines(World& w, Hud& hud, AreaProgress& rooms) {
         line.alwaysShown = true;
         giveWay.lines.push_back(line);
     }
+    if (UiElement* money = childElement(canvas, "MoneyPanel")) {
+        // The counter's pill (its coin and total follow it): at the top's middle, else beside
+        // the reward button, beside the sound switch or under the reward button, where the food
+        // counters lie under the middle (the cook at the counters on a wide screen).
+        HudGiveWay::Line line;
+        line.element = Ref<UiElement>(*money);
+        line.places = {{top, {0.f, -60.f}},
+                       {{0.f, 1.f}, {244.f, -60.f}},
+                       {{1.f, 1.f}, {-214.f, -60.f}},
+                       {{0.f, 1.f}, {130.f, -136.f}}};
+        line.alwaysShown = true;
+        line.followers = {Ref<UiElement>(track), Ref<UiElement>(fill)};  // the room's bar, inside its lower edge
+        giveWay.lines.push_back(line);
+    }
+    if (UiElement* gear = childElement(canvas, "SettingsButton")) {
+        HudGiveWay::Line line;
+        line.element = Ref<UiElement>(*gear);
+        line.places = {{{1.f, 1.f}, {-50.f, -136.f}}, {{1.f, 1.f}, {-126.f, -60.f}}};  // under or beside the sound switch
+        line.alwaysShown = true;
+        line.reserves = false;  // the lines below it may reach under its corner, as they always did
+        giveWay.lines.push_back(line);
+    }
     if (UiTextElement* label = rooms.label.get()) {
         HudGiveWay::Line line;
         line.element = Ref<UiElement>(*label);
-        line.places = {{top, {0.f, -114.f}}, {bottom, {0.f, 110.f}}};
+        // Under the money counter, else a little lower (clear of the dishes on the counters under
+        // the top of a wide screen), else at the bottom.
+        line.places = {{top, {0.f, -114.f}}, {top, {0.f, -170.f}}, {bottom, {0.f, 110.f}}};
         line.standIn = track.object().ref();
         giveWay.lines.push_back(line);
     }

@@ -30,20 +30,25 @@ void ProceduralAnimator::onUpdate() {
     if (phase_ > 1000.f) phase_ = std::fmod(phase_, 6.2831853f);
     const float s = std::sin(phase_);
 
+    // The hop lasts victorySeconds from when the flag is set; a figure still flagged after that
+    // walks like any other (seen from above, arms held up while walking read as reaching out).
+    victoryTime_ = victory ? victoryTime_ + dt : 0.f;
+    const bool cheering = victory && victoryTime_ <= victorySeconds;
+
     glm::vec3 bodyPos(0.f);
     float leg = 0.f, arm = 0.f, armR = 0.f;
-    if (victory) {
+    if (cheering) {
         // A happy hop with both arms up.
         bodyPos.y = 0.25f * std::fabs(std::sin(phase_ * 2.5f));
         arm = armR = -150.f;
         leg = 0.f;
     } else if (moving) {
-        // A short stride with arms close to the body: seen from above, legs and arms stay under
-        // the figure instead of sprawling out.
-        bodyPos.y = 0.05f * std::fabs(s);
-        leg = 24.f * s;
-        arm = -18.f * s;
-        armR = 18.f * s;
+        // A short stride under the body, each arm swinging at the side with the other leg: seen
+        // from above, nothing reaches out ahead of the figure or sprawls sideways.
+        bodyPos.y = 0.04f * std::fabs(s);
+        leg = 20.f * s;
+        arm = -12.f * s;
+        armR = 12.f * s;
     } else if (sitsWhenIdle) {
         bodyPos.y = -0.45f;
         leg = -85.f;
@@ -52,7 +57,7 @@ void ProceduralAnimator::onUpdate() {
     }
     body->setLocalPosition(bodyPos);
     swing(leftLeg.get(), leftLeg_, leg);
-    swing(rightLeg.get(), rightLeg_, sitsWhenIdle && !moving && !victory ? leg : -leg);
+    swing(rightLeg.get(), rightLeg_, sitsWhenIdle && !moving && !cheering ? leg : -leg);
     swing(leftArm.get(), leftArm_, arm);
     swing(rightArm.get(), rightArm_, armR);
 }

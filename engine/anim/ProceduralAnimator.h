@@ -9,7 +9,8 @@ namespace sp {
 
 /// Animates a figure built from shapes by its animation parameters: a walking or running bob
 /// with swinging arms and legs ("Run", "isWalking"), sitting (a seated guest: "isWalking" off
-/// after having walked), eating arm movement ("isEating") and a victory hop ("isVictory").
+/// after having walked), eating arm movement ("isEating") and a victory hop ("isVictory", for
+/// `victorySeconds`).
 /// It only moves the limbs under `figure`; the object itself is moved by game code. When the
 /// world wants no visual work (nothing is shown) it does nothing.
 class ProceduralAnimator : public Component {
@@ -20,6 +21,9 @@ public:
     /// Characters that sit down when they stop walking (seated guests); others just stand.
     bool sitsWhenIdle = false;
     float strideRate = 9.f;  ///< radians per second of the swing
+    /// How long the victory hop lasts once "isVictory" is set; a figure walking on after that
+    /// takes the walk's stride (the flag may stay set).
+    float victorySeconds = 2.f;
 
     void visitRefs(RefVisitor& v) override {
         v(params);
@@ -42,6 +46,7 @@ private:
     };
     void swing(SceneObject* limb, Swing& memo, float degrees);
     float phase_ = 0.f;
+    float victoryTime_ = 0.f;  ///< seconds since "isVictory" was set
     Swing leftLeg_, rightLeg_, leftArm_, rightArm_;
 };
 

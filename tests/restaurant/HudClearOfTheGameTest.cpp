@@ -1,7 +1,7 @@
 // The HUD never covers what the player has to see: at five phone and tablet sizes and in seeded
 // states of the bot's game, no HUD element (money counter, buttons, the room's progress line,
-// the upgrade levels) lies over a customer, an order bubble, a table or a pad's price, and the
-// goal's marker stays at the screen's edge. Panels that the player opens (the hire sheet, the away panel, messages) are left out.
+// the upgrade levels) lies over a customer, an order bubble, a table, a food counter or a pad's
+// price, and the goal's marker stays at the screen's edge. Panels that the player opens (the hire sheet, the away panel, messages) are left out.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "engine/ui/WorldPicture.h"
 #include "engine/ui/WorldText.h"
 #include "restaurant/Customer.h"
+#include "restaurant/FoodSpawner.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/RunStats.h"
 #include "restaurant/Table.h"
@@ -56,6 +57,10 @@ std::vector<Point> mustSee(World& w) {
             out.push_back({"an order bubble", b->object().position()});
     });
     w.forEachActive<Table>([&](Table* t) { out.push_back({t->object().name(), t->object().position() + glm::vec3(0.f, 0.9f, 0.f)}); });
+    w.forEachActive<FoodSpawner>([&](FoodSpawner* station) {
+        for (const Ref<SceneObject>& spot : station->foodSpawnPoint)
+            if (const SceneObject* o = spot.get()) out.push_back({"the food counter at " + o->name(), o->position()});
+    });
     w.forEachActive<WorldText>([&](WorldText* t) {
         if (t->object().name() == "Price" && !t->text.empty())
             out.push_back({"the price " + t->text + " of " + t->object().parent()->name(), t->object().position()});

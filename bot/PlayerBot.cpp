@@ -18,11 +18,6 @@
 namespace sp {
 namespace {
 
-float flatDistance(const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec2 d(a.x - b.x, a.z - b.z);
-    return std::sqrt(glm::dot(d, d));
-}
-
 /// Seconds without getting closer to a target before it is left alone.
 constexpr double kProgressSeconds = 6.0;
 

@@ -21,11 +21,6 @@
 namespace sp {
 namespace {
 
-float flatDistance(const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec2 d(a.x - b.x, a.z - b.z);
-    return std::sqrt(glm::dot(d, d));
-}
-
 /// The carry upgrade's dishes beyond the five of level 0.
 constexpr int kBaseCarried = 5;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,13 @@
 #include "engine/core/SceneObject.h"
 
 namespace sp {
+
+/// The distance between two points along the floor (their heights left out): how the goal
+/// chooser, the guide and the bot measure the way to a goal.
+inline float flatDistance(const glm::vec3& a, const glm::vec3& b) {
+    const glm::vec2 d(a.x - b.x, a.z - b.z);
+    return std::sqrt(glm::dot(d, d));
+}
 
 class World;
 class PlayerManager;

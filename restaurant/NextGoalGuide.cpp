@@ -13,11 +13,6 @@
 namespace sp {
 namespace {
 
-float flatDistance(const glm::vec3& a, const glm::vec3& b) {
-    const glm::vec2 d(a.x - b.x, a.z - b.z);
-    return std::sqrt(glm::dot(d, d));
-}
-
 /// Frames between two choices of the goal (and path queries): the scan of the scene stays cheap.
 constexpr int kReplanFrames = 10;
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScreenSizes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -29,12 +31,8 @@
 namespace sp {
 namespace {
 
-struct Size {
-    int width, height;
-    float dpi, notch;
-};
-const Size kSizes[] = {{540, 960, 0.f, 0.f}, {720, 1280, 320.f, 0.f}, {1080, 2400, 420.f, 110.f}, {2048, 1536, 264.f, 0.f},
-                       {1280, 720, 320.f, 0.f}};
+using Size = test::ScreenSize;
+constexpr const auto& kSizes = test::kLayoutScreens;
 
 /// Something seen in the world: where it is, and the height of its top.
 struct Seen {

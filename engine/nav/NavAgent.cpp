@@ -175,15 +175,18 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
     const glm::quat rotation = turns ? self.rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
     // Between two crowd steps the object walks on at the agent's last velocity.
     const glm::vec3 at = now + glm::vec3(0.0f, baseOffset, 0.0f);
-    const SceneObject* parent = self.parent();
+    SceneObject* parent = self.parent();
+    // The parent by its handle, not its address: a parent removed and another made where it was
+    // is another parent.
+    const Ref<SceneObject> parentRef(parent);
     const bool asPlaced = placedKnown_ && std::memcmp(&at, &placedAt_, sizeof at) == 0 &&
                           std::memcmp(&self.localPosition(), &placedLocal_, sizeof placedLocal_) == 0 &&
-                          parent == placedParent_ && (!parent || parent->transformVersion() == placedParentVersion_);
+                          parentRef == placedParent_ && (!parent || parent->transformVersion() == placedParentVersion_);
     if (!asPlaced) {
         self.setPosition(at);  // brings the parent's transform up to date: its count moves on with any change
         placedAt_ = at;
         placedLocal_ = self.localPosition();
-        placedParent_ = parent;
+        placedParent_ = parentRef;
         placedParentVersion_ = parent ? parent->transformVersion() : 0;
         placedKnown_ = true;
     }

@@ -84,7 +84,7 @@ private:
     // the object at the same point again would change nothing (a seated guest, a waiting waiter).
     glm::vec3 placedAt_{0.f};
     glm::vec3 placedLocal_{0.f};
-    const SceneObject* placedParent_ = nullptr;
+    Ref<SceneObject> placedParent_;
     std::uint32_t placedParentVersion_ = 0;
     bool placedKnown_ = false;
     // The turn's angle work, kept while its input stays the same to the bit (walking straight

@@ -572,7 +572,10 @@ struct PrefStore::Impl {
 
     Outcome loadValues(std::string& reason) {
         Statement has;
-        if (!has.prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'prefs'")) return failWith(reason);
+        // SQLite's own reading of the schema, not the text of its rows: a schema row whose type
+        // reads "tAble" is still the table, and its values must not look like a new, empty save.
+        if (!has.prepare(db, "SELECT 1 FROM pragma_table_list('prefs') WHERE schema = 'main' AND type = 'table'"))
+            return failWith(reason);
         int rc = sqlite3_step(has.get());
         if (rc == SQLITE_DONE) return Outcome::Ok;  // a new, empty file
         if (rc != SQLITE_ROW) return failWith(reason);

@@ -12,6 +12,7 @@
 #include "support/TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PrefStore.h"
+#include "RawFile.h"
 
 namespace sp {
 namespace {
@@ -112,6 +113,32 @@ TEST(PrefStoreDamage, SecondDamageDoesNotOverwriteTheFirst) {
     EXPECT_EQ(readBytes(first), std::string(3000, 'A'));
     EXPECT_EQ(readBytes(second), std::string(3000, 'B'));
     EXPECT_EQ(log.errorCount(), 2);
+}
+
+// A schema row whose type text was damaged ("tAble") still names the table for SQLite, and
+// integrity_check passes: the save's values are played, not taken for a new, empty save (which
+// would show the player nothing of their progress, every start).
+TEST(PrefStoreDamage, ASchemaRowWithADamagedTypeTextStillLoadsTheSave) {
+    TempFolder dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        PrefStore store(path);
+        store.setInt("MoneyAmount", 1234);
+        store.setString("Sound", "off");
+        store.commitFrame();
+    }
+    ASSERT_EQ(test::rawExec(path, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET type = 'tAble' WHERE name = "
+                                  "'prefs'; PRAGMA writable_schema = OFF;"),
+              "");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        PrefStore store(path);
+        EXPECT_FALSE(store.refused());
+        EXPECT_EQ(store.getInt("MoneyAmount"), run == 0 ? 1234 : 77);
+        EXPECT_EQ(store.getString("Sound"), "off");
+        store.setInt("MoneyAmount", 77);
+        store.commitFrame();
+    }
 }
 
 // Two stores (two copies of the game) wait for the lock on the same damaged save; the first to

@@ -582,6 +582,8 @@ int runGame(const Options& options) {
     // the game here with nothing written (the store has logged why).
     auto store = std::make_unique<PrefStore>(*setup.savePath);
     if (store->refused()) return failAtStart(options, store->refusal(), false);
+    // Quitting and going to the background write at once, whatever the interval.
+    store->setCommitInterval(GameIdentity::kSaveIntervalSeconds);
 
     // The recording starts from the save as it is now. The windowed game always keeps one (the
     // rolling record beside the save, for bug reports); --record names the file.

@@ -11,6 +11,10 @@ struct GameIdentity {
     static constexpr const char* kPackageName = "com.sunpetal.diner";
     /// Shown on the screen while the save file takes no writes.
     static constexpr const char* kSaveNotice = "Progress is not being saved";
+    /// The least real time between two writes of the save (PrefStore's pacing): under one frame
+    /// of a 60 Hz window, so a window still writes every frame that changed something, while a
+    /// headless run playing a thousand frames a second writes a hundred times, not a thousand.
+    static constexpr double kSaveIntervalSeconds = 0.010;
 };
 
 }  // namespace sp

@@ -31,7 +31,8 @@
 
 namespace sp {
 
-/// Commits the store at the end of every frame: all of one frame's changes in one transaction.
+/// Commits the store at the end of every frame: all of one frame's changes in one transaction
+/// (or, when the store paces its commits, those of the frames since the last write).
 class GameSession::StoreCommit : public EngineSystem {
 public:
     explicit StoreCommit(PrefStore& store) : store_(store) {}
@@ -147,7 +148,7 @@ GameSession::~GameSession() {
     nav_.reset();
     tweens_.reset();
     physics_.reset();
-    if (store_) store_->commitFrame();
+    if (store_) store_->commitNow();
     ORVETH::OV::API_Manager::OnGameDataProcessed = nullptr;
     ORVETH::OV::FirebaseRCManager::OnAdIntervalFetched = nullptr;
     if (AdPlacements::current() == &adPlacements_) AdPlacements::install(nullptr);
@@ -208,7 +209,7 @@ bool GameSession::handleWindowEvents(const std::vector<PlatformEvent>& events) {
 void GameSession::setInBackground(bool background) {
     world_->setPaused(background);
     if (world_->audio()) world_->audio()->setPaused(background);
-    if (background && world_->hasPrefs()) world_->prefs().commitFrame();
+    if (background && world_->hasPrefs()) world_->prefs().commitNow();
 }
 
 std::string GameSession::saveNotice(World& world) {

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         sp_page_error(store->refusal().c_str());
         return 2;
     }
+    store->setCommitInterval(GameIdentity::kSaveIntervalSeconds);
     game->session = std::make_unique<GameSession>(setup, std::move(store));
     game->extractor.setNoticeSource([game] { return GameSession::saveNotice(game->session->world()); });
     game->extractor.addContributor([game](World&, RenderList& list) { game->session->adScreen().draw(list); });

@@ -7,7 +7,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -204,6 +206,10 @@ struct PrefStore::Impl {
     // an I/O error, when to try again.
     int writeFailure = SQLITE_OK;
     std::chrono::steady_clock::time_point nextWriteAttempt;
+    // commitFrame() writes at most once per commitInterval (zero: at every call); when the
+    // last write was started.
+    std::chrono::steady_clock::duration commitInterval{0};
+    std::chrono::steady_clock::time_point lastCommitStart;
 
     // The file's exclusive lock for the run (-1: none held).
     int lockFd = -1;
@@ -853,6 +859,14 @@ struct PrefStore::Impl {
 
     void commitFrame() {
         if (!clearAll && pending.empty()) return;
+        if (commitInterval.count() > 0 && std::chrono::steady_clock::now() - lastCommitStart < commitInterval)
+            return;  // the changes wait for the next commit that is due
+        commitNow();
+    }
+
+    void commitNow() {
+        if (!clearAll && pending.empty()) return;
+        lastCommitStart = std::chrono::steady_clock::now();
         if (readOnly && !tryResume()) return;  // the changes stay pending
         if (db == nullptr) {  // in memory only
             clearAll = false;
@@ -902,7 +916,7 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()) 
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
 
-PrefStore::~PrefStore() { commitFrame(); }
+PrefStore::~PrefStore() { impl_->commitNow(); }
 
 int32_t PrefStore::getInt(std::string_view key, int32_t fallback) const {
     return PrefEntries::intOf(impl_->values, key, fallback);
@@ -938,6 +952,14 @@ void PrefStore::deleteAll() {
 }
 
 void PrefStore::commitFrame() { impl_->commitFrame(); }
+
+void PrefStore::commitNow() { impl_->commitNow(); }
+
+void PrefStore::setCommitInterval(double seconds) {
+    const double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0;
+    impl_->commitInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(clamped));
+}
 
 const std::string& PrefStore::path() const { return impl_->path; }
 

@@ -49,6 +49,14 @@ namespace sp {
 /// an OS crash can roll back the last few frames (never split one). FULL would cost an fsync per
 /// frame (hundreds of microseconds).
 ///
+/// Pacing: with setCommitInterval(s), commitFrame() writes at most once per s of wall time (the
+/// steady clock); the changes of the frames in between stay pending and go out, together and in
+/// one transaction, with the next commit that is due. A kill then loses at most the changes of
+/// the last s of real time, never part of a frame. A game drawing 60 frames a second with an
+/// interval under a frame's length commits exactly as without one; a headless run that plays a
+/// thousand frames in a second commits a hundred times instead of a thousand. commitNow() and
+/// the destructor always write.
+///
 /// Types: a key holds either an integer or a text. getInt on a key that holds a text, and
 /// getString on a key that holds an integer, return the fallback (the key still exists for
 /// hasKey). A value of another SQLite type, or an integer outside 32 bits, found in the file
@@ -79,8 +87,15 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    /// Writes every change made since the last commit in one transaction. Cheap when nothing changed.
+    /// Writes every change made since the last commit in one transaction, unless the commit
+    /// interval (see Pacing) has not passed since the last write. Cheap when nothing changed.
     void commitFrame();
+    /// Writes every pending change now, whatever the commit interval (quitting, going to the
+    /// background).
+    void commitNow();
+    /// The least wall time between two writes of commitFrame(), in seconds (0, the default:
+    /// every call writes; clamped to [0, 60], a value that is not finite reads as 0).
+    void setCommitInterval(double seconds);
 
     /// Path of the store file ("" for an in-memory store).
     const std::string& path() const;

@@ -172,6 +172,44 @@ TEST_F(PrefStoreTest, FileChangesOnlyAtCommit) {
     EXPECT_EQ(rawValue(path, "MoneyAmount"), "5");
 }
 
+// A paced store writes at most once per interval: the first change goes out at once, the
+// frames after it wait (together) for the next commit that is due, and commitNow() and the
+// destructor write whatever the interval. An interval of zero, or one that is not a number,
+// writes at every commit.
+TEST_F(PrefStoreTest, PacedCommitsWaitForTheIntervalButCommitNowAndTheDestructorDoNot) {
+    {
+        PrefStore store(path);
+        store.setCommitInterval(3600.0);
+        store.setInt("MoneyAmount", 1);
+        store.commitFrame();
+        EXPECT_EQ(rawValue(path, "MoneyAmount"), "1");
+        store.setInt("MoneyAmount", 2);
+        store.setString("4Unlocked", "True");
+        store.commitFrame();
+        store.commitFrame();
+        EXPECT_EQ(rawValue(path, "MoneyAmount"), "1");
+        EXPECT_EQ(rawValue(path, "4Unlocked"), std::nullopt);
+        store.commitNow();
+        EXPECT_EQ(rawValue(path, "MoneyAmount"), "2");
+        EXPECT_EQ(rawValue(path, "4Unlocked"), "True");
+        store.setInt("MoneyAmount", 3);
+        store.commitFrame();  // the interval counts from commitNow's write too
+        EXPECT_EQ(rawValue(path, "MoneyAmount"), "2");
+    }
+    EXPECT_EQ(rawValue(path, "MoneyAmount"), "3");
+
+    for (const double interval : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(interval);
+        PrefStore store(path);
+        store.setCommitInterval(interval);
+        for (int32_t money = 10; money < 13; ++money) {
+            store.setInt("MoneyAmount", money);
+            store.commitFrame();
+            EXPECT_EQ(rawValue(path, "MoneyAmount"), std::to_string(money));
+        }
+    }
+}
+
 TEST_F(PrefStoreTest, DestructorCommitsPendingChanges) {
     {
         PrefStore store(path);

@@ -1,6 +1,7 @@
 // The preference store of the browser build: PrefStore's interface on the page's localStorage.
 // The whole store is one value (a JSON object of integers and texts) under the key
-// "sunpetal:" + path; commitFrame() writes it in one setItem call, synchronously, so a frame's
+// "sunpetal:" + path; commitFrame() (at most once per commit interval) and commitNow() write it
+// in one setItem call, synchronously, so a frame's
 // changes land together or not at all. A value that cannot be read is moved aside to a key of
 // its own (never overwritten) and the store starts empty, as a damaged save file is today.
 // Where no localStorage exists (node), the page script gives an in-memory one.
@@ -11,6 +12,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <map>
@@ -109,6 +113,9 @@ struct PrefStore::Impl {
     std::string refusal;
     bool dirty = false;
     bool failureLogged = false;
+    // commitFrame() writes at most once per commitInterval (zero: at every call).
+    std::chrono::steady_clock::duration commitInterval{0};
+    std::chrono::steady_clock::time_point lastCommitStart;
     std::map<std::string, Value, std::less<>> values;
 
     void refuse(const std::string& why) {
@@ -136,8 +143,15 @@ struct PrefStore::Impl {
                    " and started anew");
     }
 
+    void commitPaced() {
+        if (commitInterval.count() > 0 && std::chrono::steady_clock::now() - lastCommitStart < commitInterval)
+            return;
+        commit();
+    }
+
     void commit() {
         if (!dirty || refused || key.empty()) return;
+        lastCommitStart = std::chrono::steady_clock::now();
         nlohmann::json doc = {{"format", kFormat}, {"ints", nlohmann::json::object()}, {"texts", nlohmann::json::object()}};
         for (const auto& [k, v] : values) {
             if (const int32_t* i = std::get_if<int32_t>(&v)) {
@@ -218,7 +232,15 @@ void PrefStore::setEntries(const std::vector<Entry>& entries) {
     });
 }
 
-void PrefStore::commitFrame() { impl_->commit(); }
+void PrefStore::commitFrame() { impl_->commitPaced(); }
+
+void PrefStore::commitNow() { impl_->commit(); }
+
+void PrefStore::setCommitInterval(double seconds) {
+    const double clamped = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 60.0) : 0.0;
+    impl_->commitInterval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(clamped));
+}
 
 const std::string& PrefStore::path() const { return impl_->path; }
 const std::string& PrefStore::movedAsidePath() const { return impl_->movedAside; }

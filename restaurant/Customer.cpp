@@ -97,7 +97,7 @@ bool Customer::ReachedDestinationOrGaveUp() const {
     const NavAgent* a = agent.get();
     if (!a) return false;
     if (a->pathPending()) return false;
-    const float remaining = a->remainingDistance();
+    const float remaining = a->remainingDistance(a->stoppingDistance);
     if (std::isnan(remaining) || remaining > a->stoppingDistance) return false;
     if (!a->hasPath()) return true;
     const glm::vec3 v = a->velocity();

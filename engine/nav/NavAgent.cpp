@@ -119,6 +119,11 @@ float NavAgent::remainingDistance() const {
     return c ? c->remainingDistance(id_) : std::numeric_limits<float>::infinity();
 }
 
+float NavAgent::remainingDistance(float enough) const {
+    const NavCrowd* c = crowd();
+    return c ? c->remainingDistance(id_, enough) : std::numeric_limits<float>::infinity();
+}
+
 glm::vec3 NavAgent::velocity() const {
     const NavCrowd* c = crowd();
     return c ? c->velocity(id_) : glm::vec3(0.0f);

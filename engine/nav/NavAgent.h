@@ -48,6 +48,9 @@ public:
     bool hasPath() const;
     /// Along the path to its end point; infinity while unknown (see NavCrowd::remainingDistance).
     float remainingDistance() const;
+    /// The same for a caller that only compares it with enough: exact up to enough, above it
+    /// some distance above enough (see NavCrowd::remainingDistance).
+    float remainingDistance(float enough) const;
     glm::vec3 velocity() const;
     NavRoute route() const;
     /// Moves agent and object at once to the surface point nearest to position.

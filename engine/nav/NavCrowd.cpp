@@ -485,13 +485,15 @@ bool NavCrowd::hasPath(NavAgentId id) const {
     return a && a->route == NavRoute::Walking;
 }
 
-float NavCrowd::remainingDistance(NavAgentId id) const {
+float NavCrowd::remainingDistance(NavAgentId id) const { return remainingDistance(id, kInfinity); }
+
+float NavCrowd::remainingDistance(NavAgentId id, float enough) const {
     const Agent* a = find(id);
     if (!a) return kInfinity;
     switch (a->route) {
         case NavRoute::Walking: {
             // A rebuilt surface not yet taken over still answers from the old corridor.
-            return distanceAlongPath(*a, kInfinity);
+            return distanceAlongPath(*a, enough);
         }
         case NavRoute::Arrived: {
             const float d = glm::distance(a->position, a->endPoint);

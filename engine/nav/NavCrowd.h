@@ -110,6 +110,10 @@ public:
     /// the end point (0 within kArriveTolerance); infinity while unknown (no destination,
     /// pending, failed).
     float remainingDistance(NavAgentId id) const;
+    /// remainingDistance for a caller that only compares it with enough: the exact distance while
+    /// it is at most enough, otherwise some distance above enough (the start of the path already
+    /// exceeding it), without working out the rest of the path.
+    float remainingDistance(NavAgentId id, float enough) const;
 
     glm::vec3 position(NavAgentId id) const;
     /// Where the agent is by now: its position at the crowd's last step carried on along the

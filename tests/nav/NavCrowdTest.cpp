@@ -154,6 +154,44 @@ TEST(NavCrowd, PathStateAndRemainingDistanceFollowTheWalk) {
     EXPECT_TRUE(std::isinf(scene.crowd.remainingDistance(id)));
 }
 
+// Asked with a bound, the remaining distance is exact up to the bound and above it beyond: on a
+// slalom between walls (more corners than the crowd steers by) the rest of the path is not
+// needed to tell that the end is far.
+TEST(NavCrowd, RemainingDistanceWithABoundIsExactUpToItAndAboveItBeyond) {
+    NavGeometry slalom{{floor(20.0f)}, {}};
+    for (int i = 0; i < 4; ++i) {
+        const float side = i % 2 == 0 ? -1.0f : 1.0f;
+        slalom.obstacles.push_back(obstacle(glm::vec3(-4.5f + 3.0f * static_cast<float>(i), 0.0f, side * 3.0f), 0.3f, 7.0f));
+    }
+    Scene scene(slalom);
+    const NavAgentId id = scene.crowd.addAgent(glm::vec3(-8.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(scene.crowd.setDestination(id, glm::vec3(8.0f, 0.0f, 0.0f)));
+    scene.step(2);
+    ASSERT_TRUE(scene.crowd.hasPath(id));
+    const float whole = scene.crowd.remainingDistance(id);
+    EXPECT_GT(whole, 20.0f);
+    const float bounded = scene.crowd.remainingDistance(id, 1.0f);
+    EXPECT_GT(bounded, 1.0f);
+    EXPECT_LT(bounded, whole) << "the start of the path was enough";
+    bool nearEnd = false;
+    for (int frame = 0; frame < 60 * 30 && scene.crowd.route(id) != NavRoute::Arrived; ++frame) {
+        scene.crowd.update(kDt);
+        const float exact = scene.crowd.remainingDistance(id);
+        for (float enough : {0.0f, 0.5f, 2.0f, 6.0f}) {
+            const float r = scene.crowd.remainingDistance(id, enough);
+            if (exact <= enough) {
+                EXPECT_EQ(r, exact) << "frame " << frame << " bound " << enough;
+                nearEnd = true;
+            } else {
+                EXPECT_GT(r, enough) << "frame " << frame << " bound " << enough;
+            }
+        }
+    }
+    EXPECT_TRUE(nearEnd);
+    EXPECT_EQ(scene.crowd.route(id), NavRoute::Arrived);
+    EXPECT_EQ(scene.crowd.remainingDistance(id, 1.0f), scene.crowd.remainingDistance(id));
+}
+
 TEST(NavCrowd, SameDestinationAgainKeepsThePath) {
     Scene scene({{floor(20.0f)}, {}});
     const NavAgentId id = scene.crowd.addAgent(glm::vec3(-6.0f, 0.0f, 0.0f));

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "engine/platform/gl3/GlResourceCache.h"
-#include "engine/platform/gl3/GlShaders.h"
 
 namespace sp {
 
@@ -15,38 +14,27 @@ GlUiPass::~GlUiPass() {
     if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (program_) glDeleteProgram(program_);
 }
 
-bool GlUiPass::init(GlProgramCache& programs, std::string* error) {
-    program_ = GlShaders::uiProgram(programs, error);
-    if (!program_) return false;
-    screen_ = GlShaders::uniform(program_, "uScreen");
-    tex_ = GlShaders::uniform(program_, "uTex");
+void GlUiPass::init(const GlQuadProgram& program) {
+    program_ = &program;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &buffer_);
     glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const GLsizei us = sizeof(Vertex);
-    const std::pair<int, std::size_t> attrs[] = {{2, offsetof(Vertex, pos)},   {2, offsetof(Vertex, uv)},
-                                                 {4, offsetof(Vertex, color)}, {2, offsetof(Vertex, local)},
-                                                 {2, offsetof(Vertex, half)},  {2, offsetof(Vertex, param)}};
-    for (GLuint i = 0; i < 6; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, attrs[i].first, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(attrs[i].second));
-    }
+    GlQuadProgram::describeVertices(buffer_);
     glBindVertexArray(0);
-    return true;
 }
 
-void GlUiPass::quad(const ScreenRect& r, glm::vec4 color, float radius, float mode, GlDrawStats& stats, glm::vec4 uv) {
+void GlUiPass::quad(const ScreenRect& r, glm::vec4 color, float radius, GlQuadProgram::Shape shape, GlDrawStats& stats,
+                    glm::vec4 uv) {
     const glm::vec2 half(r.w * 0.5f, r.h * 0.5f);
     // Rounded panels get a pixel of margin so their anti-aliased edge is not cut.
-    const float m = mode > 0.5f ? 1.0f : 0.0f;
+    const float m = shape == GlQuadProgram::Panel ? 1.0f : 0.0f;
     const glm::vec2 c(r.x + half.x, r.y + half.y);
+    const glm::vec2 param(radius, static_cast<float>(shape));
     auto v = [&](float sx, float sy, float u, float vv) {
         const glm::vec2 local(sx * (half.x + m), sy * (half.y + m));
-        return Vertex{c + local, {u, vv}, color, local, half, {radius, mode}};
+        return Vertex{glm::vec3(c + local, 0.0f), {u, vv}, color, local, half, param};
     };
     const Vertex v0 = v(-1, -1, uv.x, uv.y), v1 = v(1, -1, uv.z, uv.y), v2 = v(1, 1, uv.z, uv.w),
                  v3 = v(-1, 1, uv.x, uv.w);
@@ -78,13 +66,13 @@ bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize
         if (!atlas_.place(*tex, &slot)) {
             if (!atlasFresh_) return false;
             useTexture(cache.texture(tex));
-            quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats);
+            quad({left, bottom, tw, th}, tint, 0.0f, GlQuadProgram::Picture, stats);
             return true;
         }
         const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
         const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
         useTexture(atlasTexture_);
-        quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats, uv);
+        quad({left, bottom, tw, th}, tint, 0.0f, GlQuadProgram::Picture, stats, uv);
         return true;
     };
     if (drawn) *drawn = {x, y, w, h};
@@ -138,10 +126,10 @@ bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStat
     for (const UiItem& item : list.ui) {
         if (const auto* p = std::get_if<UiPanel>(&item)) {
             useTexture(white);
-            quad(p->rect, p->color, p->cornerRadius, 1.0f, stats);
+            quad(p->rect, p->color, p->cornerRadius, GlQuadProgram::Panel, stats);
         } else if (const auto* im = std::get_if<UiImage>(&item)) {
             useTexture(cache.texture(im->texture));
-            quad(im->rect, im->tint, 0.0f, 0.0f, stats);
+            quad(im->rect, im->tint, 0.0f, GlQuadProgram::Picture, stats);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
             ScreenRect box{};
             fits = text(tx->text, tx->box, tx->pixelSize, tx->bold, tx->color, tx->outlineColor, cache, stats, &box) &&
@@ -165,24 +153,18 @@ void GlUiPass::uploadAtlas() {
 
 void GlUiPass::draw(glm::ivec2 viewport, GlDrawStats& stats) {
     if (batches_.empty()) return;
-    glUseProgram(program_);
-    glUniform2f(screen_, static_cast<float>(viewport.x), static_cast<float>(viewport.y));
-    glUniform1i(tex_, 0);
+    program_->begin(GlQuadProgram::screen(viewport));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(),
                  GL_STREAM_DRAW);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     for (const Batch& b : batches_) {
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++stats.drawCalls;
     }
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
+    GlQuadProgram::end();
 }
 
 }  // namespace sp

@@ -2,7 +2,9 @@
 // epoxy before any other GL header.
 #include "engine/platform/gl3/GlUiPass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <utility>
 
@@ -58,7 +60,7 @@ bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize
     // The engine measured and placed the line (RenderListArranger): drawn where the box says.
     const float x = box.x, y = box.y;
     const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
-    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering. A line that
+    // Texts are drawn pixel for pixel (see prepare for the atlas's sampling). A line that
     // finds no room (when even a fresh atlas is full) is drawn from its own texture.
     auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 tint) {
         const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
@@ -92,15 +94,24 @@ void GlUiPass::prepare(const RenderList& list, GlResourceCache& cache, GlDrawSta
     textBoxes_.clear();
     if (list.labels.empty() && list.ui.empty()) return;
     if (!atlasTexture_) {
+        // Sampled as the pictures are (filtered, with a chain of smaller levels, clamped), so a
+        // software driver reuses the pictures' shader build for the texts. Texts are drawn pixel
+        // for pixel at whole pixels, so every pixel samples the middle of its texel of the top
+        // level: the filter changes nothing, and the smaller levels (left empty) are never seen.
         glGenTextures(1, &atlasTexture_);
         glBindTexture(GL_TEXTURE_2D, atlasTexture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.width(), atlas_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      atlas_.pixels().data());
+        const std::vector<std::uint8_t> empty(atlas_.pixels().size() / 4, 0);
+        for (int level = 1, w = atlas_.width() / 2, h = atlas_.height() / 2; w > 0 || h > 0;
+             ++level, w /= 2, h /= 2)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, std::max(w, 1), std::max(h, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         empty.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     atlasFresh_ = false;
     if (!gather(list, cache, stats)) {

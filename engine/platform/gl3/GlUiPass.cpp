@@ -136,7 +136,7 @@ bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStat
     }
     for (const UiItem& item : list.ui) {
         if (const auto* p = std::get_if<UiPanel>(&item)) {
-            useTexture(white);
+            // A panel samples nothing: it joins the draw of whatever texture is bound.
             quad(p->rect, p->color, p->cornerRadius, GlQuadProgram::Panel, stats);
         } else if (const auto* im = std::get_if<UiImage>(&item)) {
             useTexture(cache.texture(im->texture));

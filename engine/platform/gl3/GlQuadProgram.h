@@ -25,9 +25,9 @@ public:
         glm::vec3 pos;    ///< world position, or screen pixels (z 0) for the screen layer
         glm::vec2 uv;
         glm::vec4 color;
-        glm::vec2 local;  ///< Panel: position from the panel's centre, in pixels
-        glm::vec2 half;   ///< Panel: half its size
-        glm::vec2 param;  ///< Panel's corner radius, Shape
+        glm::vec2 local;  ///< from the shape's centre: a panel's pixels; -1..1 for dots and shadows
+        glm::vec2 half;   ///< half the shape's size in the same units (1 for dots and shadows)
+        glm::vec2 param;  ///< corner radius (1 for dots and shadows), Shape
     };
 
     GlQuadProgram() = default;

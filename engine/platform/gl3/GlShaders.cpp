@@ -72,8 +72,11 @@ void main() {
 }
 )";
 
-// Sprites and the screen layer in one program (see GlQuadProgram): the shape and the panel's
-// measures are the same at every corner of a quad, so they are not interpolated.
+// Sprites and the screen layer in one program (see GlQuadProgram). A software driver runs every
+// branch for every pixel, so the shapes share one computation: each is a rounded rectangle
+// (a dot or a shadow is a circle of radius 1 in its own -1..1 square) whose alpha is the
+// distance to its edge, scaled and offset per shape; pictures take all of the texture and none
+// of the edge. The shape's numbers are the same at every corner of a quad: not interpolated.
 const char* const kQuadVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -84,14 +87,18 @@ uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
-flat out vec2 vHalf;
-flat out vec2 vParam;
+flat out vec3 vRect;  // half size, corner radius
+flat out vec4 vEdge;  // alpha = clamp(x - distance * y); z: share of the texture; w: of the shadow's falloff
 void main() {
+    float shape = aParam.y;
+    vRect = vec3(aHalf, aParam.x);
+    vEdge = shape < 0.5 ? vec4(2.0, 0.0, 1.0, 0.0)   // picture
+          : shape < 1.5 ? vec4(0.0, 6.0, 0.0, 0.0)   // particle: a crisp dot
+          : shape < 2.5 ? vec4(0.0, 1.0, 0.0, 1.0)   // shadow: soft falloff
+                        : vec4(0.5, 1.0, 0.0, 0.0);  // panel: one pixel of anti-aliasing
     vUv = aUv;
     vColor = aColor;
     vLocal = aLocal;
-    vHalf = aHalf;
-    vParam = aParam;
     gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
@@ -99,29 +106,25 @@ void main() {
 const char* const kQuadFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
-flat in vec2 vHalf;
-flat in vec2 vParam;
+flat in vec3 vRect;
+flat in vec4 vEdge;
 uniform sampler2D uTex;
 out vec4 fragColor;
+// The shadow's falloff x^1.3 as x (0.71803 x^0.25 + 0.32581 x^0.5 - 0.04395 x), within 0.00016
+// of it on 0..1: two square roots instead of pow's logarithm and exponential.
+float falloff(float x) {
+    float s = sqrt(x);
+    return x * (0.71803 * sqrt(s) + 0.32581 * s - 0.04395 * x);
+}
 void main() {
-    float shape = vParam.y;
-    if (shape < 0.5) {
-        fragColor = texture(uTex, vUv) * vColor;
-    } else {
-        float a;
-        if (shape < 2.5) {
-            float r = length(vUv * 2.0 - 1.0);
-            a = shape < 1.5 ? clamp((1.0 - r) * 6.0, 0.0, 1.0)   // particle: a crisp dot
-                            : pow(clamp(1.0 - r, 0.0, 1.0), 1.3);  // shadow: soft falloff
-        } else {
-            // Rounded panel: the signed distance to its edge, one pixel of anti-aliasing.
-            float radius = min(vParam.x, min(vHalf.x, vHalf.y));
-            vec2 q = abs(vLocal) - vHalf + radius;
-            float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
-            a = clamp(0.5 - d, 0.0, 1.0);
-        }
-        fragColor = vec4(vColor.rgb, vColor.a * a);
-    }
+    // The signed distance to the rounded rectangle's edge.
+    float radius = min(vRect.z, min(vRect.x, vRect.y));
+    vec2 q = abs(vLocal) - vRect.xy + radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float a = clamp(vEdge.x - d * vEdge.y, 0.0, 1.0);
+    a = mix(a, falloff(a), vEdge.w);
+    vec4 base = mix(vec4(1.0), texture(uTex, vUv), vEdge.z);
+    fragColor = vec4(base.rgb * vColor.rgb, base.a * vColor.a * a);
     if (fragColor.a < 0.004) discard;
 }
 )";

@@ -39,8 +39,12 @@ void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawSt
     verts.clear();
     std::vector<Batch> batches;
     auto quad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 color, GlQuadProgram::Shape shape) {
-        const glm::vec2 param(0.0f, static_cast<float>(shape));
-        const auto v = [&](glm::vec3 p, glm::vec2 uv) { return Vertex{p, uv, color, {}, {}, param}; };
+        // Dots and shadows are circles of radius 1 in the quad's -1..1 square.
+        const bool round = shape != GlQuadProgram::Picture;
+        const glm::vec2 param(round ? 1.0f : 0.0f, static_cast<float>(shape));
+        const auto v = [&](glm::vec3 p, glm::vec2 uv) {
+            return Vertex{p, uv, color, round ? uv * 2.0f - 1.0f : glm::vec2(0.0f), glm::vec2(1.0f), param};
+        };
         const Vertex v0 = v(c - ax - ay, {0, 0}), v1 = v(c + ax - ay, {1, 0}), v2 = v(c + ax + ay, {1, 1}),
                      v3 = v(c - ax + ay, {0, 1});
         verts.insert(verts.end(), {v0, v1, v2, v0, v2, v3});

@@ -67,12 +67,12 @@ protected:
 
 TEST_F(GlProgramCacheTest, ASecondStartTakesEveryProgramFromTheCache) {
     const auto first = start(dir_);
-    EXPECT_EQ(first.compiled, 3);
-    EXPECT_EQ(first.stored, 3);
+    EXPECT_EQ(first.compiled, 2);
+    EXPECT_EQ(first.stored, 2);
     EXPECT_EQ(first.loaded, 0);
-    for (const char* name : {"mesh.bin", "sprite.bin", "ui.bin"}) EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
+    for (const char* name : {"mesh.bin", "quad.bin"}) EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << name;
     const auto second = start(dir_);
-    EXPECT_EQ(second.loaded, 3);
+    EXPECT_EQ(second.loaded, 2);
     EXPECT_EQ(second.compiled, 0);
     EXPECT_EQ(second.discarded, 0);
 }
@@ -103,9 +103,9 @@ TEST_F(GlProgramCacheTest, StaleOrDamagedFilesAreThrownAwayAndBuiltAgain) {
         const auto counts = start(dir_);
         EXPECT_EQ(counts.discarded, 1) << c.what;
         EXPECT_EQ(counts.compiled, 1) << c.what;
-        EXPECT_EQ(counts.loaded, 2) << c.what;
+        EXPECT_EQ(counts.loaded, 1) << c.what;
         // Stored again: the next start takes it from the cache.
-        EXPECT_EQ(start(dir_).loaded, 3) << c.what;
+        EXPECT_EQ(start(dir_).loaded, 2) << c.what;
     }
 }
 
@@ -114,12 +114,12 @@ TEST_F(GlProgramCacheTest, AFolderThatCannotBeMadeKeepsNothingAndTheRendererStar
     fs::create_directories(dir_.parent_path());
     writeAll(dir_, "in the way");
     const auto counts = start(dir_);
-    EXPECT_EQ(counts.compiled, 3);
+    EXPECT_EQ(counts.compiled, 2);
     EXPECT_EQ(counts.stored, 0);
     EXPECT_EQ(readAll(dir_), "in the way");
     // No folder at all: every program is built, nothing is written anywhere.
     const auto none = start(fs::path());
-    EXPECT_EQ(none.compiled, 3);
+    EXPECT_EQ(none.compiled, 2);
     EXPECT_EQ(none.stored, 0);
 }
 
@@ -146,7 +146,7 @@ TEST(GlProgramCacheApis, DesktopGlAndGlesKeepTheirOwnPrograms) {
             renderer.setProgramCacheFolder(dir.string());
             ASSERT_TRUE(renderer.init(&error)) << error;
             EXPECT_EQ(renderer.gles(), gles);
-            EXPECT_EQ(renderer.programCounts().loaded, round == 0 ? 0 : 3);
+            EXPECT_EQ(renderer.programCounts().loaded, round == 0 ? 0 : 2);
             EXPECT_EQ(renderer.programCounts().discarded, 0);
             EXPECT_TRUE(fs::is_regular_file(dir / (gles ? "es-mesh.bin" : "mesh.bin")));
         }

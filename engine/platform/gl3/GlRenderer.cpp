@@ -15,8 +15,9 @@ void GlRenderer::setProgramCacheFolder(std::string folder) { programs_ = GlProgr
 bool GlRenderer::init(std::string* error) {
     gles_ = !epoxy_is_desktop_gl();
     // In the order the first frame draws with them.
-    if (!meshes_.init(programs_, error) || !sprites_.init(programs_, error) || !ui_.init(programs_, error))
-        return false;
+    if (!meshes_.init(programs_, error) || !quads_.init(programs_, error)) return false;
+    sprites_.init(quads_);
+    ui_.init(quads_);
     cache_.init();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/platform/gl3/GlDrawStats.h"
 #include "engine/platform/gl3/GlMeshPass.h"
 #include "engine/platform/gl3/GlProgramCache.h"
+#include "engine/platform/gl3/GlQuadProgram.h"
 #include "engine/platform/gl3/GlResourceCache.h"
 #include "engine/platform/gl3/GlSpritePass.h"
 #include "engine/platform/gl3/GlUiPass.h"
@@ -67,6 +68,7 @@ private:
     GlProgramCache programs_;
     // Declared first: the passes' GL objects go before the cached meshes and textures.
     GlResourceCache cache_;
+    GlQuadProgram quads_;
     GlMeshPass meshes_;
     GlSpritePass sprites_;
     GlUiPass ui_;

@@ -34,8 +34,15 @@ vec3 lightFactor(vec3 n, vec3 v, out vec3 add) {
     float diffuse = clamp((dot(n, l) + 0.15) / 1.15, 0.0, 1.0);
     float hemi = 0.82 + 0.18 * n.y;
     vec3 h = normalize(v + l);
-    float spec = pow(max(dot(n, h), 0.0), 40.0) * 0.18;
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    // Integer powers as products: a software driver expands pow into long polynomials.
+    float s1 = max(dot(n, h), 0.0);
+    float s2 = s1 * s1;
+    float s5 = s2 * s2 * s1;
+    float s10 = s5 * s5;
+    float s20 = s10 * s10;
+    float spec = s20 * s20 * 0.18;  // the 40th power
+    float r1 = 1.0 - max(dot(n, v), 0.0);
+    float rim = r1 * r1 * r1 * 0.12;
     add = (uLightColor * spec + vec3(rim)) * (1.0 - iEmissive);
     // Emissive parts show their own colour: mix(lit, base, e) folded into factor and addend.
     return mix(uAmbient * hemi + uLightColor * diffuse, vec3(1.0), iEmissive);
@@ -65,78 +72,59 @@ void main() {
 }
 )";
 
-const char* const kSpriteVs = R"(layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aShape;
-uniform mat4 uViewProj;
-out vec2 vUv;
-out vec4 vColor;
-out float vShape;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vShape = aShape;
-    gl_Position = uViewProj * vec4(aPos, 1.0);
-}
-)";
-
-const char* const kSpriteFs = R"(in vec2 vUv;
-in vec4 vColor;
-in float vShape;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() {
-    if (vShape < 0.5) {
-        fragColor = texture(uTex, vUv) * vColor;
-    } else {
-        float r = length(vUv * 2.0 - 1.0);
-        float a = vShape < 1.5 ? clamp((1.0 - r) * 6.0, 0.0, 1.0)   // particle: a crisp dot
-                               : pow(clamp(1.0 - r, 0.0, 1.0), 1.3);  // shadow: soft falloff
-        fragColor = vec4(vColor.rgb, vColor.a * a);
-    }
-    if (fragColor.a < 0.004) discard;
-}
-)";
-
-const char* const kUiVs = R"(layout(location = 0) in vec2 aPos;
+// Sprites and the screen layer in one program (see GlQuadProgram). A software driver runs every
+// branch for every pixel, so the shapes share one computation: each is a rounded rectangle
+// (a dot or a shadow is a circle of radius 1 in its own -1..1 square) whose alpha is the
+// distance to its edge, scaled and offset per shape; pictures take all of the texture and none
+// of the edge. The shape's numbers are the same at every corner of a quad: not interpolated.
+const char* const kQuadVs = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aLocal;
 layout(location = 4) in vec2 aHalf;
 layout(location = 5) in vec2 aParam;
-uniform vec2 uScreen;
+uniform mat4 uViewProj;
 out vec2 vUv;
 out vec4 vColor;
 out vec2 vLocal;
-out vec2 vHalf;
-out vec2 vParam;
+flat out vec3 vRect;  // half size, corner radius
+flat out vec4 vEdge;  // alpha = clamp(x - distance * y); z: share of the texture; w: of the shadow's falloff
 void main() {
+    float shape = aParam.y;
+    vRect = vec3(aHalf, aParam.x);
+    vEdge = shape < 0.5 ? vec4(2.0, 0.0, 1.0, 0.0)   // picture
+          : shape < 1.5 ? vec4(0.0, 6.0, 0.0, 0.0)   // particle: a crisp dot
+          : shape < 2.5 ? vec4(0.0, 1.0, 0.0, 1.0)   // shadow: soft falloff
+                        : vec4(0.5, 1.0, 0.0, 0.0);  // panel: one pixel of anti-aliasing
     vUv = aUv;
     vColor = aColor;
     vLocal = aLocal;
-    vHalf = aHalf;
-    vParam = aParam;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
 }
 )";
 
-const char* const kUiFs = R"(in vec2 vUv;
+const char* const kQuadFs = R"(in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
-in vec2 vHalf;
-in vec2 vParam;
+flat in vec3 vRect;
+flat in vec4 vEdge;
 uniform sampler2D uTex;
 out vec4 fragColor;
+// The shadow's falloff x^1.3 as x (0.71803 x^0.25 + 0.32581 x^0.5 - 0.04395 x), within 0.00016
+// of it on 0..1: two square roots instead of pow's logarithm and exponential.
+float falloff(float x) {
+    float s = sqrt(x);
+    return x * (0.71803 * sqrt(s) + 0.32581 * s - 0.04395 * x);
+}
 void main() {
-    if (vParam.y < 0.5) {
-        fragColor = texture(uTex, vUv) * vColor;
-    } else {
-        float r = min(vParam.x, min(vHalf.x, vHalf.y));
-        vec2 q = abs(vLocal) - vHalf + r;
-        float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-        fragColor = vec4(vColor.rgb, vColor.a * clamp(0.5 - d, 0.0, 1.0));
-    }
+    // The signed distance to the rounded rectangle's edge.
+    float radius = min(vRect.z, min(vRect.x, vRect.y));
+    vec2 q = abs(vLocal) - vRect.xy + radius;
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float a = clamp(vEdge.x - d * vEdge.y, 0.0, 1.0);
+    a = mix(a, falloff(a), vEdge.w);
+    vec4 base = mix(vec4(1.0), texture(uTex, vUv), vEdge.z);
+    fragColor = vec4(base.rgb * vColor.rgb, base.a * vColor.a * a);
     if (fragColor.a < 0.004) discard;
 }
 )";
@@ -157,11 +145,8 @@ std::string keptName(const char* program) { return std::string(epoxy_is_desktop_
 unsigned GlShaders::meshProgram(GlProgramCache& cache, std::string* error) {
     return cache.program(keptName("mesh"), withVersion(kMeshVs), withVersion(kMeshFs), error);
 }
-unsigned GlShaders::spriteProgram(GlProgramCache& cache, std::string* error) {
-    return cache.program(keptName("sprite"), withVersion(kSpriteVs), withVersion(kSpriteFs), error);
-}
-unsigned GlShaders::uiProgram(GlProgramCache& cache, std::string* error) {
-    return cache.program(keptName("ui"), withVersion(kUiVs), withVersion(kUiFs), error);
+unsigned GlShaders::quadProgram(GlProgramCache& cache, std::string* error) {
+    return cache.program(keptName("quad"), withVersion(kQuadVs), withVersion(kQuadFs), error);
 }
 int GlShaders::uniform(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
 

@@ -12,10 +12,9 @@ class GlShaders {
 public:
     /// Lit, instanced meshes.
     static unsigned meshProgram(GlProgramCache& cache, std::string* error);
-    /// Camera-facing quads: pictures, particle dots and soft shadows.
-    static unsigned spriteProgram(GlProgramCache& cache, std::string* error);
-    /// The screen layer: textured quads and rounded panels.
-    static unsigned uiProgram(GlProgramCache& cache, std::string* error);
+    /// Camera-facing quads and the screen layer: pictures, particle dots, soft shadows and
+    /// rounded panels (GlQuadProgram).
+    static unsigned quadProgram(GlProgramCache& cache, std::string* error);
     /// The location of a uniform of `program` (-1 when the driver dropped it).
     static int uniform(unsigned program, const char* name);
 };

@@ -4,39 +4,22 @@
 
 #include <cstddef>
 
-#include <glm/gtc/type_ptr.hpp>
-
 #include "engine/platform/gl3/GlResourceCache.h"
-#include "engine/platform/gl3/GlShaders.h"
 
 namespace sp {
 
 GlSpritePass::~GlSpritePass() {
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (program_) glDeleteProgram(program_);
 }
 
-bool GlSpritePass::init(GlProgramCache& programs, std::string* error) {
-    program_ = GlShaders::spriteProgram(programs, error);
-    if (!program_) return false;
-    viewProj_ = GlShaders::uniform(program_, "uViewProj");
-    tex_ = GlShaders::uniform(program_, "uTex");
+void GlSpritePass::init(const GlQuadProgram& program) {
+    program_ = &program;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &buffer_);
     glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const GLsizei ss = sizeof(Vertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(Vertex, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(Vertex, color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ss, reinterpret_cast<void*>(offsetof(Vertex, shape)));
+    GlQuadProgram::describeVertices(buffer_);
     glBindVertexArray(0);
-    return true;
 }
 
 void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats) {
@@ -55,9 +38,15 @@ void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawSt
     std::vector<Vertex>& verts = verts_;
     verts.clear();
     std::vector<Batch> batches;
-    auto quad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 color, float shape) {
-        const Vertex v0{c - ax - ay, {0, 0}, color, shape}, v1{c + ax - ay, {1, 0}, color, shape},
-            v2{c + ax + ay, {1, 1}, color, shape}, v3{c - ax + ay, {0, 1}, color, shape};
+    auto quad = [&](glm::vec3 c, glm::vec3 ax, glm::vec3 ay, glm::vec4 color, GlQuadProgram::Shape shape) {
+        // Dots and shadows are circles of radius 1 in the quad's -1..1 square.
+        const bool round = shape != GlQuadProgram::Picture;
+        const glm::vec2 param(round ? 1.0f : 0.0f, static_cast<float>(shape));
+        const auto v = [&](glm::vec3 p, glm::vec2 uv) {
+            return Vertex{p, uv, color, round ? uv * 2.0f - 1.0f : glm::vec2(0.0f), glm::vec2(1.0f), param};
+        };
+        const Vertex v0 = v(c - ax - ay, {0, 0}), v1 = v(c + ax - ay, {1, 0}), v2 = v(c + ax + ay, {1, 1}),
+                     v3 = v(c - ax + ay, {0, 1});
         verts.insert(verts.end(), {v0, v1, v2, v0, v2, v3});
     };
     auto close = [&](unsigned texture, Stage stage) {
@@ -69,11 +58,11 @@ void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawSt
 
     for (const BlobShadow& s : list.shadows) {
         quad(s.position + glm::vec3(0, 0.01f, 0), glm::vec3(s.radius, 0, 0), glm::vec3(0, 0, -s.radius),
-             glm::vec4(0.22f, 0.14f, 0.2f, s.opacity), 2.0f);
+             glm::vec4(0.22f, 0.14f, 0.2f, s.opacity), GlQuadProgram::Shadow);
     }
     close(white, Stage::Shadow);
 
-    for (const ParticleSprite& p : list.particles) quad(p.position, right * p.halfSize, up * p.halfSize, p.color, 1.0f);
+    for (const ParticleSprite& p : list.particles) quad(p.position, right * p.halfSize, up * p.halfSize, p.color, GlQuadProgram::Dot);
     close(white, Stage::Particle);
 
     // Neighbouring billboards with the same picture share a draw.
@@ -84,21 +73,16 @@ void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawSt
             close(boardTexture, Stage::Board);
             boardTexture = tex;
         }
-        quad(b.position, right * (b.size.x * 0.5f), up * (b.size.y * 0.5f), b.color, 0.0f);
+        quad(b.position, right * (b.size.x * 0.5f), up * (b.size.y * 0.5f), b.color, GlQuadProgram::Picture);
     }
     close(boardTexture, Stage::Board);
     if (batches.empty()) return;
 
-    glUseProgram(program_);
-    const glm::mat4 vp = list.camera.viewProjection();
-    glUniformMatrix4fv(viewProj_, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform1i(tex_, 0);
+    program_->begin(list.camera.viewProjection());
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STREAM_DRAW);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_DEPTH_TEST);
+    // Billboards, far to near, are the last of the scene's quads, so they need not write depth.
     for (const Batch& b : batches) {
         // Shadows lie just above the floor and never hide each other.
         if (b.stage == Stage::Shadow) {
@@ -107,15 +91,12 @@ void GlSpritePass::draw(const RenderList& list, GlResourceCache& cache, GlDrawSt
         } else {
             glDisable(GL_POLYGON_OFFSET_FILL);
         }
-        glDepthMask(b.stage == Stage::Board ? GL_TRUE : GL_FALSE);
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++stats.drawCalls;
         stats.sprites += static_cast<int>(b.count / 6);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
+    GlQuadProgram::end();
 }
 
 }  // namespace sp

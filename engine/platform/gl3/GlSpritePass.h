@@ -5,16 +5,16 @@
 #include <glm/glm.hpp>
 
 #include "engine/platform/gl3/GlDrawStats.h"
+#include "engine/platform/gl3/GlQuadProgram.h"
 #include "engine/render/RenderList.h"
 
 namespace sp {
 
-class GlProgramCache;
-
 class GlResourceCache;
 
 /// Draws a RenderList's camera-facing quads after its meshes: blob shadows on the floor, the
-/// simulated particles as round dots, then the billboards in the list's (far to near) order.
+/// simulated particles as round dots, then the billboards in the list's (far to near) order,
+/// all blended over the scene without writing depth (GlQuadProgram's draw state).
 class GlSpritePass {
 public:
     GlSpritePass() = default;
@@ -22,20 +22,14 @@ public:
     GlSpritePass(const GlSpritePass&) = delete;
     GlSpritePass& operator=(const GlSpritePass&) = delete;
 
-    /// Compiles the program; false (and `error`) when the driver refuses it.
-    bool init(GlProgramCache& programs, std::string* error);
+    /// Draws with `program` (GlRenderer's, which outlives the pass).
+    void init(const GlQuadProgram& program);
     void draw(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
 
 private:
-    struct Vertex {
-        glm::vec3 pos;
-        glm::vec2 uv;
-        glm::vec4 color;
-        float shape;  ///< 0 picture, 1 particle dot, 2 soft shadow
-    };
+    using Vertex = GlQuadProgram::Vertex;
 
-    unsigned program_ = 0;
-    int viewProj_ = -1, tex_ = -1;
+    const GlQuadProgram* program_ = nullptr;
     unsigned vao_ = 0, buffer_ = 0;
     std::vector<Vertex> verts_;
 };

@@ -8,17 +8,17 @@ namespace sp {
 namespace {
 
 // A power-of-two picture of the size the game's own pictures have.
-std::shared_ptr<Texture> picture(const char* name, bool smooth) {
+std::shared_ptr<Texture> picture(const char* name) {
     auto t = std::make_shared<Texture>(name, 128, 128, glm::u8vec4(255, 255, 255, 255));
     t->setWrapMode(WrapMode::Clamp);
-    t->setSmooth(smooth);
+    t->setSmooth(true);
     t->markChanged();
     return t;
 }
 
 }  // namespace
 
-GlStateWarmer::GlStateWarmer() : picture_(picture("WarmPicture", true)), nearest_(picture("WarmNearest", false)) {}
+GlStateWarmer::GlStateWarmer() : picture_(picture("WarmPicture")) {}
 
 RenderList GlStateWarmer::frame(glm::ivec2 viewport) const {
     RenderList l;
@@ -39,7 +39,6 @@ RenderList GlStateWarmer::frame(glm::ivec2 viewport) const {
     l.billboards.push_back(board);
     l.addUi(UiPanel{{4, 4, 16, 16}, {1, 1, 1, 1}, 4});
     l.addUi(UiImage{{24, 4, 16, 16}, picture_, {1, 1, 1, 1}});
-    l.addUi(UiImage{{44, 4, 16, 16}, nearest_, {1, 1, 1, 1}});
     return l;
 }
 

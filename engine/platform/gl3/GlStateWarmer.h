@@ -9,8 +9,8 @@ namespace sp {
 
 /// A small frame that draws once with the draw states a game frame starts with: meshes without
 /// a picture (whose build the repeating pictures share), blob shadows and pictures among the
-/// sprites, panels, pictures and a nearest-sampled texture (the text atlas's kind) on the screen
-/// layer. Software GL (llvmpipe) builds a shader variant for each combination of program, blend
+/// sprites, panels and pictures on the screen layer (the text atlas is sampled as the pictures
+/// are, so it shares their build). Software GL (llvmpipe) builds a shader variant for each combination of program, blend
 /// and depth state and kind of bound texture at the first draw that uses it; drawing this frame
 /// while the game's world is set up on another thread gets those builds done before the game's
 /// first frame. It holds no text: texts stay with the thread that lays out the interface.
@@ -21,7 +21,7 @@ public:
     RenderList frame(glm::ivec2 viewport) const;
 
 private:
-    std::shared_ptr<Texture> picture_, nearest_;
+    std::shared_ptr<Texture> picture_;
 };
 
 }  // namespace sp

@@ -2,12 +2,13 @@
 // epoxy before any other GL header.
 #include "engine/platform/gl3/GlUiPass.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <utility>
 
 #include "engine/platform/gl3/GlResourceCache.h"
-#include "engine/platform/gl3/GlShaders.h"
 
 namespace sp {
 
@@ -15,38 +16,27 @@ GlUiPass::~GlUiPass() {
     if (atlasTexture_) glDeleteTextures(1, &atlasTexture_);
     if (buffer_) glDeleteBuffers(1, &buffer_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (program_) glDeleteProgram(program_);
 }
 
-bool GlUiPass::init(GlProgramCache& programs, std::string* error) {
-    program_ = GlShaders::uiProgram(programs, error);
-    if (!program_) return false;
-    screen_ = GlShaders::uniform(program_, "uScreen");
-    tex_ = GlShaders::uniform(program_, "uTex");
+void GlUiPass::init(const GlQuadProgram& program) {
+    program_ = &program;
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &buffer_);
     glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    const GLsizei us = sizeof(Vertex);
-    const std::pair<int, std::size_t> attrs[] = {{2, offsetof(Vertex, pos)},   {2, offsetof(Vertex, uv)},
-                                                 {4, offsetof(Vertex, color)}, {2, offsetof(Vertex, local)},
-                                                 {2, offsetof(Vertex, half)},  {2, offsetof(Vertex, param)}};
-    for (GLuint i = 0; i < 6; ++i) {
-        glEnableVertexAttribArray(i);
-        glVertexAttribPointer(i, attrs[i].first, GL_FLOAT, GL_FALSE, us, reinterpret_cast<void*>(attrs[i].second));
-    }
+    GlQuadProgram::describeVertices(buffer_);
     glBindVertexArray(0);
-    return true;
 }
 
-void GlUiPass::quad(const ScreenRect& r, glm::vec4 color, float radius, float mode, GlDrawStats& stats, glm::vec4 uv) {
+void GlUiPass::quad(const ScreenRect& r, glm::vec4 color, float radius, GlQuadProgram::Shape shape, GlDrawStats& stats,
+                    glm::vec4 uv) {
     const glm::vec2 half(r.w * 0.5f, r.h * 0.5f);
     // Rounded panels get a pixel of margin so their anti-aliased edge is not cut.
-    const float m = mode > 0.5f ? 1.0f : 0.0f;
+    const float m = shape == GlQuadProgram::Panel ? 1.0f : 0.0f;
     const glm::vec2 c(r.x + half.x, r.y + half.y);
+    const glm::vec2 param(radius, static_cast<float>(shape));
     auto v = [&](float sx, float sy, float u, float vv) {
         const glm::vec2 local(sx * (half.x + m), sy * (half.y + m));
-        return Vertex{c + local, {u, vv}, color, local, half, {radius, mode}};
+        return Vertex{glm::vec3(c + local, 0.0f), {u, vv}, color, local, half, param};
     };
     const Vertex v0 = v(-1, -1, uv.x, uv.y), v1 = v(1, -1, uv.z, uv.y), v2 = v(1, 1, uv.z, uv.w),
                  v3 = v(-1, 1, uv.x, uv.w);
@@ -70,7 +60,7 @@ bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize
     // The engine measured and placed the line (RenderListArranger): drawn where the box says.
     const float x = box.x, y = box.y;
     const float w = static_cast<float>(line->fill->width()), h = static_cast<float>(line->fill->height());
-    // Texts are drawn pixel for pixel, so the atlas is sampled without filtering. A line that
+    // Texts are drawn pixel for pixel (see prepare for the atlas's sampling). A line that
     // finds no room (when even a fresh atlas is full) is drawn from its own texture.
     auto draw = [&](const std::shared_ptr<Texture>& tex, float left, float bottom, glm::vec4 tint) {
         const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
@@ -78,13 +68,13 @@ bool GlUiPass::text(const std::string& s, const ScreenRect& box, float pixelSize
         if (!atlas_.place(*tex, &slot)) {
             if (!atlasFresh_) return false;
             useTexture(cache.texture(tex));
-            quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats);
+            quad({left, bottom, tw, th}, tint, 0.0f, GlQuadProgram::Picture, stats);
             return true;
         }
         const float aw = static_cast<float>(atlas_.width()), ah = static_cast<float>(atlas_.height());
         const glm::vec4 uv(slot.x / aw, slot.y / ah, (slot.x + slot.w) / aw, (slot.y + slot.h) / ah);
         useTexture(atlasTexture_);
-        quad({left, bottom, tw, th}, tint, 0.0f, 0.0f, stats, uv);
+        quad({left, bottom, tw, th}, tint, 0.0f, GlQuadProgram::Picture, stats, uv);
         return true;
     };
     if (drawn) *drawn = {x, y, w, h};
@@ -104,15 +94,24 @@ void GlUiPass::prepare(const RenderList& list, GlResourceCache& cache, GlDrawSta
     textBoxes_.clear();
     if (list.labels.empty() && list.ui.empty()) return;
     if (!atlasTexture_) {
+        // Sampled as the pictures are (filtered, with a chain of smaller levels, clamped), so a
+        // software driver reuses the pictures' shader build for the texts. Texts are drawn pixel
+        // for pixel at whole pixels, so every pixel samples the middle of its texel of the top
+        // level: the filter changes nothing, and the smaller levels (left empty) are never seen.
         glGenTextures(1, &atlasTexture_);
         glBindTexture(GL_TEXTURE_2D, atlasTexture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_.width(), atlas_.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      atlas_.pixels().data());
+        const std::vector<std::uint8_t> empty(atlas_.pixels().size() / 4, 0);
+        for (int level = 1, w = atlas_.width() / 2, h = atlas_.height() / 2; w > 0 || h > 0;
+             ++level, w /= 2, h /= 2)
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, std::max(w, 1), std::max(h, 1), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         empty.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     atlasFresh_ = false;
     if (!gather(list, cache, stats)) {
@@ -137,11 +136,11 @@ bool GlUiPass::gather(const RenderList& list, GlResourceCache& cache, GlDrawStat
     }
     for (const UiItem& item : list.ui) {
         if (const auto* p = std::get_if<UiPanel>(&item)) {
-            useTexture(white);
-            quad(p->rect, p->color, p->cornerRadius, 1.0f, stats);
+            // A panel samples nothing: it joins the draw of whatever texture is bound.
+            quad(p->rect, p->color, p->cornerRadius, GlQuadProgram::Panel, stats);
         } else if (const auto* im = std::get_if<UiImage>(&item)) {
             useTexture(cache.texture(im->texture));
-            quad(im->rect, im->tint, 0.0f, 0.0f, stats);
+            quad(im->rect, im->tint, 0.0f, GlQuadProgram::Picture, stats);
         } else if (const auto* tx = std::get_if<UiText>(&item)) {
             ScreenRect box{};
             fits = text(tx->text, tx->box, tx->pixelSize, tx->bold, tx->color, tx->outlineColor, cache, stats, &box) &&
@@ -165,24 +164,18 @@ void GlUiPass::uploadAtlas() {
 
 void GlUiPass::draw(glm::ivec2 viewport, GlDrawStats& stats) {
     if (batches_.empty()) return;
-    glUseProgram(program_);
-    glUniform2f(screen_, static_cast<float>(viewport.x), static_cast<float>(viewport.y));
-    glUniform1i(tex_, 0);
+    program_->begin(GlQuadProgram::screen(viewport));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts_.size() * sizeof(Vertex)), verts_.data(),
                  GL_STREAM_DRAW);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_POLYGON_OFFSET_FILL);
     for (const Batch& b : batches_) {
         glBindTexture(GL_TEXTURE_2D, b.texture);
         glDrawArrays(GL_TRIANGLES, b.first, b.count);
         ++stats.drawCalls;
     }
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
+    GlQuadProgram::end();
 }
 
 }  // namespace sp

@@ -6,20 +6,20 @@
 #include <glm/glm.hpp>
 
 #include "engine/platform/gl3/GlDrawStats.h"
+#include "engine/platform/gl3/GlQuadProgram.h"
 #include "engine/render/RenderList.h"
 #include "engine/render/TextAtlas.h"
 #include "engine/render/TextLineCache.h"
 
 namespace sp {
 
-class GlProgramCache;
-
 class GlResourceCache;
 
 /// Draws the world labels and the screen UI on top of the scene: panels, pictures and text lines
 /// (drawn by the engine's text component once, kept in one atlas texture), each text in the box
 /// the engine placed it in. prepare() runs before the frame's first draw so
-/// that atlas uploads never wait for queued draws; draw() then issues the draws.
+/// that atlas uploads never wait for queued draws; draw() then issues the draws, with the
+/// sprites' program and draw state (GlQuadProgram), at the near plane.
 class GlUiPass {
 public:
     /// Where a screen UI text was drawn (outline included).
@@ -33,8 +33,8 @@ public:
     GlUiPass(const GlUiPass&) = delete;
     GlUiPass& operator=(const GlUiPass&) = delete;
 
-    /// Compiles the program; false (and `error`) when the driver refuses it.
-    bool init(GlProgramCache& programs, std::string* error);
+    /// Draws with `program` (GlRenderer's, which outlives the pass).
+    void init(const GlQuadProgram& program);
     /// Gathers the labels and the UI items into vertices and draw ranges, placing the texts in
     /// the atlas and uploading what changed.
     void prepare(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
@@ -46,14 +46,7 @@ public:
     const std::vector<TextBox>& textBoxes() const { return textBoxes_; }
 
 private:
-    struct Vertex {
-        glm::vec2 pos;
-        glm::vec2 uv;
-        glm::vec4 color;
-        glm::vec2 local;
-        glm::vec2 half;
-        glm::vec2 param;  ///< corner radius, mode (0 textured, 1 rounded panel)
-    };
+    using Vertex = GlQuadProgram::Vertex;
     struct Batch {
         int first;
         int count;
@@ -62,7 +55,7 @@ private:
 
     /// False when the atlas had no room for some text.
     bool gather(const RenderList& list, GlResourceCache& cache, GlDrawStats& stats);
-    void quad(const ScreenRect& r, glm::vec4 color, float radius, float mode, GlDrawStats& stats,
+    void quad(const ScreenRect& r, glm::vec4 color, float radius, GlQuadProgram::Shape shape, GlDrawStats& stats,
               glm::vec4 uv = {0.0f, 0.0f, 1.0f, 1.0f});
     /// Starts a new draw range when the texture changes.
     void useTexture(unsigned texture);
@@ -71,8 +64,7 @@ private:
               glm::vec4 outlineColor, GlResourceCache& cache, GlDrawStats& stats, ScreenRect* drawn = nullptr);
     void uploadAtlas();
 
-    unsigned program_ = 0;
-    int screen_ = -1, tex_ = -1;
+    const GlQuadProgram* program_ = nullptr;
     unsigned vao_ = 0, buffer_ = 0;
     TextLineCache text_;
     /// Every text of a frame lives in this one texture: software GL stalls once a frame

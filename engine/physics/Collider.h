@@ -64,7 +64,8 @@ class Collider : public Component {
     int32_t physicsIndex_ = -1;  ///< place in the physics system's list while registered
     int32_t stepEntry_ = -1;     ///< place in the last step's entry table
     int32_t recheckIndex_ = -1;  ///< place in the list of colliders to look at next step, or -1
-    uint32_t colliderSlot_ = 0;  ///< handle slots, cached while registered
+    uint32_t colliderSlot_ = 0;  ///< handle slots (and the collider's generation), cached while registered
+    uint32_t colliderGen_ = 0;
     uint32_t objectSlot_ = 0;
 };
 

@@ -39,6 +39,7 @@ struct PhysicsSystem::Impl {
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
+        uint32_t colliderGen;   // with colliderSlot, the collider's handle
         uint32_t meets;
         uint8_t layer;
         bool trigger;
@@ -54,6 +55,7 @@ struct PhysicsSystem::Impl {
         Aabb box;
         uint32_t entry;
         uint32_t objectSlot;
+        uint32_t colliderSlot;
         uint32_t meets;
         uint8_t layer;
         bool trigger;
@@ -87,6 +89,10 @@ struct PhysicsSystem::Impl {
         Ref<Collider> b;
         bool enteredA;  // a's object has been told of the contact (so it hears its end)
         bool enteredB;
+        // The two colliders' entries. A contact in contacts_ names registered colliders only (one
+        // switched off takes its contacts with it), so these stay right (remove() renumbers them).
+        uint32_t entryA;
+        uint32_t entryB;
     };
     /// A contact that began or went on in the last step, to be delivered: the two colliders'
     /// handles, the pair's key and its place in contacts_ as the step left it.
@@ -144,7 +150,26 @@ struct PhysicsSystem::Impl {
     void fillGrid(Grid& grid, const std::vector<uint32_t>& list);
     void findPairs();
     void testPair(uint32_t i, uint32_t j, const uint64_t* cell);
-    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell);
+    /// Entry i's search found grid item b in `cell`: the cheap tests, then the shapes.
+    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
+        if (b.entry == kNoEntry) return;  // its collider was removed since the grid was filled
+        if (!a.trigger && !b.trigger) return;
+        if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
+        if (a.objectSlot == b.objectSlot) return;
+        if (!a.box.overlaps(b.box)) return;
+        // A pair sharing several cells is tested in one of them only: the cell of the lower
+        // corner of the two boxes' intersection.
+        if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
+        testShapes(i, a.colliderSlot, b.entry, b.colliderSlot);
+    }
+    /// Records the pair when the two entries' volumes overlap.
+    void testShapes(uint32_t i, uint32_t slotI, uint32_t j, uint32_t slotJ);
+    static Ref<Collider> handleOf(const Entry& e) {
+        Ref<Collider> r;
+        r.slot = e.colliderSlot;
+        r.gen = e.colliderGen;
+        return r;
+    }
     uint64_t cellOf(float x, float z) const;
     void cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const;
     Contact* findContact(uint64_t key);
@@ -274,6 +299,7 @@ void PhysicsSystem::Impl::add(Collider& c) {
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
     c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
+    c.colliderGen_ = c.refBase().gen;
     c.objectSlot_ = c.object().refBase().slot;
     c.physics_ = owner_;
     colliders_.push_back(&c);
@@ -364,6 +390,10 @@ void PhysicsSystem::Impl::remove(Collider& c) {
         return true;
     });
     contacts_.erase(it, contacts_.end());
+    for (Contact& k : contacts_) {
+        if (k.entryA == last) k.entryA = static_cast<uint32_t>(index);
+        if (k.entryB == last) k.entryB = static_cast<uint32_t>(index);
+    }
     ++contactsVersion_;
     for (const Contact& k : ended) {
         if (k.enteredA) deliver(Moment::Exit, k.a, k.b);
@@ -393,14 +423,14 @@ void PhysicsSystem::Impl::step(float cellSize) {
             continue;
         }
         const PairHit& hit = pairs_[j];
-        Ref<Collider> a(entries_[hit.a].collider), b(entries_[hit.b].collider);
+        const Ref<Collider> a = handleOf(entries_[hit.a]), b = handleOf(entries_[hit.b]);
         if (i < contacts_.size() && contacts_[i].key == hit.key && contacts_[i].a == a &&
             contacts_[i].b == b) {
             next.push_back(contacts_[i++]);
         } else {
             if (i < contacts_.size() && contacts_[i].key == hit.key)
                 exits_.push_back(contacts_[i++]);  // slot reused
-            next.push_back({hit.key, a, b, false, false});
+            next.push_back({hit.key, a, b, false, false, hit.a, hit.b});
             enters_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
         }
         stays_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
@@ -502,6 +532,7 @@ void PhysicsSystem::Impl::refreshEntry(uint32_t i) {
     e.collider = c;
     e.objectSlot = c->objectSlot_;
     e.colliderSlot = c->colliderSlot_;
+    e.colliderGen = c->colliderGen_;
     e.trigger = c->isTrigger;
     e.layer = c->layer;
     e.meets = c->meets;
@@ -590,7 +621,8 @@ void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list
         const Entry& e = entries_[i];
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
             for (int z = e.cells[2]; z <= e.cells[3]; ++z)
-                scratch_.push_back({packCell(x, z), e.box, i, e.objectSlot, e.meets, e.layer, e.trigger, e.moved});
+                scratch_.push_back(
+                    {packCell(x, z), e.box, i, e.objectSlot, e.colliderSlot, e.meets, e.layer, e.trigger, e.moved});
     }
     grid.bits = 4;
     while ((size_t{1} << grid.bits) < scratch_.size()) ++grid.bits;
@@ -628,14 +660,12 @@ void PhysicsSystem::Impl::testPair(uint32_t i, uint32_t j, const uint64_t* cell)
         found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
 }
 
-void PhysicsSystem::Impl::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
-    if (b.entry == kNoEntry) return;  // its collider was removed since the grid was filled
-    if (!a.trigger && !b.trigger) return;
-    if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
-    if (a.objectSlot == b.objectSlot) return;
-    if (!a.box.overlaps(b.box)) return;
-    if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
-    testPair(i, b.entry, nullptr);
+void PhysicsSystem::Impl::testShapes(uint32_t i, uint32_t slotI, uint32_t j, uint32_t slotJ) {
+    if (!shapesOverlap(cache_[i].shape, cache_[j].shape)) return;
+    if (slotI < slotJ)
+        found_.push_back({pairKey(slotI, slotJ), i, j});
+    else
+        found_.push_back({pairKey(slotI, slotJ), j, i});
 }
 
 void PhysicsSystem::Impl::findPairs() {
@@ -701,10 +731,7 @@ void PhysicsSystem::Impl::findPairs() {
         if (pairs_.empty() || !sameKey(pairs_.back(), hit)) pairs_.push_back(hit);
     };
     for (const Contact& k : contacts_) {
-        const Collider* a = k.a.get();
-        const Collider* b = k.b.get();
-        if (!a || !b || a->stepEntry_ < 0 || b->stepEntry_ < 0) continue;
-        const auto ea = static_cast<uint32_t>(a->stepEntry_), eb = static_cast<uint32_t>(b->stepEntry_);
+        const uint32_t ea = k.entryA, eb = k.entryB;
         if (entries_[ea].moved || entries_[eb].moved) continue;
         while (f < found_.size() && found_[f].key < k.key) emit(found_[f++]);
         emit({k.key, ea, eb});

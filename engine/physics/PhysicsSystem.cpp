@@ -70,7 +70,22 @@ struct PhysicsSystem::Impl {
         std::vector<uint32_t> kinds;  // per bucket: bit k set when an item is of kind k
         std::vector<uint32_t> meets;  // per bucket: the kinds met by any of its items
         int bits = 0;
-        uint32_t bucketOf(uint64_t cell) const;
+        // bucketOf's masks, set with bits
+        int zBits = 0;
+        uint32_t xMask = 0, zMask = 0;
+        void setBits(int b) {
+            bits = b;
+            zBits = b / 2;
+            xMask = (1u << (b - zBits)) - 1u;
+            zMask = (1u << zBits) - 1u;
+        }
+        // Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by
+        // row, so neighbouring cells sit side by side in memory (cells a tile apart share a
+        // bucket; the cell key tells them apart).
+        uint32_t bucketOf(uint64_t cell) const {
+            const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
+            return ((x & xMask) << zBits) | (z & zMask);
+        }
         template <class Fn>
         void forEachIn(uint64_t cell, Fn&& fn) const;
         /// The items of `cell` that may meet a collider of kind `layer` meeting `meetsMask`.
@@ -203,7 +218,6 @@ struct PhysicsSystem::Impl {
     Grid moving_;
     bool restingDirty_ = true;
     size_t deadResting_ = 0;  // items of the resting grid whose collider has been removed
-    std::vector<CellItem> scratch_;
     std::vector<uint32_t> fill_;
     std::vector<uint32_t> order_, sorted_, rowStart_;
     std::vector<PairHit> pairs_;
@@ -584,15 +598,6 @@ void PhysicsSystem::Impl::cellRange(const Aabb& box, int& x0, int& x1, int& z0, 
     z1 = cellIndex(box.max.z * invCell_);
 }
 
-// Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by row, so
-// neighbouring cells sit side by side in memory (cells a tile apart share a bucket; the cell key
-// tells them apart).
-uint32_t PhysicsSystem::Impl::Grid::bucketOf(uint64_t cell) const {
-    const int zBits = bits / 2, xBits = bits - zBits;
-    const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
-    return ((x & ((1u << xBits) - 1u)) << zBits) | (z & ((1u << zBits) - 1u));
-}
-
 void PhysicsSystem::Impl::buildGrids() {
     // Colliders that came to rest join the resting grid at its next rebuild (at once when many).
     if (restingDirty_ || settled_ > std::max<size_t>(64, entries_.size() / 8)) {
@@ -616,29 +621,47 @@ void PhysicsSystem::Impl::buildGrids() {
 }
 
 void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
-    scratch_.clear();
+    // Two passes over the entries' cells (count, then place), so each item is written once, in
+    // the order of the list within its bucket.
+    size_t count = 0;
+    for (uint32_t i : list) {
+        const Entry& e = entries_[i];
+        count += static_cast<size_t>(e.cells[1] - e.cells[0] + 1) * static_cast<size_t>(e.cells[3] - e.cells[2] + 1);
+    }
+    int bits = 4;
+    while ((size_t{1} << bits) < count) ++bits;
+    grid.setBits(bits);
+    const size_t buckets = size_t{1} << grid.bits;
+    grid.start.assign(buckets + 1, 0);
     for (uint32_t i : list) {
         const Entry& e = entries_[i];
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
-            for (int z = e.cells[2]; z <= e.cells[3]; ++z)
-                scratch_.push_back(
-                    {packCell(x, z), e.box, i, e.objectSlot, e.colliderSlot, e.meets, e.layer, e.trigger, e.moved});
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z) ++grid.start[grid.bucketOf(packCell(x, z)) + 1];
     }
-    grid.bits = 4;
-    while ((size_t{1} << grid.bits) < scratch_.size()) ++grid.bits;
-    const size_t buckets = size_t{1} << grid.bits;
-    grid.start.assign(buckets + 1, 0);
-    for (const CellItem& it : scratch_) ++grid.start[grid.bucketOf(it.cell) + 1];
     for (size_t b = 0; b < buckets; ++b) grid.start[b + 1] += grid.start[b];
-    grid.items.resize(scratch_.size());
+    grid.items.resize(count);
     grid.kinds.assign(buckets, 0u);
     grid.meets.assign(buckets, 0u);
     fill_.assign(grid.start.begin(), grid.start.end() - 1);
-    for (const CellItem& it : scratch_) {
-        const uint32_t b = grid.bucketOf(it.cell);
-        grid.items[fill_[b]++] = it;
-        grid.kinds[b] |= Collider::bit(it.layer);
-        grid.meets[b] |= it.meets;
+    for (uint32_t i : list) {
+        const Entry& e = entries_[i];
+        for (int x = e.cells[0]; x <= e.cells[1]; ++x)
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z) {
+                const uint64_t cell = packCell(x, z);
+                const uint32_t b = grid.bucketOf(cell);
+                CellItem& it = grid.items[fill_[b]++];
+                it.cell = cell;
+                it.box = e.box;
+                it.entry = i;
+                it.objectSlot = e.objectSlot;
+                it.colliderSlot = e.colliderSlot;
+                it.meets = e.meets;
+                it.layer = e.layer;
+                it.trigger = e.trigger;
+                it.moved = e.moved;
+                grid.kinds[b] |= Collider::bit(e.layer);
+                grid.meets[b] |= e.meets;
+            }
     }
 }
 

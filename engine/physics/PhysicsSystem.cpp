@@ -217,6 +217,7 @@ struct PhysicsSystem::Impl {
     Grid resting_;
     Grid moving_;
     bool restingDirty_ = true;
+    bool movingStale_ = true;  // the moving grid must be filled again (an entry was removed)
     size_t deadResting_ = 0;  // items of the resting grid whose collider has been removed
     std::vector<uint32_t> fill_;
     std::vector<uint32_t> order_, sorted_, rowStart_;
@@ -353,6 +354,7 @@ void PhysicsSystem::Impl::remove(Collider& c) {
     // the grids and the oversized list are told (the grids drop the removed one's items).
     entries_[index] = entries_[last];
     entries_.pop_back();
+    movingStale_ = true;
     inMoving_.set(index, inMoving_.get(last));
     inMoving_.set(last, false);
     isOversized_.set(index, isOversized_.get(last));
@@ -616,8 +618,13 @@ void PhysicsSystem::Impl::buildGrids() {
         fillGrid(resting_, restingList_);
         restingDirty_ = false;
         deadResting_ = 0;
+        movingStale_ = true;
     }
-    fillGrid(moving_, movingList_);
+    // The moving grid is filled again only when something in it could have changed: a step in
+    // which nothing moved and nothing was removed has the same grid (its items' moved marks are
+    // read only by the searches of moved entries, and there are none).
+    if (movingStale_ || !movedNow_.empty()) fillGrid(moving_, movingList_);
+    movingStale_ = false;
 }
 
 void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {

@@ -57,7 +57,7 @@ void CashStack::add(SceneObject& bill, const glm::vec3& spin) {
     if (auto* zone = getComponent<BoxCollider>()) {
         const glm::vec3 at = glm::vec3(object().worldToLocal() * glm::vec4(bill.position(), 1.f));
         const float reach = 2.f * (std::max(std::abs(at.x), std::abs(at.z)) + kZoneMargin);
-        if (reach > zone->size.x) zone->size = {reach, zone->size.y, reach};
+        if (reach > zone->size.get().x) zone->size = {reach, zone->size.get().y, reach};
     }
     lying_.push_back({bill.ref(), spin});
     quietSince_ = world().time().time;

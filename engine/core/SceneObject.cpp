@@ -5,12 +5,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/TransformWatch.h"
 #include "engine/core/World.h"
 
 namespace sp {
 
 SceneObject::SceneObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+    if (transformWatch_) transformWatch_->unwatch(*this);
+}
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ == active) return;
@@ -67,8 +70,11 @@ void SceneObject::markSubtreeDirty() {
     transformDirty_ = true;
     ++transformVersion_;
     inverseDirty_ = true;
+    if (transformWatch_ && !transformHeard_) transformWatch_->heard(*this);
     for (SceneObject* ch : children_) ch->markTransformDirty();
 }
+
+void SceneObject::tellWatch() { transformWatch_->heard(*this); }
 
 void SceneObject::updateWorldTransform() const {
     if (!transformDirty_ && !destroyed_) return;

@@ -14,6 +14,7 @@
 namespace sp {
 
 class World;
+class TransformWatch;
 
 /// A scene object: name, tag, active flag, a place in the hierarchy, a local transform and the
 /// components it owns. Objects belong to their World; hold them by Ref<SceneObject>.
@@ -109,16 +110,20 @@ public:
 
 private:
     friend class World;
+    friend class TransformWatch;
     SceneObject(World& world, std::string name);
     Component& attach(std::unique_ptr<Component> c, const ComponentType& type);
     template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const;
     template <class T> static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
     /// Marks the kept world transform of this object and its subtree out of date. An object that
     /// is out of date has every descendant out of date too, so the walk stops at one that already is.
+    /// A watched object (TransformWatch) that was out of date already is still heard of.
     void markTransformDirty() {
         if (!transformDirty_) markSubtreeDirty();
+        else if (transformWatch_ && !transformHeard_) tellWatch();
     }
     void markSubtreeDirty();
+    void tellWatch();
     /// Brings the kept world matrix, rotation and scale up to date (parents first).
     void updateWorldTransform() const;
 
@@ -148,6 +153,8 @@ private:
     mutable bool transformDirty_ = true;
     uint32_t transformVersion_ = 0;
     mutable bool inverseDirty_ = true;
+    bool transformHeard_ = false;               // on transformWatch_'s list of changed objects
+    TransformWatch* transformWatch_ = nullptr;  // who hears of world transform changes, if anyone
 };
 
 /// Degrees in [0, 360).

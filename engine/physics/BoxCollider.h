@@ -7,10 +7,12 @@ namespace sp {
 /// ignored, which is all upright furniture needs.
 class BoxCollider : public Collider {
   public:
-    glm::vec3 size{1.f};  ///< full extents in the object's local units
+    BoxCollider() = default;
+    BoxCollider(const BoxCollider& other) : Collider(other), size(this, other.size) {}
+
+    ColliderValue<glm::vec3> size{this, glm::vec3(1.f)};  ///< full extents in the object's local units
 
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;
-    glm::vec4 shapeParams() const override { return glm::vec4(size, 0.f); }
 };
 
 }  // namespace sp

@@ -8,11 +8,14 @@ namespace sp {
 /// of the object's x and z scale, the height with its y scale.
 class CapsuleCollider : public Collider {
   public:
-    float radius = 0.5f;
-    float height = 2.f;
+    CapsuleCollider() = default;
+    CapsuleCollider(const CapsuleCollider& other)
+        : Collider(other), radius(this, other.radius), height(this, other.height) {}
+
+    ColliderValue<float> radius{this, 0.5f};
+    ColliderValue<float> height{this, 2.f};
 
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;
-    glm::vec4 shapeParams() const override { return glm::vec4(radius, height, 0.f, 0.f); }
 };
 
 /// The upright capsule shape shared by CapsuleCollider and CharacterCapsule.

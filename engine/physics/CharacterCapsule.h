@@ -17,15 +17,18 @@ namespace sp {
 /// a solid that moved far since that step is met where it is now only if it was near the path then.
 class CharacterCapsule : public Collider {
   public:
-    float radius = 0.5f;
-    float height = 2.f;  ///< full height, caps included; `center` (Collider) is its local centre
+    CharacterCapsule() = default;
+    CharacterCapsule(const CharacterCapsule& other)
+        : Collider(other), radius(this, other.radius), height(this, other.height), grounded_(other.grounded_) {}
+
+    ColliderValue<float> radius{this, 0.5f};
+    ColliderValue<float> height{this, 2.f};  ///< full height, caps included; `center` (Collider) is its local centre
 
     /// Moves by `displacement` (world units) with collisions.
     void move(const glm::vec3& displacement);
     bool isGrounded() const { return grounded_; }
 
     WorldShape shapeFromMatrix(const glm::mat4& world) const override;
-    glm::vec4 shapeParams() const override { return glm::vec4(radius, height, 0.f, 0.f); }
 
   private:
     bool grounded_ = false;

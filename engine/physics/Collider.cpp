@@ -8,7 +8,15 @@ namespace sp {
 
 // A copy is a new collider: it is registered when it is enabled in its own right.
 Collider::Collider(const Collider& other)
-    : Component(other), isTrigger(other.isTrigger), center(other.center), layer(other.layer), meets(other.meets) {}
+    : Component(other),
+      isTrigger(this, other.isTrigger),
+      center(this, other.center),
+      layer(this, other.layer),
+      meets(this, other.meets) {}
+
+void Collider::valuesChanged() {
+    if (physics_) physics_->recheck(*this);
+}
 
 WorldShape Collider::worldShape() const { return shapeFromMatrix(worldMatrixOf(object())); }
 

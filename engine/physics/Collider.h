@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/physics/ColliderShape.h"
+#include "engine/physics/ColliderValue.h"
 
 namespace sp {
 
@@ -15,21 +16,23 @@ class PhysicsSystem;
 ///
 /// Switch a collider on and off with setEnabled(); a collider that is off, or whose object is
 /// inactive, takes part in nothing. The volume follows its object's world position, yaw and
-/// scale; `center` is an offset in the object's local space.
+/// scale; `center` is an offset in the object's local space. The settings (these and the shapes'
+/// sizes) are ColliderValues: the physics system hears of their writes and of its object's
+/// transform changes, and looks again only at colliders that changed.
 class Collider : public Component {
   public:
     Collider() = default;
     Collider(const Collider& other);
 
-    bool isTrigger = false;
-    glm::vec3 center{0.f};
+    ColliderValue<bool> isTrigger{this, false};
+    ColliderValue<glm::vec3> center{this, glm::vec3(0.f)};
 
     /// Contact filter, the way physics engines filter by layer: the kind of volume this collider
     /// is (0 .. 31) and the kinds it meets (bit k set: meets kind k). Two colliders meet only when
     /// each one's `meets` holds the other's `layer`; a pair the filter rules out is never searched
     /// for, so it costs nothing. By default a collider is of kind 0 and meets every kind.
-    uint8_t layer = 0;
-    uint32_t meets = ~0u;
+    ColliderValue<uint8_t> layer{this, 0};
+    ColliderValue<uint32_t> meets{this, ~0u};
     /// The bit of a kind in a `meets` mask.
     static constexpr uint32_t bit(int kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0u; }
     /// Whether the two filters let the colliders meet (both ways).
@@ -45,20 +48,34 @@ class Collider : public Component {
     /// The volume in world space for a given world matrix of the object.
     virtual WorldShape shapeFromMatrix(const glm::mat4& world) const = 0;
 
-    /// The collider's own size values (for the physics system's change test).
-    virtual glm::vec4 shapeParams() const = 0;
-
   protected:
     void onEnabled() override;
     void onDisabled() override;
 
   private:
     friend class PhysicsSystem;
+    template <class T>
+    friend class ColliderValue;
+    /// A setting was written: the physics system (while registered) looks at it at its next step.
+    void valuesChanged();
+
+    PhysicsSystem* physics_ = nullptr;  ///< the system it is registered with, or null
+    Collider* nextOnObject_ = nullptr;  ///< the next registered collider of the same object
     int32_t physicsIndex_ = -1;  ///< place in the physics system's list while registered
     int32_t stepEntry_ = -1;     ///< place in the last step's entry table
-    uint32_t colliderSlot_ = 0;  ///< handle slots, cached while registered
+    int32_t recheckIndex_ = -1;  ///< place in the list of colliders to look at next step, or -1
+    uint32_t colliderSlot_ = 0;  ///< handle slots (and the collider's generation), cached while registered
+    uint32_t colliderGen_ = 0;
     uint32_t objectSlot_ = 0;
-    uint32_t shapeTransformVersion_ = 0;  ///< the object's transformVersion() when the kept shape was made
 };
+
+template <class T>
+ColliderValue<T>& ColliderValue<T>::operator=(const T& value) {
+    if (std::memcmp(&value_, &value, sizeof(T)) != 0) {
+        value_ = value;
+        owner_->valuesChanged();
+    }
+    return *this;
+}
 
 }  // namespace sp

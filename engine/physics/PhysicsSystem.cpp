@@ -8,13 +8,17 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TransformWatch.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 
 namespace sp {
 
 // Broadphase: uniform grids over the floor plane (x, z), filled with a counting sort into
-// buckets that tile the plane, so a step costs about linearly in the number of colliders. Only
+// buckets that tile the plane. A step looks only at the colliders it was told of: those switched
+// on since the last step, those whose settings were written (ColliderValue) and those of objects
+// whose world transform changed (a TransformWatch on every object with a registered collider).
+// The others keep their entries, volumes and cells as they are, and cost nothing. Only
 // colliders that moved (or are new, or changed kind or filter) look for partners in their cells;
 // contacts between two colliders that both stayed put carry over unchanged, in the order they
 // are kept in, so they are not searched, sorted or tested again. Resting colliders sit in a grid
@@ -22,9 +26,8 @@ namespace sp {
 // collider's items stay in it, naming no entry, until then (or until many have gathered). Each
 // bucket knows the kinds of its items and the kinds they meet, so a search skips the buckets
 // whose items its collider's filter rules out (a walking guest passes tables, chairs and bills
-// without reading them). A root object whose
-// transform and collider values did not change keeps its volume without recomputing it.
-// Colliders spanning more than kMaxCells cells are tested against the others directly instead.
+// without reading them). Colliders spanning more than kMaxCells cells are tested against the
+// others directly instead.
 //
 // The step fills three lists (contacts that ended, began, and every contact of the step) that
 // name the colliders by handle; deliverEvents walks them afterwards and hands the moments out.
@@ -32,15 +35,15 @@ struct PhysicsSystem::Impl {
     /// A grid item whose collider was removed since the grid was filled.
     static constexpr uint32_t kNoEntry = UINT32_MAX;
     struct Entry {
-        Collider* collider;       // null once the collider has been switched off since the step
-        const WorldShape* shape;  // the collider's volume of this step (valid while finding pairs)
+        Collider* collider;  // null until the first step that saw the collider
         Aabb box;
         uint32_t objectSlot;
         uint32_t colliderSlot;
+        uint32_t colliderGen;   // with colliderSlot, the collider's handle
         uint32_t meets;
         uint8_t layer;
         bool trigger;
-        bool moved;             // new, moved, resized or changed kind or filter since the last step
+        bool moved;             // new, moved, resized or changed kind or filter in this step (false between steps)
         bool inStatic;          // held in the resting grid
         int32_t oversizedRank;  // place in oversized_, or -1 (then it is in a grid)
         int cells[4];           // x0, x1, z0, z1
@@ -52,6 +55,7 @@ struct PhysicsSystem::Impl {
         Aabb box;
         uint32_t entry;
         uint32_t objectSlot;
+        uint32_t colliderSlot;
         uint32_t meets;
         uint8_t layer;
         bool trigger;
@@ -66,7 +70,22 @@ struct PhysicsSystem::Impl {
         std::vector<uint32_t> kinds;  // per bucket: bit k set when an item is of kind k
         std::vector<uint32_t> meets;  // per bucket: the kinds met by any of its items
         int bits = 0;
-        uint32_t bucketOf(uint64_t cell) const;
+        // bucketOf's masks, set with bits
+        int zBits = 0;
+        uint32_t xMask = 0, zMask = 0;
+        void setBits(int b) {
+            bits = b;
+            zBits = b / 2;
+            xMask = (1u << (b - zBits)) - 1u;
+            zMask = (1u << zBits) - 1u;
+        }
+        // Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by
+        // row, so neighbouring cells sit side by side in memory (cells a tile apart share a
+        // bucket; the cell key tells them apart).
+        uint32_t bucketOf(uint64_t cell) const {
+            const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
+            return ((x & xMask) << zBits) | (z & zMask);
+        }
         template <class Fn>
         void forEachIn(uint64_t cell, Fn&& fn) const;
         /// The items of `cell` that may meet a collider of kind `layer` meeting `meetsMask`.
@@ -85,6 +104,10 @@ struct PhysicsSystem::Impl {
         Ref<Collider> b;
         bool enteredA;  // a's object has been told of the contact (so it hears its end)
         bool enteredB;
+        // The two colliders' entries. A contact in contacts_ names registered colliders only (one
+        // switched off takes its contacts with it), so these stay right (remove() renumbers them).
+        uint32_t entryA;
+        uint32_t entryB;
     };
     /// A contact that began or went on in the last step, to be delivered: the two colliders'
     /// handles, the pair's key and its place in contacts_ as the step left it.
@@ -95,41 +118,73 @@ struct PhysicsSystem::Impl {
         Ref<Collider> b;
     };
     enum class Moment { Enter, Stay, Exit };
-    /// A registered collider's state of the last step: its volume and what it was computed from
-    /// (for a root object the volume is reused while none of that changed). Kept in one array,
-    /// parallel to colliders_, so the per-step pass reads it in order.
+    /// A registered collider's state as of the last step that looked at it: its volume, its
+    /// filter and whether it rests in the resting grid. Parallel to colliders_.
     struct Cached {
-        glm::vec3 position{0.f};
-        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
-        glm::vec3 scale{1.f};
-        glm::vec3 center{0.f};
-        glm::vec4 params{0.f};
-        float invCell = 0.f;
         int cells[4] = {0, 0, 0, 0};
         uint32_t meets = ~0u;
         uint8_t layer = 0;
         bool valid = false;
         bool trigger = false;
-        bool wasRoot = false;
         bool inResting = false;
         WorldShape shape;
         Aabb box;
     };
+    /// One bit per entry.
+    struct EntryBits {
+        std::vector<uint64_t> words;
+        bool get(size_t i) const { return (words[i >> 6] >> (i & 63)) & 1u; }
+        void set(size_t i, bool on) {
+            const uint64_t m = uint64_t{1} << (i & 63);
+            words[i >> 6] = on ? words[i >> 6] | m : words[i >> 6] & ~m;
+        }
+        void resize(size_t n) { words.resize((n + 63) / 64, 0); }
+        /// Calls fn(i) for every set bit, in increasing order.
+        template <class Fn>
+        void forEach(Fn&& fn) const {
+            for (size_t w = 0; w < words.size(); ++w)
+                for (uint64_t b = words[w]; b != 0; b &= b - 1)
+                    fn(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(b))));
+        }
+    };
 
-    explicit Impl(World& world) : world_(&world) {}
+    Impl(World& world, PhysicsSystem& owner) : world_(&world), owner_(&owner) {}
 
     void add(Collider& c);
     void remove(Collider& c);
+    /// Has the next step look at the collider again.
+    void recheck(Collider& c);
     void step(float cellSize);
     void deliverEvents();
-    void buildEntries(float cellSize);
-    /// Puts entry i into this step's oversized or moving list (unless it rests in the grid).
-    void placeEntry(size_t i, Entry& e);
+    /// Brings the entries of the colliders the step was told of up to date and lists the moving
+    /// and oversized entries.
+    void refreshEntries(float cellSize);
+    /// Works entry i out again from its collider and object.
+    void refreshEntry(uint32_t i);
     void buildGrids();
     void fillGrid(Grid& grid, const std::vector<uint32_t>& list);
     void findPairs();
     void testPair(uint32_t i, uint32_t j, const uint64_t* cell);
-    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell);
+    /// Entry i's search found grid item b in `cell`: the cheap tests, then the shapes.
+    void testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
+        if (b.entry == kNoEntry) return;  // its collider was removed since the grid was filled
+        if (!a.trigger && !b.trigger) return;
+        if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
+        if (a.objectSlot == b.objectSlot) return;
+        if (!a.box.overlaps(b.box)) return;
+        // A pair sharing several cells is tested in one of them only: the cell of the lower
+        // corner of the two boxes' intersection.
+        if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
+        testShapes(i, a.colliderSlot, b.entry, b.colliderSlot);
+    }
+    /// Records the pair when the two entries' volumes overlap.
+    void testShapes(uint32_t i, uint32_t slotI, uint32_t j, uint32_t slotJ);
+    static Ref<Collider> handleOf(const Entry& e) {
+        Ref<Collider> r;
+        r.slot = e.colliderSlot;
+        r.gen = e.colliderGen;
+        return r;
+    }
     uint64_t cellOf(float x, float z) const;
     void cellRange(const Aabb& box, int& x0, int& x1, int& z0, int& z1) const;
     Contact* findContact(uint64_t key);
@@ -141,10 +196,17 @@ struct PhysicsSystem::Impl {
     void solidsNear(const Aabb& box, std::vector<Collider*>& out);
 
     World* world_;
+    PhysicsSystem* owner_;
     std::vector<Collider*> colliders_;  // every registered (active and enabled) collider
     std::vector<Cached> cache_;         // parallel to colliders_
     std::vector<Collider*> sinceStep_;  // registered after the last step
+    std::vector<Collider*> recheck_;    // to be looked at by the next step (Collider::recheckIndex_)
+    std::vector<Collider*> onObject_;   // by object slot: the first registered collider of the object
+    TransformWatch watch_;              // the objects of the registered colliders
     std::vector<Entry> entries_;        // parallel to colliders_: each one's entry as of the last step
+    EntryBits inMoving_;                // entries of the moving grid: not resting, not oversized
+    EntryBits isOversized_;
+    std::vector<uint32_t> movedNow_;    // entries that moved in this step
     std::vector<uint32_t> oversized_;   // entries not put into a grid
     std::vector<uint32_t> movingList_;  // entries of the moving grid
     std::vector<uint32_t> restingList_;
@@ -155,8 +217,8 @@ struct PhysicsSystem::Impl {
     Grid resting_;
     Grid moving_;
     bool restingDirty_ = true;
+    bool movingStale_ = true;  // the moving grid must be filled again (an entry was removed)
     size_t deadResting_ = 0;  // items of the resting grid whose collider has been removed
-    std::vector<CellItem> scratch_;
     std::vector<uint32_t> fill_;
     std::vector<uint32_t> order_, sorted_, rowStart_;
     std::vector<PairHit> pairs_;
@@ -205,14 +267,18 @@ uint64_t pairKey(uint32_t slotA, uint32_t slotB) {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(World& world) : world_(&world), impl_(std::make_unique<Impl>(world)) {
+PhysicsSystem::PhysicsSystem(World& world) : world_(&world), impl_(std::make_unique<Impl>(world, *this)) {
     world.addSystem(this);
 }
 
 PhysicsSystem::~PhysicsSystem() {
     for (Collider* c : impl_->colliders_) {
+        impl_->watch_.unwatch(c->object());
+        c->physics_ = nullptr;
+        c->nextOnObject_ = nullptr;
         c->physicsIndex_ = -1;
         c->stepEntry_ = -1;
+        c->recheckIndex_ = -1;
     }
     // Only a world that is still running knows this system; a torn-down world is left alone.
     if (World::current() == world_) world_->removeSystem(this);
@@ -239,6 +305,8 @@ void PhysicsSystem::add(Collider& collider) { impl_->add(collider); }
 
 void PhysicsSystem::remove(Collider& collider) { impl_->remove(collider); }
 
+void PhysicsSystem::recheck(Collider& collider) { impl_->recheck(collider); }
+
 // ---------------------------------------------------------------- registration
 
 void PhysicsSystem::Impl::add(Collider& c) {
@@ -246,16 +314,31 @@ void PhysicsSystem::Impl::add(Collider& c) {
     c.physicsIndex_ = static_cast<int32_t>(colliders_.size());
     c.stepEntry_ = -1;
     c.colliderSlot_ = c.refBase().slot;  // a component never changes object or slot while it lives
+    c.colliderGen_ = c.refBase().gen;
     c.objectSlot_ = c.object().refBase().slot;
+    c.physics_ = owner_;
     colliders_.push_back(&c);
     cache_.emplace_back();
     // Its entry is filled in by the next step (until then it is in no grid and names no collider).
     Entry fresh{};
     fresh.collider = nullptr;
     fresh.oversizedRank = -1;
-    fresh.moved = true;
     entries_.push_back(fresh);
+    inMoving_.resize(entries_.size());
+    isOversized_.resize(entries_.size());
     sinceStep_.push_back(&c);
+    recheck(c);
+    // The object's transform changes are heard from now on.
+    if (onObject_.size() <= c.objectSlot_) onObject_.resize(c.objectSlot_ + 1, nullptr);
+    c.nextOnObject_ = onObject_[c.objectSlot_];
+    onObject_[c.objectSlot_] = &c;
+    watch_.watch(c.object());
+}
+
+void PhysicsSystem::Impl::recheck(Collider& c) {
+    if (c.recheckIndex_ >= 0) return;
+    c.recheckIndex_ = static_cast<int32_t>(recheck_.size());
+    recheck_.push_back(&c);
 }
 
 void PhysicsSystem::Impl::remove(Collider& c) {
@@ -271,6 +354,11 @@ void PhysicsSystem::Impl::remove(Collider& c) {
     // the grids and the oversized list are told (the grids drop the removed one's items).
     entries_[index] = entries_[last];
     entries_.pop_back();
+    movingStale_ = true;
+    inMoving_.set(index, inMoving_.get(last));
+    inMoving_.set(last, false);
+    isOversized_.set(index, isOversized_.get(last));
+    isOversized_.set(last, false);
     if (index != last) {
         Entry& movedEntry = entries_[index];
         if (movedEntry.collider && movedEntry.collider->stepEntry_ == static_cast<int32_t>(last))
@@ -291,6 +379,21 @@ void PhysicsSystem::Impl::remove(Collider& c) {
     c.physicsIndex_ = -1;
     sinceStep_.erase(std::remove(sinceStep_.begin(), sinceStep_.end(), &c), sinceStep_.end());
     c.stepEntry_ = -1;
+    if (c.recheckIndex_ >= 0) {
+        recheck_[static_cast<size_t>(c.recheckIndex_)] = recheck_.back();
+        recheck_[static_cast<size_t>(c.recheckIndex_)]->recheckIndex_ = c.recheckIndex_;
+        recheck_.pop_back();
+        c.recheckIndex_ = -1;
+    }
+    // Off the object's list; the last one off stops the watch of the object.
+    for (Collider** link = &onObject_[c.objectSlot_]; *link; link = &(*link)->nextOnObject_)
+        if (*link == &c) {
+            *link = c.nextOnObject_;
+            break;
+        }
+    c.nextOnObject_ = nullptr;
+    c.physics_ = nullptr;
+    if (!onObject_[c.objectSlot_]) watch_.unwatch(c.object());
     // The resting grid keeps the removed one's items, marked as naming no entry, until it is
     // rebuilt for other reasons or too many such items have gathered.
     if (deadResting_ > std::max<size_t>(64, resting_.items.size() / 4)) restingDirty_ = true;
@@ -303,6 +406,10 @@ void PhysicsSystem::Impl::remove(Collider& c) {
         return true;
     });
     contacts_.erase(it, contacts_.end());
+    for (Contact& k : contacts_) {
+        if (k.entryA == last) k.entryA = static_cast<uint32_t>(index);
+        if (k.entryB == last) k.entryB = static_cast<uint32_t>(index);
+    }
     ++contactsVersion_;
     for (const Contact& k : ended) {
         if (k.enteredA) deliver(Moment::Exit, k.a, k.b);
@@ -313,7 +420,7 @@ void PhysicsSystem::Impl::remove(Collider& c) {
 // ---------------------------------------------------------------- step
 
 void PhysicsSystem::Impl::step(float cellSize) {
-    buildEntries(cellSize);
+    refreshEntries(cellSize);
     buildGrids();
     findPairs();
 
@@ -332,20 +439,21 @@ void PhysicsSystem::Impl::step(float cellSize) {
             continue;
         }
         const PairHit& hit = pairs_[j];
-        Ref<Collider> a(entries_[hit.a].collider), b(entries_[hit.b].collider);
+        const Ref<Collider> a = handleOf(entries_[hit.a]), b = handleOf(entries_[hit.b]);
         if (i < contacts_.size() && contacts_[i].key == hit.key && contacts_[i].a == a &&
             contacts_[i].b == b) {
             next.push_back(contacts_[i++]);
         } else {
             if (i < contacts_.size() && contacts_[i].key == hit.key)
                 exits_.push_back(contacts_[i++]);  // slot reused
-            next.push_back({hit.key, a, b, false, false});
+            next.push_back({hit.key, a, b, false, false, hit.a, hit.b});
             enters_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
         }
         stays_.push_back({hit.key, static_cast<uint32_t>(j), a, b});
         ++j;
     }
     contacts_.swap(next);
+    for (uint32_t e : movedNow_) entries_[e].moved = false;
 }
 
 // ---------------------------------------------------------------- delivery
@@ -402,92 +510,73 @@ void PhysicsSystem::Impl::deliverPairs(const std::vector<PairEvent>& events, Mom
     }
 }
 
-namespace {
-constexpr size_t kAheadCollider = 8;  // colliders read ahead of the one being checked
-constexpr size_t kAheadObject = 4;    // their objects, once the collider has arrived
-}  // namespace
-
-void PhysicsSystem::Impl::buildEntries(float cellSize) {
-    invCell_ = 1.f / std::max(1e-3f, cellSize);
-    const size_t n = colliders_.size();
-    oversized_.clear();
-    movingList_.clear();
-    settled_ = 0;
-    for (size_t i = 0; i < n; ++i) {
-        // Most colliders rest, and the cost of finding that out is reading a collider and its
-        // object, each somewhere else in memory: ask for those a few colliders ahead.
-        if (i + kAheadCollider < n) __builtin_prefetch(colliders_[i + kAheadCollider]);
-        if (i + kAheadObject < n) {
-            const auto* ahead = reinterpret_cast<const char*>(&colliders_[i + kAheadObject]->object());
-            for (size_t line = 0; line < sizeof(SceneObject); line += 64) __builtin_prefetch(ahead + line);
-        }
-        Collider* c = colliders_[i];
-        Entry& e = entries_[i];
-        const SceneObject& object = c->object();
-        c->stepEntry_ = static_cast<int32_t>(i);
-        // An object whose transform and collider values are as in the last step keeps its volume
-        // without recomputing it (a child object: its world transform was not changed since).
-        Cached& k = cache_[i];
-        const bool root = object.parent() == nullptr;
-        const glm::vec4 params = c->shapeParams();
-        const bool sameTransform = root ? k.wasRoot && k.position == object.localPosition() &&
-                                              k.rotation == object.localRotation() && k.scale == object.localScale()
-                                        : !k.wasRoot && c->shapeTransformVersion_ == object.transformVersion();
-        const bool same = k.valid && sameTransform && k.invCell == invCell_ && k.center == c->center && k.params == params;
-        e.shape = &k.shape;
-        if (same && e.collider == c && k.trigger == c->isTrigger && k.layer == c->layer && k.meets == c->meets) {
-            // Kept from the last step as it was: the same volume, bounds, cells and filter.
-            e.moved = false;
-            e.inStatic = k.inResting;
-            placeEntry(i, e);
-            continue;
-        }
-        e.collider = c;
-        e.objectSlot = c->objectSlot_;
-        e.colliderSlot = c->colliderSlot_;
-        e.trigger = c->isTrigger;
-        e.layer = c->layer;
-        e.meets = c->meets;
-        e.moved = k.trigger != c->isTrigger || k.layer != c->layer || k.meets != c->meets || !k.valid;
-        if (!same) {
-            const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(object));
-            c->shapeTransformVersion_ = object.transformVersion();
-            e.moved = e.moved || !(k.shape == shape);
-            k.shape = shape;
-            k.box = shape.bounds();
-            cellRange(k.box, k.cells[0], k.cells[1], k.cells[2], k.cells[3]);
-            k.wasRoot = root;
-            k.position = object.localPosition();
-            k.rotation = object.localRotation();
-            k.scale = object.localScale();
-            k.center = c->center;
-            k.params = params;
-            k.invCell = invCell_;
-        }
-        k.trigger = c->isTrigger;
-        k.layer = c->layer;
-        k.meets = c->meets;
-        k.valid = true;
-        e.box = k.box;
-        std::copy(std::begin(k.cells), std::end(k.cells), e.cells);
-        e.inStatic = k.inResting;
-        if (e.inStatic && e.moved) restingDirty_ = true;
-        placeEntry(i, e);
+void PhysicsSystem::Impl::refreshEntries(float cellSize) {
+    const float invCell = 1.f / std::max(1e-3f, cellSize);
+    if (invCell != invCell_) {
+        invCell_ = invCell;  // a new cell size: every entry's cells change
+        for (Collider* c : colliders_) recheck(*c);
     }
+    // The colliders of objects whose world transform changed, then every collider told of.
+    for (SceneObject* o : watch_.changed())
+        for (Collider* c = onObject_[o->refBase().slot]; c; c = c->nextOnObject_) recheck(*c);
+    watch_.clear();
+    movedNow_.clear();
+    for (Collider* c : recheck_) {
+        c->recheckIndex_ = -1;
+        refreshEntry(static_cast<uint32_t>(c->physicsIndex_));
+    }
+    recheck_.clear();
     sinceStep_.clear();
+    // The moving and oversized lists in entry order, as a pass over every entry would make them.
+    movingList_.clear();
+    oversized_.clear();
+    inMoving_.forEach([&](uint32_t i) { movingList_.push_back(i); });
+    isOversized_.forEach([&](uint32_t i) {
+        entries_[i].oversizedRank = static_cast<int32_t>(oversized_.size());
+        oversized_.push_back(i);
+    });
+    settled_ = movingList_.size();
+    for (uint32_t i : movedNow_)
+        if (inMoving_.get(i)) --settled_;
 }
 
-void PhysicsSystem::Impl::placeEntry(size_t i, Entry& e) {
+void PhysicsSystem::Impl::refreshEntry(uint32_t i) {
+    Collider* c = colliders_[i];
+    Entry& e = entries_[i];
+    Cached& k = cache_[i];
+    c->stepEntry_ = static_cast<int32_t>(i);
+    e.collider = c;
+    e.objectSlot = c->objectSlot_;
+    e.colliderSlot = c->colliderSlot_;
+    e.colliderGen = c->colliderGen_;
+    e.trigger = c->isTrigger;
+    e.layer = c->layer;
+    e.meets = c->meets;
+    e.moved = k.trigger != c->isTrigger || k.layer != c->layer || k.meets != c->meets || !k.valid;
+    // A child object's world matrix is brought up to date here, which its watch relies on.
+    const WorldShape shape = c->shapeFromMatrix(worldMatrixOf(c->object()));
+    e.moved = e.moved || !(k.shape == shape);
+    k.shape = shape;
+    k.box = shape.bounds();
+    cellRange(k.box, k.cells[0], k.cells[1], k.cells[2], k.cells[3]);
+    k.trigger = c->isTrigger;
+    k.layer = c->layer;
+    k.meets = c->meets;
+    k.valid = true;
+    e.box = k.box;
+    std::copy(std::begin(k.cells), std::end(k.cells), e.cells);
+    e.inStatic = k.inResting;
+    if (e.inStatic && e.moved) restingDirty_ = true;
     const int64_t cells = static_cast<int64_t>(e.cells[1] - e.cells[0] + 1) * (e.cells[3] - e.cells[2] + 1);
-    e.oversizedRank = -1;
-    if (cells > kMaxCells) {
-        e.oversizedRank = static_cast<int32_t>(oversized_.size());
+    const bool oversized = cells > kMaxCells;
+    if (oversized) {
         e.inStatic = false;
-        oversized_.push_back(static_cast<uint32_t>(i));
-    } else if (!e.inStatic) {
-        movingList_.push_back(static_cast<uint32_t>(i));
-        if (!e.moved) ++settled_;
+    } else {
+        e.oversizedRank = -1;
     }
+    isOversized_.set(i, oversized);
+    inMoving_.set(i, !oversized && !e.inStatic);
+    if (e.moved) movedNow_.push_back(i);
 }
 
 namespace {
@@ -511,15 +600,6 @@ void PhysicsSystem::Impl::cellRange(const Aabb& box, int& x0, int& x1, int& z0, 
     z1 = cellIndex(box.max.z * invCell_);
 }
 
-// Buckets tile the plane: cell (x, z) goes to bucket (x mod W, z mod H) laid out row by row, so
-// neighbouring cells sit side by side in memory (cells a tile apart share a bucket; the cell key
-// tells them apart).
-uint32_t PhysicsSystem::Impl::Grid::bucketOf(uint64_t cell) const {
-    const int zBits = bits / 2, xBits = bits - zBits;
-    const auto x = static_cast<uint32_t>(cell >> 32), z = static_cast<uint32_t>(cell);
-    return ((x & ((1u << xBits) - 1u)) << zBits) | (z & ((1u << zBits) - 1u));
-}
-
 void PhysicsSystem::Impl::buildGrids() {
     // Colliders that came to rest join the resting grid at its next rebuild (at once when many).
     if (restingDirty_ || settled_ > std::max<size_t>(64, entries_.size() / 8)) {
@@ -529,6 +609,7 @@ void PhysicsSystem::Impl::buildGrids() {
             Entry& e = entries_[i];
             e.inStatic = !e.moved && e.oversizedRank < 0;
             cache_[i].inResting = e.inStatic;
+            inMoving_.set(i, !e.inStatic && e.oversizedRank < 0);
             if (e.inStatic)
                 restingList_.push_back(i);
             else if (e.oversizedRank < 0)
@@ -537,33 +618,57 @@ void PhysicsSystem::Impl::buildGrids() {
         fillGrid(resting_, restingList_);
         restingDirty_ = false;
         deadResting_ = 0;
+        movingStale_ = true;
     }
-    fillGrid(moving_, movingList_);
+    // The moving grid is filled again only when something in it could have changed: a step in
+    // which nothing moved and nothing was removed has the same grid (its items' moved marks are
+    // read only by the searches of moved entries, and there are none).
+    if (movingStale_ || !movedNow_.empty()) fillGrid(moving_, movingList_);
+    movingStale_ = false;
 }
 
 void PhysicsSystem::Impl::fillGrid(Grid& grid, const std::vector<uint32_t>& list) {
-    scratch_.clear();
+    // Two passes over the entries' cells (count, then place), so each item is written once, in
+    // the order of the list within its bucket.
+    size_t count = 0;
+    for (uint32_t i : list) {
+        const Entry& e = entries_[i];
+        count += static_cast<size_t>(e.cells[1] - e.cells[0] + 1) * static_cast<size_t>(e.cells[3] - e.cells[2] + 1);
+    }
+    int bits = 4;
+    while ((size_t{1} << bits) < count) ++bits;
+    grid.setBits(bits);
+    const size_t buckets = size_t{1} << grid.bits;
+    grid.start.assign(buckets + 1, 0);
     for (uint32_t i : list) {
         const Entry& e = entries_[i];
         for (int x = e.cells[0]; x <= e.cells[1]; ++x)
-            for (int z = e.cells[2]; z <= e.cells[3]; ++z)
-                scratch_.push_back({packCell(x, z), e.box, i, e.objectSlot, e.meets, e.layer, e.trigger, e.moved});
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z) ++grid.start[grid.bucketOf(packCell(x, z)) + 1];
     }
-    grid.bits = 4;
-    while ((size_t{1} << grid.bits) < scratch_.size()) ++grid.bits;
-    const size_t buckets = size_t{1} << grid.bits;
-    grid.start.assign(buckets + 1, 0);
-    for (const CellItem& it : scratch_) ++grid.start[grid.bucketOf(it.cell) + 1];
     for (size_t b = 0; b < buckets; ++b) grid.start[b + 1] += grid.start[b];
-    grid.items.resize(scratch_.size());
+    grid.items.resize(count);
     grid.kinds.assign(buckets, 0u);
     grid.meets.assign(buckets, 0u);
     fill_.assign(grid.start.begin(), grid.start.end() - 1);
-    for (const CellItem& it : scratch_) {
-        const uint32_t b = grid.bucketOf(it.cell);
-        grid.items[fill_[b]++] = it;
-        grid.kinds[b] |= Collider::bit(it.layer);
-        grid.meets[b] |= it.meets;
+    for (uint32_t i : list) {
+        const Entry& e = entries_[i];
+        for (int x = e.cells[0]; x <= e.cells[1]; ++x)
+            for (int z = e.cells[2]; z <= e.cells[3]; ++z) {
+                const uint64_t cell = packCell(x, z);
+                const uint32_t b = grid.bucketOf(cell);
+                CellItem& it = grid.items[fill_[b]++];
+                it.cell = cell;
+                it.box = e.box;
+                it.entry = i;
+                it.objectSlot = e.objectSlot;
+                it.colliderSlot = e.colliderSlot;
+                it.meets = e.meets;
+                it.layer = e.layer;
+                it.trigger = e.trigger;
+                it.moved = e.moved;
+                grid.kinds[b] |= Collider::bit(e.layer);
+                grid.meets[b] |= e.meets;
+            }
     }
 }
 
@@ -578,21 +683,19 @@ void PhysicsSystem::Impl::testPair(uint32_t i, uint32_t j, const uint64_t* cell)
     // of the two boxes' intersection.
     if (cell && cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != *cell)
         return;
-    if (!shapesOverlap(*a.shape, *b.shape)) return;
+    if (!shapesOverlap(cache_[i].shape, cache_[j].shape)) return;
     if (a.colliderSlot < b.colliderSlot)
         found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), i, j});
     else
         found_.push_back({pairKey(a.colliderSlot, b.colliderSlot), j, i});
 }
 
-void PhysicsSystem::Impl::testItem(uint32_t i, const Entry& a, const CellItem& b, uint64_t cell) {
-    if (b.entry == kNoEntry) return;  // its collider was removed since the grid was filled
-    if (!a.trigger && !b.trigger) return;
-    if (!Collider::filtersMeet(a.layer, a.meets, b.layer, b.meets)) return;
-    if (a.objectSlot == b.objectSlot) return;
-    if (!a.box.overlaps(b.box)) return;
-    if (cellOf(std::max(a.box.min.x, b.box.min.x), std::max(a.box.min.z, b.box.min.z)) != cell) return;
-    testPair(i, b.entry, nullptr);
+void PhysicsSystem::Impl::testShapes(uint32_t i, uint32_t slotI, uint32_t j, uint32_t slotJ) {
+    if (!shapesOverlap(cache_[i].shape, cache_[j].shape)) return;
+    if (slotI < slotJ)
+        found_.push_back({pairKey(slotI, slotJ), i, j});
+    else
+        found_.push_back({pairKey(slotI, slotJ), j, i});
 }
 
 void PhysicsSystem::Impl::findPairs() {
@@ -633,12 +736,18 @@ void PhysicsSystem::Impl::findPairs() {
     }
     // Oversized entries meet every entry when either of the two moved; two oversized ones meet
     // once (the earlier one tests the later one).
+    // One that stayed put only meets the entries that moved.
     for (size_t k = 0; k < oversized_.size(); ++k) {
         const uint32_t o = oversized_[k];
-        for (uint32_t e = 0; e < entries_.size(); ++e) {
-            if (e == o || (!entries_[o].moved && !entries_[e].moved)) continue;
+        const auto meet = [&](uint32_t e) {
+            if (e == o) return;
             if (entries_[e].oversizedRank < 0 || entries_[e].oversizedRank > static_cast<int32_t>(k))
                 testPair(o, e, nullptr);
+        };
+        if (entries_[o].moved) {
+            for (uint32_t e = 0; e < entries_.size(); ++e) meet(e);
+        } else {
+            for (uint32_t e : movedNow_) meet(e);
         }
     }
     // Only the pairs found by this step's searches are sorted. Contacts between two colliders that
@@ -652,10 +761,7 @@ void PhysicsSystem::Impl::findPairs() {
         if (pairs_.empty() || !sameKey(pairs_.back(), hit)) pairs_.push_back(hit);
     };
     for (const Contact& k : contacts_) {
-        const Collider* a = k.a.get();
-        const Collider* b = k.b.get();
-        if (!a || !b || a->stepEntry_ < 0 || b->stepEntry_ < 0) continue;
-        const auto ea = static_cast<uint32_t>(a->stepEntry_), eb = static_cast<uint32_t>(b->stepEntry_);
+        const uint32_t ea = k.entryA, eb = k.entryB;
         if (entries_[ea].moved || entries_[eb].moved) continue;
         while (f < found_.size() && found_[f].key < k.key) emit(found_[f++]);
         emit({k.key, ea, eb});

@@ -32,7 +32,9 @@ class World;
 /// destroyed: that happens at once, from the collider's disabled moment. Inactive or dying
 /// objects receive no moments themselves.
 ///
-/// The cost of a step grows about linearly with the number of colliders; contacts between
+/// A step looks only at the colliders that changed since the last one: switched on, their settings
+/// written (size, centre, trigger flag, filter) or their object's world transform changed (its own,
+/// a parent's, a new parent). Colliders that stayed as they were cost nothing; contacts between
 /// colliders that both stayed put carry over without being tested again (their stayed moments
 /// still go out every step: a character standing still at a table still stands in it).
 ///
@@ -71,6 +73,8 @@ class PhysicsSystem : public EngineSystem {
     // Registration, done by the colliders' enabled / disabled moments.
     void add(Collider& collider);
     void remove(Collider& collider);
+    /// Has the next step look at a registered collider again (its settings were written).
+    void recheck(Collider& collider);
 
   private:
     struct Impl;

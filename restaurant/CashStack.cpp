@@ -204,8 +204,17 @@ void CashStack::redraw() {
         heapObject = &world().createObject("BillHeaps", &object());
         batch_ = heapObject->ref();
     }
-    auto* renderer = heapObject->getComponent<MeshRenderer>();
-    if (!renderer) renderer = &heapObject->addComponent<MeshRenderer>();
+    if (!heapObject->getComponent<MeshRenderer>()) heapObject->addComponent<MeshRenderer>();
+    meshStale_ = true;
+    if (world().visualsWanted()) buildHeapMesh();
+}
+
+void CashStack::buildHeapMesh() {
+    meshStale_ = false;
+    const SceneObject* pattern = pattern_.get();
+    SceneObject* heapObject = batch_.get();
+    auto* renderer = heapObject ? heapObject->getComponent<MeshRenderer>() : nullptr;
+    if (!pattern || !renderer) return;
     Mesh merged;
     const glm::mat4 toPattern = pattern->worldToLocal();
     for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
@@ -229,6 +238,7 @@ void CashStack::redraw() {
 }
 
 void CashStack::onUpdate() {
+    if (meshStale_ && world().visualsWanted()) buildHeapMesh();
     const double now = world().time().time;
     if (!lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
     if (!heaps_.empty()) return;

@@ -75,6 +75,7 @@ class CashStack : public Component {
     };
     bool isLying(const SceneObject& bill) const;
     void redraw();
+    void buildHeapMesh();
     void startSpin(SceneObject& bill, const glm::vec3& spin) const;
 
     std::vector<Lying> lying_;
@@ -89,6 +90,8 @@ class CashStack : public Component {
     mutable bool placesValid_ = false;
     WorldShape lastToucher_;   ///< the shape last tested by wakeTouched (a still player is not tested again)
     bool testedToucher_ = false;
+    /// The heaps changed since their mesh was made (it is made only while visuals are wanted).
+    bool meshStale_ = false;
 };
 
 }  // namespace sp

@@ -41,8 +41,10 @@ glm::quat parentRotation(const SceneObject& o) {
 void Customer::onStart() {
     SceneObject* area = object().parent();
     if (area) {
-        auto spawners = area->getComponentsInChildren<CustomerSpawner>();
-        if (!spawners.empty()) _CustomerSpawner = Ref<CustomerSpawner>(spawners.front());
+        // The area holds every customer and its characters' parts: the few spawners are looked
+        // up through their own list instead.
+        if (CustomerSpawner* spawner = world().firstInSubtree<CustomerSpawner>(*area))
+            _CustomerSpawner = Ref<CustomerSpawner>(spawner);
     }
     agent = Ref<NavAgent>(getComponent<NavAgent>());
     if (auto* a = agent.get()) a->updateRotation = true;

@@ -15,8 +15,7 @@ Component::Component(const Component& other) : enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
-const GameTime& Component::time() const { return object_->world().time(); }
+const GameTime& Component::time() const { return world_->time(); }
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -37,7 +37,7 @@ public:
     virtual ~Component();
 
     SceneObject& object() const { return *object_; }
-    World& world() const;
+    World& world() const { return *world_; }
     const GameTime& time() const;
 
     bool enabled() const { return enabled_; }
@@ -89,6 +89,7 @@ private:
     friend class SceneObject;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr;  ///< the object's world, set when the component is attached
     const ComponentType* type_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;

@@ -11,7 +11,7 @@ namespace sp {
 World* World::current_ = nullptr;
 
 void* RefBase::resolveRaw() const {
-    World* w = World::current();
+    const World* w = World::current();
     return w ? w->resolve(*this) : nullptr;
 }
 
@@ -61,15 +61,6 @@ void World::removeSystem(EngineSystem* system) {
 
 // ---------------------------------------------------------------- handles
 
-void* World::resolve(const RefBase& ref) const {
-    const Handle h{ref.slot, ref.gen};
-    if (ref.kind == RefBase::Kind::Object) {
-        SceneObject* const* o = objectHandles_.get(h);
-        return o ? *o : nullptr;
-    }
-    Component* const* c = componentHandles_.get(h);
-    return c ? *c : nullptr;
-}
 
 // ---------------------------------------------------------------- objects
 
@@ -103,6 +94,7 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) { return
 SceneObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
 
 void World::registerComponent(Component& c) {
+    c.world_ = this;
     const Handle handle = componentHandles_.insert(&c);
     c.slot_ = handle.slot;
     c.gen_ = handle.gen;

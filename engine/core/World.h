@@ -161,7 +161,15 @@ public:
     void dispatchTriggerEnter(SceneObject& object, Collider& other);
     void dispatchTriggerStay(SceneObject& object, Collider& other);
     void dispatchTriggerExit(SceneObject& object, Collider& other);
-    void* resolve(const RefBase& ref) const;
+    void* resolve(const RefBase& ref) const {
+        const Handle h{ref.slot, ref.gen};
+        if (ref.kind == RefBase::Kind::Object) {
+            SceneObject* const* o = objectHandles_.get(h);
+            return o ? *o : nullptr;
+        }
+        Component* const* c = componentHandles_.get(h);
+        return c ? *c : nullptr;
+    }
     /// Listeners told when an object is about to be freed (physics contacts, tweens).
     int addDestroyListener(std::function<void(SceneObject&)> fn);
     void removeDestroyListener(int id);
@@ -270,8 +278,12 @@ template <class T, class Fn>
 void World::walkType(Fn&& fn, bool activeOnly) const {
     // Walks the per-class lists of every component class that is T or derives from it; whether a
     // class does is found once with a dynamic_cast on one of its components and kept.
-    const std::vector<uint32_t>& types = typesMatching(
-        componentTypeOf<T>().id, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+    const int query = componentTypeOf<T>().id;
+    const TypeQuery* known = static_cast<size_t>(query) < queries_.size() ? queries_[static_cast<size_t>(query)].get() : nullptr;
+    const std::vector<uint32_t>& types =
+        known && known->stamp == typeListsFilled_
+            ? known->matches
+            : typesMatching(query, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
     for (const uint32_t tid : types) {
         for (Component* c : byType_[tid]) {
             if (c->destroyed_ || (activeOnly && !c->activeAndEnabled_)) continue;

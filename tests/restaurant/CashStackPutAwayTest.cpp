@@ -104,6 +104,34 @@ TEST_F(CashStackPutAwayTest, UncollectedBillsArePutAwayAndCostNoObjectColliderOr
     EXPECT_EQ(a->putAwayCount(), 12u);
 }
 
+// The heaps' mesh is only seen: a world that shows nothing puts bills away without making it,
+// and makes it whole once its visuals are wanted again.
+TEST_F(CashStackPutAwayTest, TheHeapsMeshIsMadeOnlyWhileVisualsAreWanted) {
+    auto heapMesh = [](const CashStack& s) {
+        const auto* r = s.batch() ? s.batch()->getComponent<MeshRenderer>() : nullptr;
+        const auto mesh = r ? r->drawnMesh() : nullptr;
+        return mesh ? mesh->positions() : std::vector<glm::vec3>{};
+    };
+    spawnPile({0.f, 0.462f, 0.f});
+    spawnPile({0.f, 0.462f, 0.f});
+    tw.step();
+    tw.world().setVisualsWanted(false);
+    tw.advance(kPutAwayAfter + 0.8);
+    CashStack* s = stackNear({0.f, 0.462f, 0.f});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->putAwayCount(), 8u);
+    ASSERT_NE(s->batch(), nullptr) << "the heaps' object is made all the same";
+    EXPECT_TRUE(heapMesh(*s).empty());
+
+    tw.world().setVisualsWanted(true);
+    tw.step();
+    const std::vector<glm::vec3> late = heapMesh(*s);
+    EXPECT_FALSE(late.empty());
+
+    // Every put-away bill drawn: one note (the cube's 24 corners) each.
+    EXPECT_EQ(late.size(), s->putAwayCount() * 24u);
+}
+
 TEST_F(CashStackPutAwayTest, APlayerTouchingPutAwayBillsBringsBackAndCollectsJustThose) {
     for (int i = 0; i < 3; ++i) spawnPile({0.f, 0.462f, 0.f});
     tw.step();

@@ -28,14 +28,18 @@ glm::vec3 placeOf(const glm::vec3& p) {
 
 CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatch& pile) {
     // Stacks are roots; one made earlier in this very frame (its components not yet switched on)
-    // counts too, so the four bills of a pile landing together share one.
-    for (SceneObject* root : world.roots()) {
-        if (root->isDestroyed() || root->name() != kObjectName) continue;
-        auto* s = root->getComponent<CashStack>();
-        if (!s) continue;
+    // counts too, so the four bills of a pile landing together share one. Of several near, the
+    // first made (the first root a walk over the roots meets); found through the stacks' own list.
+    CashStack* found = nullptr;
+    world.forEachOfType<CashStack>([&](CashStack* s) {
+        SceneObject* root = &s->object();
+        if (root->parent() || root->isTemplate() || root->isDestroyed() || root->name() != kObjectName) return;
+        if (root->getComponent<CashStack>() != s) return;  // the object's first stack speaks for it
+        if (found && !world.madeBefore(*root, found->object())) return;
         const glm::vec3 d = root->position() - position;
-        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) return *s;
-    }
+        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) found = s;
+    });
+    if (found) return *found;
     SceneObject& o = world.createObject(kObjectName);
     o.setPosition(position);
     auto& stack = o.addComponent<CashStack>();

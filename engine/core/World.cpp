@@ -110,8 +110,11 @@ void World::unregisterComponent(Component& c) {
     if (!tearingDown_) {
         // While the world is torn down, lookups skip destroyed components and nothing else reads
         // these lists.
+        // A component is in its class's list once; the young die most often, so the search
+        // starts at the end.
         auto& list = byType_[static_cast<size_t>(c.type_->id)];
-        list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+        const auto at = std::find(list.rbegin(), list.rend(), &c);
+        if (at != list.rend()) list.erase(std::next(at).base());
         std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
         std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
     }
@@ -143,6 +146,10 @@ const std::vector<uint32_t>& World::typesMatching(int a, bool (*isA)(const Compo
     }
     q.stamp = typeListsFilled_;
     return q.matches;
+}
+
+bool World::madeBefore(const SceneObject& a, const SceneObject& b) const {
+    return objectIndex_[a.slot_] < objectIndex_[b.slot_];
 }
 
 std::vector<SceneObject*> World::roots() const {

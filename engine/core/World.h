@@ -114,6 +114,9 @@ public:
     void keepAcrossReload(SceneObject& object);
     /// Every live, non-template root object, in creation order.
     std::vector<SceneObject*> roots() const;
+    /// Whether live object a was made before live object b (a comes first in roots() and every
+    /// walk over the objects).
+    bool madeBefore(const SceneObject& a, const SceneObject& b) const;
     size_t objectCount() const { return liveObjects_; }
 
     // ---- lookup ----

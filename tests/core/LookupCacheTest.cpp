@@ -1,7 +1,8 @@
 // What the world keeps between lookups: the component classes a lookup of a class walks (learnt
 // again once a class gets its first component), the subtree lookup through a class's own
 // components (the same answer as a walk over the subtree), and the places of destroyed objects
-// that the end of the frame frees (the order of the objects left stays the creation order).
+// that the end of the frame frees (the order of the objects left stays the creation order, as
+// madeBefore tells it).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -213,6 +214,11 @@ TEST(LookupCache, FreeingDestroyedObjectsKeepsTheOrderOfTheRest) {
         size_t withPart = 0;
         for (const SceneObject* o : live) withPart += o->components().size();
         EXPECT_EQ(parts, withPart) << "destroyed parts are gone from their objects";
+        const auto roots = w.roots();
+        for (size_t i = 1; i < roots.size(); i += 7) {
+            EXPECT_TRUE(w.madeBefore(*roots[i - 1], *roots[i])) << "round " << round;
+            EXPECT_FALSE(w.madeBefore(*roots[i], *roots[i - 1])) << "round " << round;
+        }
     }
 }
 

@@ -50,7 +50,7 @@ void Customer::onStart() {
     if (auto* a = agent.get()) a->updateRotation = true;
     tables.clear();
     if (area)
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().allInSubtree<Table>(*area)) tables.emplace_back(t);
     if (Table* t = CheckTableAvalable()) {
         claim(*t);
     } else {
@@ -66,7 +66,7 @@ void Customer::FindFreeTable() {
     }
     tables.clear();
     if (SceneObject* area = object().parent())
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().allInSubtree<Table>(*area)) tables.emplace_back(t);
     if (Table* t = CheckTableAvalable()) {
         cancelInvoke("FindFreeTable");
         claim(*t);

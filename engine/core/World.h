@@ -137,6 +137,8 @@ public:
     /// objects only), found through the class's own components instead of a walk over the subtree:
     /// for a class with few components under a large subtree.
     template <class T> T* firstInSubtree(const SceneObject& root) const;
+    /// What root.getComponentsInChildren<T>() finds, in the same order, found the same way.
+    template <class T> std::vector<T*> allInSubtree(const SceneObject& root) const;
 
     // ---- scene ----
     /// Builds the active scene with setup (created moments of all its objects run at the end).
@@ -212,6 +214,7 @@ private:
                           std::vector<SceneObject*>& made);
     const std::vector<Component*>& componentsOfType(int typeId) const;
     template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
+    template <class T> void collectInSubtree(const SceneObject& root, std::vector<T*>& out) const;
     /// What the lookups of one component class a know: whether class b is (or derives from) a,
     /// for every class b known so far (indexed by b: -1 not known yet, 0 no, 1 yes), and the
     /// classes that are, in id order. The list is worked out again only after a class's list of
@@ -309,34 +312,56 @@ void World::forEachOfType(Fn&& fn) const {
 }
 
 template <class T>
-T* World::firstInSubtree(const SceneObject& root) const {
-    // Each candidate's place in the subtree's order: the child indices on its way down from root.
-    T* best = nullptr;
-    std::vector<size_t> bestPath, path;
-    size_t bestComponent = 0;
+void World::collectInSubtree(const SceneObject& root, std::vector<T*>& out) const {
+    // Each candidate's place in the subtree's order: the child indices on its way down from root,
+    // then its index among its object's components.
+    struct Found {
+        std::vector<size_t> place;
+        T* component;
+    };
+    std::vector<Found> found;
     forEachOfType<T>([&](T* c) {
         const SceneObject* o = &c->object();
-        path.clear();
+        std::vector<size_t> place;
         for (;;) {  // every object on the way down must be active and no template
             if (!o->activeInHierarchy() || o->isTemplate()) return;
             if (o == &root) break;
             const SceneObject* p = o->parent();
             if (!p) return;  // not under root
             const auto& siblings = p->children();
-            path.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), o) - siblings.begin()));
+            place.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), o) - siblings.begin()));
             o = p;
         }
-        std::reverse(path.begin(), path.end());
+        std::reverse(place.begin(), place.end());
         const auto& own = c->object().components();
-        const size_t at = static_cast<size_t>(
-            std::find_if(own.begin(), own.end(), [&](const auto& k) { return k.get() == c; }) - own.begin());
-        if (!best || path < bestPath || (path == bestPath && at < bestComponent)) {
-            best = c;
-            bestPath = path;
-            bestComponent = at;
-        }
+        place.push_back(static_cast<size_t>(
+            std::find_if(own.begin(), own.end(), [&](const auto& k) { return k.get() == c; }) - own.begin()));
+        found.push_back({std::move(place), c});
     });
-    return best;
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        // The child indices first: an ancestor's components come before its children's; at the
+        // same object, the component index decides.
+        const size_t na = a.place.size() - 1, nb = b.place.size() - 1;
+        for (size_t i = 0; i < std::min(na, nb); ++i)
+            if (a.place[i] != b.place[i]) return a.place[i] < b.place[i];
+        if (na != nb) return na < nb;
+        return a.place.back() < b.place.back();
+    });
+    for (const Found& f : found) out.push_back(f.component);
+}
+
+template <class T>
+std::vector<T*> World::allInSubtree(const SceneObject& root) const {
+    std::vector<T*> out;
+    collectInSubtree(root, out);
+    return out;
+}
+
+template <class T>
+T* World::firstInSubtree(const SceneObject& root) const {
+    std::vector<T*> out;
+    collectInSubtree(root, out);
+    return out.empty() ? nullptr : out.front();
 }
 
 template <class T>

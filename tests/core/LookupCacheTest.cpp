@@ -98,7 +98,7 @@ TEST(LookupCache, EveryComponentOfAClassSwitchedOnOrNot) {
 }
 
 // The subtree lookup answers what a walk over the subtree answers, in every arrangement.
-TEST(LookupCache, FirstInSubtreeIsWhatTheWalkFinds) {
+TEST(LookupCache, TheSubtreeLookupsFindWhatTheWalkFinds) {
     struct Case {
         const char* what;
         std::function<SceneObject&(World&)> build;  // returns the subtree's root
@@ -136,6 +136,20 @@ TEST(LookupCache, FirstInSubtreeIsWhatTheWalkFinds) {
              last.addComponent<Derived>();
              return r;
          }},
+        {"several at every depth, made out of order",
+         [](World& w) -> SceneObject& {
+             SceneObject& r = w.createObject("Root");
+             SceneObject& a = w.createObject("A", &r);
+             SceneObject& b = w.createObject("B", &r);
+             w.createObject("B1", &b).addComponent<Derived>();
+             b.addComponent<Base>();
+             a.addComponent<Derived>();
+             w.createObject("A2", &w.createObject("A1", &a)).addComponent<Base>();
+             a.addComponent<Base>();
+             r.addComponent<Derived>();
+             w.createObject("C", &r).addComponent<Base>();
+             return r;
+         }},
         {"the root switched off", [](World& w) -> SceneObject& {
              SceneObject& r = w.createObject("Root");
              w.createObject("Child", &r).addComponent<Base>();
@@ -159,6 +173,8 @@ TEST(LookupCache, FirstInSubtreeIsWhatTheWalkFinds) {
         SceneObject* root = nullptr;
         tw.load([&](World& world) { root = &c.build(world); });
         tw.step();
+        EXPECT_EQ(w.allInSubtree<Base>(*root), root->getComponentsInChildren<Base>());
+        EXPECT_EQ(w.allInSubtree<Derived>(*root), root->getComponentsInChildren<Derived>());
         EXPECT_EQ(w.firstInSubtree<Base>(*root), root->getComponentInChildren<Base>());
         EXPECT_EQ(w.firstInSubtree<Derived>(*root), root->getComponentInChildren<Derived>());
         EXPECT_EQ(w.firstInSubtree<Unrelated>(*root), nullptr);

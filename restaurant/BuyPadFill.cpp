@@ -15,7 +15,10 @@ float BuyPadFill::fraction() const {
 }
 
 void BuyPadFill::onUpdate() {
-    if (!world().visualsWanted()) return;  // the disc is only seen
+    if (!world().visualsWanted()) {  // the disc is only seen
+        restUntilSeen();
+        return;
+    }
     SceneObject* disc = fill.get();
     if (!disc) return;
     const float f = fraction();

@@ -24,7 +24,11 @@ bool sameScale(const glm::vec3& a, const glm::vec3& b) {
 TextureManager::TextureManager(const TextureManager& other) : Component(other) {}
 
 void TextureManager::onUpdate() {
-    if (world().visualsWanted()) Calculate();
+    if (!world().visualsWanted()) {
+        restUntilSeen();
+        return;
+    }
+    Calculate();
 }
 
 void TextureManager::Calculate() {

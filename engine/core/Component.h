@@ -71,6 +71,11 @@ public:
     virtual void visitRefs(RefVisitor&) {}
 
 protected:
+    /// For an every-frame moment that only the eye needs: called from onUpdate while the world's
+    /// visuals are not wanted, it takes the component out of the every-frame moments until they
+    /// are wanted again (it then comes back, after the components that kept on).
+    void restUntilSeen();
+
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onDisabled() {}
@@ -103,6 +108,7 @@ private:
     bool destroyed_ = false;
     bool noUpdate_ = false;
     bool noLateUpdate_ = false;
+    bool resting_ = false;  ///< out of the every-frame moments until visuals are wanted
 };
 
 }  // namespace sp

@@ -49,6 +49,24 @@ Input& World::input() const {
     return *input_;
 }
 
+void World::setVisualsWanted(bool wanted) {
+    visualsWanted_ = wanted;
+    if (!wanted) return;
+    // The components that rested while nothing was seen take up their every-frame moment again.
+    std::vector<RefBase> resting;
+    resting.swap(resting_);
+    for (const RefBase& r : resting) {
+        auto* c = static_cast<Component*>(resolve(r));
+        if (!c || c->destroyed_ || !c->resting_) continue;
+        c->resting_ = false;
+        c->noUpdate_ = false;
+        if (c->started_ && c->updateIndex_ < 0) {
+            c->updateIndex_ = static_cast<int32_t>(updateList_.size());
+            updateList_.push_back(c);
+        }
+    }
+}
+
 void World::addSystem(EngineSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
     systemCache_.clear();

@@ -65,7 +65,7 @@ public:
     /// trail, billboards, the canvas's layout (then laid out when something reads it). On by
     /// default; a run that shows nothing (headless) turns it off. The simulation is the same
     /// either way.
-    void setVisualsWanted(bool wanted) { visualsWanted_ = wanted; }
+    void setVisualsWanted(bool wanted);
     bool visualsWanted() const { return visualsWanted_; }
     /// Systems take part in every frame in the order added; the world does not own them.
     void addSystem(EngineSystem* system);
@@ -238,6 +238,7 @@ private:
     AudioDevice* audio_ = nullptr;
     Random random_{1};
     bool visualsWanted_ = true;
+    std::vector<RefBase> resting_;  ///< components resting until visuals are wanted (restUntilSeen)
     uint64_t switchedOn_ = 0;
     std::vector<EngineSystem*> systems_;
     /// The systems as a frame's pass over them began (one that adds or removes a system does not

@@ -2,7 +2,7 @@
 // again once a class gets its first component), the subtree lookup through a class's own
 // components (the same answer as a walk over the subtree), and the places of destroyed objects
 // that the end of the frame frees (the order of the objects left stays the creation order, as
-// madeBefore tells it).
+// madeBefore tells it). And components that rest while nothing is seen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -236,6 +236,51 @@ TEST(LookupCache, FreeingDestroyedObjectsKeepsTheOrderOfTheRest) {
             EXPECT_FALSE(w.madeBefore(*roots[i], *roots[i - 1])) << "round " << round;
         }
     }
+}
+
+// A component whose every-frame moment is only for the eye rests while nothing is seen and
+// takes it up again once visuals are wanted; one that is destroyed meanwhile stays gone.
+class Shown : public Component {
+  public:
+    int updates = 0;
+
+  protected:
+    void onUpdate() override {
+        ++updates;
+        if (!world().visualsWanted()) restUntilSeen();
+    }
+};
+
+TEST(RestUntilSeen, AnEyeOnlyComponentRestsWhileNothingIsSeen) {
+    test::TestWorld tw;
+    World& w = tw.world();
+    Shown* a = nullptr;
+    Shown* b = nullptr;
+    tw.load([&](World& world) {
+        a = &world.createObject("A").addComponent<Shown>();
+        b = &world.createObject("B").addComponent<Shown>();
+    });
+    tw.step(3);
+    EXPECT_EQ(a->updates, 3);
+    w.setVisualsWanted(false);
+    tw.step(5);
+    EXPECT_EQ(a->updates, 4) << "one more frame, then it rests";
+    EXPECT_EQ(b->updates, 4);
+    w.destroy(b->object());
+    tw.step();
+    w.setVisualsWanted(true);
+    tw.step(2);
+    EXPECT_EQ(a->updates, 6) << "every frame again";
+    w.setVisualsWanted(false);
+    tw.step(2);
+    EXPECT_EQ(a->updates, 7) << "and resting again";
+    Shown& c = w.createObject("C").addComponent<Shown>();
+    tw.step(2);
+    EXPECT_EQ(c.updates, 1) << "one made while nothing is seen rests after its first frame";
+    w.setVisualsWanted(true);
+    tw.step();
+    EXPECT_EQ(a->updates, 8);
+    EXPECT_EQ(c.updates, 2);
 }
 
 }  // namespace

@@ -36,9 +36,18 @@ void AreaProgress::onUpdate() {
     const SceneObject* p = player.get();
     if (!text || !p) return;
     const int area = areaAt(p->position());
-    text->text = textFor(area);
+    const std::pair<int, int> counts = progress(area);
+    const bool named = area >= 0 && area < static_cast<int>(areas.size());
+    if (area != labelArea_ || counts != labelProgress_ ||
+        (named && areas[static_cast<size_t>(area)].name != labelName_)) {
+        labelText_ = textFor(area);
+        labelArea_ = area;
+        labelProgress_ = counts;
+        labelName_ = named ? areas[static_cast<size_t>(area)].name : std::string();
+    }
+    if (text->text != labelText_) text->text = labelText_;
     if (UiElement* b = bar.get()) {
-        const auto [bought, total] = progress(area);
+        const auto [bought, total] = counts;
         const float share = total > 0 ? static_cast<float>(bought) / static_cast<float>(total) : 0.f;
         const float width = barWidth * share;
         if (b->size.x != width) {

@@ -49,6 +49,14 @@ public:
 
 protected:
     void onUpdate() override;
+
+private:
+    // The label's text as last made and what it was made from: made again only when the room,
+    // its counts or its name changed.
+    std::string labelText_;
+    std::string labelName_;
+    int labelArea_ = -2;
+    std::pair<int, int> labelProgress_{0, 0};
 };
 
 }  // namespace sp

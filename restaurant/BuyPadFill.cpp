@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
 #include "restaurant/BuyPoint.h"
 
 namespace sp {
@@ -14,6 +15,10 @@ float BuyPadFill::fraction() const {
 }
 
 void BuyPadFill::onUpdate() {
+    if (!world().visualsWanted()) {  // the disc is only seen
+        restUntilSeen();
+        return;
+    }
     SceneObject* disc = fill.get();
     if (!disc) return;
     const float f = fraction();

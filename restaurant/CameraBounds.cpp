@@ -1,6 +1,7 @@
 #include "restaurant/CameraBounds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace sp {
@@ -12,18 +13,39 @@ float clampOrCentre(float v, float lo, float hi) {
     return std::clamp(v, lo, hi);
 }
 
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 }  // namespace
+
+const CameraBounds::Corners& CameraBounds::cornersOf(const Camera& camera) const {
+    const glm::quat rotation = camera.rotation();
+    const float fovY = camera.fieldOfViewY();
+    const glm::ivec2 viewport = camera.viewport();
+    Corners& k = corners_;
+    if (k.valid && sameBits(k.rotation, rotation) && sameBits(k.fovY, fovY) && k.viewport == viewport) return k;
+    const glm::vec2 size = glm::vec2(viewport);
+    k.bottomLeft = camera.screenPointToRay({0.f, 0.f}).direction;
+    k.bottomRight = camera.screenPointToRay({size.x, 0.f}).direction;
+    k.topLeft = camera.screenPointToRay({0.f, size.y}).direction;
+    k.topRight = camera.screenPointToRay({size.x, size.y}).direction;
+    k.rotation = rotation;
+    k.fovY = fovY;
+    k.viewport = viewport;
+    k.valid = true;
+    return k;
+}
 
 glm::vec3 CameraBounds::clamp(const Camera& camera, glm::vec3 goal) const {
     if (empty()) return goal;
-    Camera c = camera;
-    c.setPosition(goal);
-    const glm::vec2 size = glm::vec2(c.viewport());
     // Directions through the screen's corners (they do not depend on the position).
-    const glm::vec3 bottomLeft = c.screenPointToRay({0.f, 0.f}).direction;
-    const glm::vec3 bottomRight = c.screenPointToRay({size.x, 0.f}).direction;
-    const glm::vec3 topLeft = c.screenPointToRay({0.f, size.y}).direction;
-    const glm::vec3 topRight = c.screenPointToRay({size.x, size.y}).direction;
+    const Corners& k = cornersOf(camera);
+    const glm::vec3 bottomLeft = k.bottomLeft;
+    const glm::vec3 bottomRight = k.bottomRight;
+    const glm::vec3 topLeft = k.topLeft;
+    const glm::vec3 topRight = k.topRight;
     const float h = goal.y;
     const float inf = std::numeric_limits<float>::infinity();
 

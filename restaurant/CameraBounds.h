@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/render/Camera.h"
 
@@ -18,6 +19,19 @@ struct CameraBounds {
     /// whose screen corners meet the ground or the backdrop inside the bounds. Where the screen
     /// sees more than the level holds along an axis, the camera is centred on it.
     glm::vec3 clamp(const Camera& camera, glm::vec3 goal) const;
+
+    /// The directions through the screen's corners depend on the camera's rotation, field of view
+    /// and screen only, not on its position: worked out again only when one of those changes.
+    struct Corners {
+        bool valid = false;
+        glm::quat rotation{1.f, 0.f, 0.f, 0.f};
+        float fovY = 0.f;
+        glm::ivec2 viewport{0};
+        glm::vec3 bottomLeft{0.f}, bottomRight{0.f}, topLeft{0.f}, topRight{0.f};
+    };
+    const Corners& cornersOf(const Camera& camera) const;
+    /// Last: the bounds are still written as {minX, maxX, minZ, maxZ, backdropHeight}.
+    mutable Corners corners_{};
 };
 
 }  // namespace sp

@@ -28,14 +28,18 @@ glm::vec3 placeOf(const glm::vec3& p) {
 
 CashStack& CashStack::of(World& world, const glm::vec3& position, const CashBatch& pile) {
     // Stacks are roots; one made earlier in this very frame (its components not yet switched on)
-    // counts too, so the four bills of a pile landing together share one.
-    for (SceneObject* root : world.roots()) {
-        if (root->isDestroyed() || root->name() != kObjectName) continue;
-        auto* s = root->getComponent<CashStack>();
-        if (!s) continue;
+    // counts too, so the four bills of a pile landing together share one. Of several near, the
+    // first made (the first root a walk over the roots meets); found through the stacks' own list.
+    CashStack* found = nullptr;
+    world.forEachOfType<CashStack>([&](CashStack* s) {
+        SceneObject* root = &s->object();
+        if (root->parent() || root->isTemplate() || root->isDestroyed() || root->name() != kObjectName) return;
+        if (root->getComponent<CashStack>() != s) return;  // the object's first stack speaks for it
+        if (found && !world.madeBefore(*root, found->object())) return;
         const glm::vec3 d = root->position() - position;
-        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) return *s;
-    }
+        if (d.x * d.x + d.z * d.z < kSameSpot * kSameSpot) found = s;
+    });
+    if (found) return *found;
     SceneObject& o = world.createObject(kObjectName);
     o.setPosition(position);
     auto& stack = o.addComponent<CashStack>();
@@ -80,30 +84,41 @@ size_t CashStack::putAwayCount() const {
     return n;
 }
 
+void CashStack::refreshPlaces() const {
+    if (placesValid_ && placesVersion_ == object().transformVersion()) return;
+    const glm::mat4 world = object().localToWorld();
+    worldPlaces_.clear();
+    heapCentres_.clear();
+    float reach = 0.f;
+    for (const Heap& h : heaps_) {
+        for (const PutAway& p : h.bills) worldPlaces_.emplace_back(world * glm::vec4(p.position, 1.f));
+        heapCentres_.emplace_back(world * glm::vec4(h.position, 1.f));
+        reach = std::max(reach, glm::length(h.position) + h.reach);
+    }
+    // The bills lie within their heaps' reach, stretched by the stack's scale at most by the sum of
+    // the axes' lengths.
+    stretch_ = glm::length(glm::vec3(world[0])) + glm::length(glm::vec3(world[1])) + glm::length(glm::vec3(world[2]));
+    worldOrigin_ = glm::vec3(world[3]);
+    worldReach_ = reach * stretch_;
+    placesVersion_ = object().transformVersion();
+    placesValid_ = true;
+}
+
 glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
     glm::vec3 best = from;
     float bestD = -1.f;
-    const glm::mat4 world = object().localToWorld();
-    if (!placesValid_ || placesVersion_ != object().transformVersion()) {
-        worldPlaces_.clear();
-        for (const Heap& h : heaps_)
-            for (const PutAway& p : h.bills) worldPlaces_.emplace_back(world * glm::vec4(p.position, 1.f));
-        placesVersion_ = object().transformVersion();
-        placesValid_ = true;
-    }
-    // A heap none of whose bills can be nearer than the best so far is passed over: its bills lie
-    // within its reach (stretched by the stack's scale at most by the sum of the axes' lengths).
-    const float stretch = glm::length(glm::vec3(world[0])) + glm::length(glm::vec3(world[1])) +
-                          glm::length(glm::vec3(world[2]));
+    refreshPlaces();
+    // A heap none of whose bills can be nearer than the best so far is passed over.
     size_t next = 0;
-    for (const Heap& h : heaps_) {
+    for (size_t k = 0; k < heaps_.size(); ++k) {
+        const Heap& h = heaps_[k];
         const size_t first = next;
         next += h.bills.size();
         if (bestD >= 0.f) {
-            const glm::vec3 centre(world * glm::vec4(h.position, 1.f));
+            const glm::vec3& centre = heapCentres_[k];
             const float gap = std::sqrt((centre.x - from.x) * (centre.x - from.x) +
                                         (centre.z - from.z) * (centre.z - from.z)) -
-                              h.reach * stretch - 1e-3f;
+                              h.reach * stretch_ - 1e-3f;
             if (gap > 0.f && gap * gap > bestD * 1.001f) continue;
         }
         for (size_t i = first; i < next; ++i) {
@@ -116,6 +131,15 @@ glm::vec3 CashStack::nearestPutAway(const glm::vec3& from) const {
         }
     }
     return best;
+}
+
+float CashStack::putAwayNoNearerThan(const glm::vec3& from) const {
+    refreshPlaces();
+    const float dx = worldOrigin_.x - from.x;
+    const float dz = worldOrigin_.z - from.z;
+    // Short of the true bound by a margin far above the rounding of either distance.
+    const float gap = (std::sqrt(dx * dx + dz * dz) - worldReach_) * 0.999f - 1e-3f;
+    return std::max(0.f, gap);
 }
 
 void CashStack::startSpin(SceneObject& bill, const glm::vec3& spin) const {
@@ -204,8 +228,17 @@ void CashStack::redraw() {
         heapObject = &world().createObject("BillHeaps", &object());
         batch_ = heapObject->ref();
     }
-    auto* renderer = heapObject->getComponent<MeshRenderer>();
-    if (!renderer) renderer = &heapObject->addComponent<MeshRenderer>();
+    if (!heapObject->getComponent<MeshRenderer>()) heapObject->addComponent<MeshRenderer>();
+    meshStale_ = true;
+    if (world().visualsWanted()) buildHeapMesh();
+}
+
+void CashStack::buildHeapMesh() {
+    meshStale_ = false;
+    const SceneObject* pattern = pattern_.get();
+    SceneObject* heapObject = batch_.get();
+    auto* renderer = heapObject ? heapObject->getComponent<MeshRenderer>() : nullptr;
+    if (!pattern || !renderer) return;
     Mesh merged;
     const glm::mat4 toPattern = pattern->worldToLocal();
     for (const MeshRenderer* part : pattern->getComponentsInChildren<MeshRenderer>(true)) {
@@ -229,6 +262,7 @@ void CashStack::redraw() {
 }
 
 void CashStack::onUpdate() {
+    if (meshStale_ && world().visualsWanted()) buildHeapMesh();
     const double now = world().time().time;
     if (!lying_.empty() && now - quietSince_ >= putAwayAfter) putAway();
     if (!heaps_.empty()) return;

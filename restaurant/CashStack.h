@@ -52,6 +52,9 @@ class CashStack : public Component {
     SceneObject* batch() const { return batch_.get(); }  ///< the object drawing the put-away bills
     /// The world position of the put-away bill nearest to `from` (x, z); `from` when there is none.
     glm::vec3 nearestPutAway(const glm::vec3& from) const;
+    /// A distance (x, z) from `from` that no put-away bill lies nearer than (a little short of the
+    /// true nearest: a walk over the stacks passes over those that cannot beat what it has).
+    float putAwayNoNearerThan(const glm::vec3& from) const;
 
   protected:
     void onUpdate() override;
@@ -75,6 +78,7 @@ class CashStack : public Component {
     };
     bool isLying(const SceneObject& bill) const;
     void redraw();
+    void buildHeapMesh();
     void startSpin(SceneObject& bill, const glm::vec3& spin) const;
 
     std::vector<Lying> lying_;
@@ -85,10 +89,17 @@ class CashStack : public Component {
     // The put-away bills' world positions, heap by heap, for nearestPutAway (the bot asks every
     // frame); worked out again after the heaps or the stack's transform changed.
     mutable std::vector<glm::vec3> worldPlaces_;
+    mutable std::vector<glm::vec3> heapCentres_;  ///< each heap's place in the world
+    mutable float stretch_ = 0.f;                 ///< the sum of the stack's axes' lengths
+    mutable glm::vec3 worldOrigin_{0.f};          ///< the stack's place in the world
+    mutable float worldReach_ = 0.f;              ///< no bill lies farther than this from it
     mutable uint32_t placesVersion_ = 0;
     mutable bool placesValid_ = false;
+    void refreshPlaces() const;
     WorldShape lastToucher_;   ///< the shape last tested by wakeTouched (a still player is not tested again)
     bool testedToucher_ = false;
+    /// The heaps changed since their mesh was made (it is made only while visuals are wanted).
+    bool meshStale_ = false;
 };
 
 }  // namespace sp

@@ -41,14 +41,16 @@ glm::quat parentRotation(const SceneObject& o) {
 void Customer::onStart() {
     SceneObject* area = object().parent();
     if (area) {
-        auto spawners = area->getComponentsInChildren<CustomerSpawner>();
-        if (!spawners.empty()) _CustomerSpawner = Ref<CustomerSpawner>(spawners.front());
+        // The area holds every customer and its characters' parts: the few spawners are looked
+        // up through their own list instead.
+        if (CustomerSpawner* spawner = world().firstInSubtree<CustomerSpawner>(*area))
+            _CustomerSpawner = Ref<CustomerSpawner>(spawner);
     }
     agent = Ref<NavAgent>(getComponent<NavAgent>());
     if (auto* a = agent.get()) a->updateRotation = true;
     tables.clear();
     if (area)
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().allInSubtree<Table>(*area)) tables.emplace_back(t);
     if (Table* t = CheckTableAvalable()) {
         claim(*t);
     } else {
@@ -64,7 +66,7 @@ void Customer::FindFreeTable() {
     }
     tables.clear();
     if (SceneObject* area = object().parent())
-        for (Table* t : area->getComponentsInChildren<Table>()) tables.emplace_back(t);
+        for (Table* t : world().allInSubtree<Table>(*area)) tables.emplace_back(t);
     if (Table* t = CheckTableAvalable()) {
         cancelInvoke("FindFreeTable");
         claim(*t);

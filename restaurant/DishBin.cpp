@@ -1,5 +1,7 @@
 #include "restaurant/DishBin.h"
 
+#include <cstring>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/World.h"
@@ -18,7 +20,13 @@ void DishBin::onUpdate() {
     standing_ = on ? standing_ + dt : 0.f;
     if (SceneObject* l = lid.get()) {
         const float open = on && !pm->collectedFood.empty() ? -50.f : 0.f;
-        l->setLocalEulerAngles({open, 0.f, 0.f});
+        const glm::quat now = l->localRotation();
+        if (lidSet_ != l || open != lidTilt_ || std::memcmp(&now, &lidRotation_, sizeof now) != 0) {
+            l->setLocalEulerAngles({open, 0.f, 0.f});
+            lidSet_ = l;
+            lidTilt_ = open;
+            lidRotation_ = l->localRotation();
+        }
     }
     if (standing_ < holdSeconds || pm->collectedFood.empty()) {
         sinceDrop_ = dropEvery;  // the first dish goes at once

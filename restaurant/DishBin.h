@@ -31,6 +31,11 @@ class DishBin : public Component {
     float standing_ = 0.f;
     float sinceDrop_ = 0.f;
     int dropped_ = 0;
+    // The lid's tilt as last set, and the rotation that gave it: a lid already turned so is left
+    // as it is (the same angles every frame make the same rotation).
+    float lidTilt_ = 0.f;
+    glm::quat lidRotation_{1.f, 0.f, 0.f, 0.f};
+    const SceneObject* lidSet_ = nullptr;
 };
 
 }  // namespace sp

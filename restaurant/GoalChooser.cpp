@@ -154,6 +154,9 @@ NextGoal GoalChooser::pick(const GoalCandidates& candidates, const PlayerManager
     for (const Ref<CashStack>& ref : candidates.stacks) {
         CashStack* stack = live(ref);
         if (!stack || stack->putAwayCount() == 0) continue;
+        // A stack none of whose bills can come nearer than the best so far would change nothing.
+        const float keep = current.object.get() == &stack->object() ? stickiness : 0.f;
+        if (stack->putAwayNoNearerThan(from) - keep >= bestDistance) continue;
         const glm::vec3 at = stack->nearestPutAway(from);
         consider(GoalKind::Collect, at, at, 0.3f, stack->object(), kNoDish);
     }

@@ -20,8 +20,14 @@ void LockedRoomPreview::onUpdate() {
     if (!locked) return;
     if (WorldText* t = sign.get()) {
         const BuyPoint* bp = buyPoint.get();
-        const std::string text = bp ? bp->title + "  $" + std::to_string(bp->purchaseAmount) : "";
-        if (t->text != text) t->text = text;
+        if (!signMade_ || bp != signFrom_ || (bp && (bp->purchaseAmount != signAmount_ || bp->title != signTitle_))) {
+            signText_ = bp ? bp->title + "  $" + std::to_string(bp->purchaseAmount) : "";
+            signFrom_ = bp;
+            signTitle_ = bp ? bp->title : std::string();
+            signAmount_ = bp ? bp->purchaseAmount : 0;
+            signMade_ = true;
+        }
+        if (t->text != signText_) t->text = signText_;
     }
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/WorldText.h"
@@ -32,6 +35,13 @@ class LockedRoomPreview : public Component {
 
   private:
     int wasLocked_ = -1;  ///< -1: not seen yet
+    // The sign's text as last made, and what it was made from (it is made again only when the
+    // buy point, its title or its amount changed).
+    std::string signText_;
+    const BuyPoint* signFrom_ = nullptr;
+    std::string signTitle_;
+    int32_t signAmount_ = 0;
+    bool signMade_ = false;
 };
 
 }  // namespace sp

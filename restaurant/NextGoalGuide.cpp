@@ -42,8 +42,12 @@ void NextGoalGuide::chooseNow() {
 }
 
 void NextGoalGuide::onUpdate() {
-    // The guide is only ever looked at: with nothing shown it neither chooses nor places.
-    if (!world().visualsWanted()) return;
+    // The guide is only ever looked at: with nothing shown it neither chooses nor places (and is
+    // not called again until visuals are wanted).
+    if (!world().visualsWanted()) {
+        restUntilSeen();
+        return;
+    }
     const PlayerManager* pm = player.get();
     if (!pm) return;
     const float dt = world().time().deltaTime;

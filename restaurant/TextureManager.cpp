@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/core/Log.h"
 #include "engine/render/BuiltinMeshes.h"
 #include "engine/render/MeshRenderer.h"
@@ -21,6 +22,14 @@ bool sameScale(const glm::vec3& a, const glm::vec3& b) {
 
 // The applied scale is per run and per object: a copy retiles for its own scale.
 TextureManager::TextureManager(const TextureManager& other) : Component(other) {}
+
+void TextureManager::onUpdate() {
+    if (!world().visualsWanted()) {
+        restUntilSeen();
+        return;
+    }
+    Calculate();
+}
 
 void TextureManager::Calculate() {
     const glm::vec3 scale = object().localScale();

@@ -24,7 +24,8 @@ public:
     TextureManager() = default;
     TextureManager(const TextureManager& other);
 
-    /// Retiles when the local scale differs from the last applied one. Runs at start and every frame.
+    /// Retiles when the local scale differs from the last applied one. Runs at start and every frame
+    /// (every frame only while the world's visuals are wanted).
     void Calculate();
     /// The (1, 1, 1) special case: when the last applied scale is (1, 1, 1), puts the plain shared
     /// cube mesh back on the renderer and returns true; otherwise returns false.
@@ -40,7 +41,8 @@ public:
 
 protected:
     void onStart() override { Calculate(); }
-    void onUpdate() override { Calculate(); }
+    /// The coordinates are only seen: a run that shows nothing retiles at start only.
+    void onUpdate() override;
 };
 
 }  // namespace sp

@@ -15,8 +15,7 @@ Component::Component(const Component& other) : enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 
-World& Component::world() const { return object_->world(); }
-const GameTime& Component::time() const { return object_->world().time(); }
+const GameTime& Component::time() const { return world_->time(); }
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -27,6 +26,13 @@ void Component::setEnabled(bool enabled) {
 RefBase Component::refBase() const { return RefBase{slot_, gen_, RefBase::Kind::Component}; }
 
 void Component::onUpdate() { noUpdate_ = true; }
+
+void Component::restUntilSeen() {
+    if (resting_ || world_->visualsWanted()) return;
+    resting_ = true;
+    noUpdate_ = true;  // the frame's pass drops it from the list
+    world_->resting_.push_back(refBase());
+}
 void Component::onLateUpdate() { noLateUpdate_ = true; }
 
 void Component::invoke(std::string_view method, float delay) {

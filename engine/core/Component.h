@@ -37,7 +37,7 @@ public:
     virtual ~Component();
 
     SceneObject& object() const { return *object_; }
-    World& world() const;
+    World& world() const { return *world_; }
     const GameTime& time() const;
 
     bool enabled() const { return enabled_; }
@@ -71,6 +71,11 @@ public:
     virtual void visitRefs(RefVisitor&) {}
 
 protected:
+    /// For an every-frame moment that only the eye needs: called from onUpdate while the world's
+    /// visuals are not wanted, it takes the component out of the every-frame moments until they
+    /// are wanted again (it then comes back, after the components that kept on).
+    void restUntilSeen();
+
     virtual void onCreated() {}
     virtual void onEnabled() {}
     virtual void onDisabled() {}
@@ -89,6 +94,7 @@ private:
     friend class SceneObject;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr;  ///< the object's world, set when the component is attached
     const ComponentType* type_ = nullptr;
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;
@@ -102,6 +108,7 @@ private:
     bool destroyed_ = false;
     bool noUpdate_ = false;
     bool noLateUpdate_ = false;
+    bool resting_ = false;  ///< out of the every-frame moments until visuals are wanted
 };
 
 }  // namespace sp

@@ -11,7 +11,7 @@ namespace sp {
 World* World::current_ = nullptr;
 
 void* RefBase::resolveRaw() const {
-    World* w = World::current();
+    const World* w = World::current();
     return w ? w->resolve(*this) : nullptr;
 }
 
@@ -49,6 +49,24 @@ Input& World::input() const {
     return *input_;
 }
 
+void World::setVisualsWanted(bool wanted) {
+    visualsWanted_ = wanted;
+    if (!wanted) return;
+    // The components that rested while nothing was seen take up their every-frame moment again.
+    std::vector<RefBase> resting;
+    resting.swap(resting_);
+    for (const RefBase& r : resting) {
+        auto* c = static_cast<Component*>(resolve(r));
+        if (!c || c->destroyed_ || !c->resting_) continue;
+        c->resting_ = false;
+        c->noUpdate_ = false;
+        if (c->started_ && c->updateIndex_ < 0) {
+            c->updateIndex_ = static_cast<int32_t>(updateList_.size());
+            updateList_.push_back(c);
+        }
+    }
+}
+
 void World::addSystem(EngineSystem* system) {
     if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
     systemCache_.clear();
@@ -61,15 +79,6 @@ void World::removeSystem(EngineSystem* system) {
 
 // ---------------------------------------------------------------- handles
 
-void* World::resolve(const RefBase& ref) const {
-    const Handle h{ref.slot, ref.gen};
-    if (ref.kind == RefBase::Kind::Object) {
-        SceneObject* const* o = objectHandles_.get(h);
-        return o ? *o : nullptr;
-    }
-    Component* const* c = componentHandles_.get(h);
-    return c ? *c : nullptr;
-}
 
 // ---------------------------------------------------------------- objects
 
@@ -91,6 +100,8 @@ SceneObject& World::newObject(std::string name, SceneObject* parent, bool isTemp
         parent->children_.push_back(&o);
     }
     o.activeInHierarchy_ = !o.template_ && o.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    if (objectIndex_.size() <= handle.slot) objectIndex_.resize(static_cast<size_t>(handle.slot) + 1);
+    objectIndex_[handle.slot] = static_cast<uint32_t>(objects_.size());
     objects_.push_back(std::move(obj));
     ++liveObjects_;
     return o;
@@ -101,12 +112,15 @@ SceneObject& World::createObject(std::string name, SceneObject* parent) { return
 SceneObject& World::createTemplate(std::string name) { return newObject(std::move(name), nullptr, true); }
 
 void World::registerComponent(Component& c) {
+    c.world_ = this;
     const Handle handle = componentHandles_.insert(&c);
     c.slot_ = handle.slot;
     c.gen_ = handle.gen;
     const int id = c.type_->id;
     if (byType_.size() <= static_cast<size_t>(id)) byType_.resize(static_cast<size_t>(id) + 1);
-    byType_[static_cast<size_t>(id)].push_back(&c);
+    auto& list = byType_[static_cast<size_t>(id)];
+    if (list.empty()) ++typeListsFilled_;  // lookups may now learn this class's relation
+    list.push_back(&c);
     if (!c.object_->template_) pendingActivation_.push_back(&c);
 }
 
@@ -114,8 +128,11 @@ void World::unregisterComponent(Component& c) {
     if (!tearingDown_) {
         // While the world is torn down, lookups skip destroyed components and nothing else reads
         // these lists.
+        // A component is in its class's list once; the young die most often, so the search
+        // starts at the end.
         auto& list = byType_[static_cast<size_t>(c.type_->id)];
-        list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+        const auto at = std::find(list.rbegin(), list.rend(), &c);
+        if (at != list.rend()) list.erase(std::next(at).base());
         std::replace(pendingActivation_.begin(), pendingActivation_.end(), &c, static_cast<Component*>(nullptr));
         std::replace(pendingStart_.begin(), pendingStart_.end(), &c, static_cast<Component*>(nullptr));
     }
@@ -131,11 +148,26 @@ const std::vector<Component*>& World::componentsOfType(int typeId) const {
     return byType_[static_cast<size_t>(typeId)];
 }
 
-std::vector<int8_t>& World::relationRow(int a) const {
-    if (relation_.size() <= static_cast<size_t>(a)) relation_.resize(static_cast<size_t>(a) + 1);
-    auto& row = relation_[static_cast<size_t>(a)];
-    if (row.size() < byType_.size()) row.resize(byType_.size(), -1);
-    return row;
+const std::vector<uint32_t>& World::typesMatching(int a, bool (*isA)(const Component*)) const {
+    if (queries_.size() <= static_cast<size_t>(a)) queries_.resize(static_cast<size_t>(a) + 1);
+    auto& slot = queries_[static_cast<size_t>(a)];
+    if (!slot) slot = std::make_unique<TypeQuery>();
+    TypeQuery& q = *slot;
+    if (q.stamp == typeListsFilled_) return q.matches;
+    if (q.relation.size() < byType_.size()) q.relation.resize(byType_.size(), -1);
+    q.matches.clear();
+    for (size_t tid = 0; tid < byType_.size(); ++tid) {
+        int8_t& rel = q.relation[tid];
+        const auto& list = byType_[tid];
+        if (rel < 0 && !list.empty()) rel = isA(list.front()) ? 1 : 0;
+        if (rel == 1) q.matches.push_back(static_cast<uint32_t>(tid));
+    }
+    q.stamp = typeListsFilled_;
+    return q.matches;
+}
+
+bool World::madeBefore(const SceneObject& a, const SceneObject& b) const {
+    return objectIndex_[a.slot_] < objectIndex_[b.slot_];
 }
 
 std::vector<SceneObject*> World::roots() const {
@@ -413,6 +445,7 @@ void World::destroyNow(SceneObject& root) {
         sib.erase(std::remove(sib.begin(), sib.end(), &root), sib.end());
     }
     for (SceneObject* o : subtree) {
+        noteSweep(*o);  // while its slot is still its own
         objectHandles_.erase(Handle{o->slot_, o->gen_});
         --liveObjects_;
     }
@@ -422,7 +455,7 @@ void World::destroyNow(SceneObject& root) {
 void World::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
     sweepNeeded_ = true;
-    componentSweepNeeded_ = true;
+    if (!c.object_->destroyed_) noteSweep(*c.object_);
     if (c.activeAndEnabled_) {
         c.activeAndEnabled_ = false;
         c.onDisabled();
@@ -526,27 +559,43 @@ void World::step(float dt) {
                                                 [](const Component* c) { return c->destroyed_; }),
                                  componentDestroyQueue_.end());
     // Free the memory of destroyed objects and components (a frame that destroyed nothing skips
-    // the walk).
+    // it).
     if (sweepNeeded_) {
         sweepNeeded_ = false;
-        // Components are destroyed one by one only through destroyComponentNow; those of a
-        // destroyed object go with it.
-        const bool sweepComponents = componentSweepNeeded_;
-        componentSweepNeeded_ = false;
-        for (auto& o : objects_) {
-            if (!o) continue;
-            if (o->destroyed_) {
-                o.reset();
-                continue;
-            }
-            if (!sweepComponents) continue;
-            auto& comps = o->components_;
-            comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }),
-                        comps.end());
-        }
-        objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+        freeDestroyed();
     }
     ++time_.frameCount;
+}
+
+void World::noteSweep(const SceneObject& object) {
+    if (object.slot_ < objectIndex_.size()) sweepAt_.push_back(objectIndex_[object.slot_]);
+}
+
+void World::freeDestroyed() {
+    // Only the places noted when something was destroyed are visited, in the order of objects_
+    // (the order a walk over every object frees them in). Components are destroyed one by one
+    // only through destroyComponentNow; those of a destroyed object go with it.
+    std::sort(sweepAt_.begin(), sweepAt_.end());
+    sweepAt_.erase(std::unique(sweepAt_.begin(), sweepAt_.end()), sweepAt_.end());
+    for (const uint32_t at : sweepAt_) {
+        if (at >= objects_.size()) continue;
+        auto& o = objects_[at];
+        if (!o) continue;
+        if (o->destroyed_) {
+            o.reset();
+            ++objectHoles_;
+            continue;
+        }
+        auto& comps = o->components_;
+        comps.erase(std::remove_if(comps.begin(), comps.end(), [](auto& c) { return c->destroyed_; }), comps.end());
+    }
+    sweepAt_.clear();
+    // Freed places are closed up once they are many (every walk over objects_ passes over them).
+    if (objectHoles_ > 32 && objectHoles_ * 4 > objects_.size()) {
+        objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+        objectHoles_ = 0;
+        for (size_t i = 0; i < objects_.size(); ++i) objectIndex_[objects_[i]->slot_] = static_cast<uint32_t>(i);
+    }
 }
 
 void World::setPaused(bool paused) {

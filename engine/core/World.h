@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -64,7 +65,7 @@ public:
     /// trail, billboards, the canvas's layout (then laid out when something reads it). On by
     /// default; a run that shows nothing (headless) turns it off. The simulation is the same
     /// either way.
-    void setVisualsWanted(bool wanted) { visualsWanted_ = wanted; }
+    void setVisualsWanted(bool wanted);
     bool visualsWanted() const { return visualsWanted_; }
     /// Systems take part in every frame in the order added; the world does not own them.
     void addSystem(EngineSystem* system);
@@ -113,6 +114,9 @@ public:
     void keepAcrossReload(SceneObject& object);
     /// Every live, non-template root object, in creation order.
     std::vector<SceneObject*> roots() const;
+    /// Whether live object a was made before live object b (a comes first in roots() and every
+    /// walk over the objects).
+    bool madeBefore(const SceneObject& a, const SceneObject& b) const;
     size_t objectCount() const { return liveObjects_; }
 
     // ---- lookup ----
@@ -125,7 +129,16 @@ public:
     /// without making a list; fn may return false to stop there. fn must not add, remove, enable
     /// or disable components.
     template <class T, class Fn> void forEachActive(Fn&& fn) const;
+    /// Calls fn with every component of type T that is not destroyed, switched on or not, on an
+    /// active object or not, templates included, in the same order; the same rules for fn.
+    template <class T, class Fn> void forEachOfType(Fn&& fn) const;
     SceneObject* findObject(std::string_view name) const;  ///< first active object with that name
+    /// What root.getComponentInChildren<T>() finds (the first in the subtree's order, active
+    /// objects only), found through the class's own components instead of a walk over the subtree:
+    /// for a class with few components under a large subtree.
+    template <class T> T* firstInSubtree(const SceneObject& root) const;
+    /// What root.getComponentsInChildren<T>() finds, in the same order, found the same way.
+    template <class T> std::vector<T*> allInSubtree(const SceneObject& root) const;
 
     // ---- scene ----
     /// Builds the active scene with setup (created moments of all its objects run at the end).
@@ -153,7 +166,15 @@ public:
     void dispatchTriggerEnter(SceneObject& object, Collider& other);
     void dispatchTriggerStay(SceneObject& object, Collider& other);
     void dispatchTriggerExit(SceneObject& object, Collider& other);
-    void* resolve(const RefBase& ref) const;
+    void* resolve(const RefBase& ref) const {
+        const Handle h{ref.slot, ref.gen};
+        if (ref.kind == RefBase::Kind::Object) {
+            SceneObject* const* o = objectHandles_.get(h);
+            return o ? *o : nullptr;
+        }
+        Component* const* c = componentHandles_.get(h);
+        return c ? *c : nullptr;
+    }
     /// Listeners told when an object is about to be freed (physics contacts, tweens).
     int addDestroyListener(std::function<void(SceneObject&)> fn);
     void removeDestroyListener(int id);
@@ -175,9 +196,6 @@ private:
     }
     mutable std::vector<SystemCacheEntry> systemCache_;
     bool sweepNeeded_ = false;  ///< something was destroyed since the memory was last freed
-    /// A component of an object that lives on was destroyed since then (its object's list of
-    /// components is to be swept too).
-    bool componentSweepNeeded_ = false;
 
     SceneObject& newObject(std::string name, SceneObject* parent, bool isTemplate);
     void registerComponent(Component& c);
@@ -196,10 +214,22 @@ private:
                           std::vector<SceneObject*>& made);
     const std::vector<Component*>& componentsOfType(int typeId) const;
     template <class T> void scanAll(std::vector<T*>& out, bool firstOnly) const;
-    /// Whether component class b is (or derives from) class a, for every class b known so far
-    /// (indexed by b): -1 not known yet, 0 no, 1 yes.
-    std::vector<int8_t>& relationRow(int a) const;
-    mutable std::vector<std::vector<int8_t>> relation_;
+    template <class T> void collectInSubtree(const SceneObject& root, std::vector<T*>& out) const;
+    /// What the lookups of one component class a know: whether class b is (or derives from) a,
+    /// for every class b known so far (indexed by b: -1 not known yet, 0 no, 1 yes), and the
+    /// classes that are, in id order. The list is worked out again only after a class's list of
+    /// components has gone from empty to holding one (its relation may then become known).
+    struct TypeQuery {
+        std::vector<int8_t> relation;
+        std::vector<uint32_t> matches;
+        uint64_t stamp = ~uint64_t{0};
+    };
+    /// The classes that are (or derive from) class a and have had components, in id order.
+    const std::vector<uint32_t>& typesMatching(int a, bool (*isA)(const Component*)) const;
+    template <class T, class Fn> void walkType(Fn&& fn, bool activeOnly) const;
+    // Each query is kept at its own address: a lookup may run inside another one's walk.
+    mutable std::vector<std::unique_ptr<TypeQuery>> queries_;
+    uint64_t typeListsFilled_ = 0;  ///< bumped whenever a class's list of components stops being empty
 
     static World* current_;
 
@@ -208,6 +238,7 @@ private:
     AudioDevice* audio_ = nullptr;
     Random random_{1};
     bool visualsWanted_ = true;
+    std::vector<RefBase> resting_;  ///< components resting until visuals are wanted (restUntilSeen)
     uint64_t switchedOn_ = 0;
     std::vector<EngineSystem*> systems_;
     /// The systems as a frame's pass over them began (one that adds or removes a system does not
@@ -222,6 +253,15 @@ private:
     HandleTable<SceneObject*> objectHandles_;
     HandleTable<Component*> componentHandles_;
     std::vector<std::unique_ptr<SceneObject>> objects_;  // owns every object, creation order (nulls compacted)
+    /// Where each live object stands in objects_, by its handle's slot (kept until the slot is
+    /// freed at the end of the frame; worked out again when objects_ is compacted).
+    std::vector<uint32_t> objectIndex_;
+    /// Places in objects_ to look at when the frame's memory is freed: objects destroyed, and
+    /// objects that lost a component, since the last time.
+    std::vector<uint32_t> sweepAt_;
+    size_t objectHoles_ = 0;  ///< freed places in objects_ not compacted yet
+    void noteSweep(const SceneObject& object);
+    void freeDestroyed();
     size_t liveObjects_ = 0;
     std::vector<std::vector<Component*>> byType_;       // exact type id -> components, creation order
     std::vector<Component*> updateList_;
@@ -242,25 +282,87 @@ private:
 };
 
 template <class T, class Fn>
-void World::forEachActive(Fn&& fn) const {
+void World::walkType(Fn&& fn, bool activeOnly) const {
     // Walks the per-class lists of every component class that is T or derives from it; whether a
     // class does is found once with a dynamic_cast on one of its components and kept.
     const int query = componentTypeOf<T>().id;
-    std::vector<int8_t>& relations = relationRow(query);
-    for (size_t tid = 0; tid < byType_.size(); ++tid) {
-        const auto& list = byType_[tid];
-        if (list.empty()) continue;
-        int8_t& rel = relations[tid];
-        if (rel < 0) rel = dynamic_cast<T*>(list.front()) ? 1 : 0;
-        if (rel == 0) continue;
-        for (Component* c : list) {
-            if (!c->activeAndEnabled_ || c->destroyed_) continue;
+    const TypeQuery* known = static_cast<size_t>(query) < queries_.size() ? queries_[static_cast<size_t>(query)].get() : nullptr;
+    const std::vector<uint32_t>& types =
+        known && known->stamp == typeListsFilled_
+            ? known->matches
+            : typesMatching(query, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+    for (const uint32_t tid : types) {
+        for (Component* c : byType_[tid]) {
+            if (c->destroyed_ || (activeOnly && !c->activeAndEnabled_)) continue;
             if constexpr (std::is_void_v<decltype(fn(static_cast<T*>(c)))>)
                 fn(static_cast<T*>(c));
             else if (!fn(static_cast<T*>(c)))
                 return;
         }
     }
+}
+
+template <class T, class Fn>
+void World::forEachActive(Fn&& fn) const {
+    walkType<T>(std::forward<Fn>(fn), true);
+}
+
+template <class T, class Fn>
+void World::forEachOfType(Fn&& fn) const {
+    walkType<T>(std::forward<Fn>(fn), false);
+}
+
+template <class T>
+void World::collectInSubtree(const SceneObject& root, std::vector<T*>& out) const {
+    // Each candidate's place in the subtree's order: the child indices on its way down from root,
+    // then its index among its object's components.
+    struct Found {
+        std::vector<size_t> place;
+        T* component;
+    };
+    std::vector<Found> found;
+    forEachOfType<T>([&](T* c) {
+        const SceneObject* o = &c->object();
+        std::vector<size_t> place;
+        for (;;) {  // every object on the way down must be active and no template
+            if (!o->activeInHierarchy() || o->isTemplate()) return;
+            if (o == &root) break;
+            const SceneObject* p = o->parent();
+            if (!p) return;  // not under root
+            const auto& siblings = p->children();
+            place.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), o) - siblings.begin()));
+            o = p;
+        }
+        std::reverse(place.begin(), place.end());
+        const auto& own = c->object().components();
+        place.push_back(static_cast<size_t>(
+            std::find_if(own.begin(), own.end(), [&](const auto& k) { return k.get() == c; }) - own.begin()));
+        found.push_back({std::move(place), c});
+    });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        // The child indices first: an ancestor's components come before its children's; at the
+        // same object, the component index decides.
+        const size_t na = a.place.size() - 1, nb = b.place.size() - 1;
+        for (size_t i = 0; i < std::min(na, nb); ++i)
+            if (a.place[i] != b.place[i]) return a.place[i] < b.place[i];
+        if (na != nb) return na < nb;
+        return a.place.back() < b.place.back();
+    });
+    for (const Found& f : found) out.push_back(f.component);
+}
+
+template <class T>
+std::vector<T*> World::allInSubtree(const SceneObject& root) const {
+    std::vector<T*> out;
+    collectInSubtree(root, out);
+    return out;
+}
+
+template <class T>
+T* World::firstInSubtree(const SceneObject& root) const {
+    std::vector<T*> out;
+    collectInSubtree(root, out);
+    return out.empty() ? nullptr : out.front();
 }
 
 template <class T>

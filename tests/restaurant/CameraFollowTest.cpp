@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/render/MainCamera.h"
+#include "restaurant/CameraBounds.h"
 #include "restaurant/CameraFollow.h"
 #include "support/TestWorld.h"
 
@@ -111,6 +114,33 @@ TEST_F(CameraFollowTest, BoundsHoldTheViewInsideTheLevel) {
     follow->smoothness = 0.f;
     tw.step(2);
     EXPECT_NEAR(cam->position().x, 0.f, 1e-3f);
+}
+
+// The bounds keep the screen corners' directions between calls: the held position is the one
+// bounds that never saw another camera give, when the same bounds are asked again after the
+// camera's rotation, field of view or screen changed (and back).
+TEST(CameraBoundsCache, AChangedCameraIsClampedAsByFreshBounds) {
+    const CameraBounds shape{-20.f, 20.f, -10.f, 10.f, 5.f};
+    auto camera = [](float pitch, float fov, glm::ivec2 screen) {
+        Camera c;
+        c.setViewport(screen.x, screen.y);
+        c.setFieldOfViewY(fov);
+        c.setPitchYaw(pitch, 0.f);
+        return c;
+    };
+    const Camera cameras[] = {
+        camera(45.f, 50.f, {540, 960}), camera(45.f, 50.f, {540, 960}), camera(60.f, 50.f, {540, 960}),
+        camera(60.f, 70.f, {540, 960}), camera(60.f, 70.f, {1280, 720}), camera(45.f, 50.f, {540, 960}),
+    };
+    const glm::vec3 goals[] = {{100.f, 6.f, 0.f}, {-100.f, 6.f, 30.f}, {0.f, 9.f, -40.f}};
+    const CameraBounds kept = shape;
+    for (size_t i = 0; i < std::size(cameras); ++i)
+        for (const glm::vec3& goal : goals) {
+            const CameraBounds fresh = shape;
+            const glm::vec3 a = kept.clamp(cameras[i], goal);
+            const glm::vec3 b = fresh.clamp(cameras[i], goal);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "camera " << i;
+        }
 }
 
 TEST_F(CameraFollowTest, AMissingTargetLeavesTheCameraWhereItIs) {

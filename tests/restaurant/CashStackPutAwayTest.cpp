@@ -13,6 +13,7 @@
 #include "restaurant/CashBatch.h"
 #include "restaurant/CashStack.h"
 #include "restaurant/ContactKinds.h"
+#include "restaurant/GoalChooser.h"
 #include "restaurant/PlayerManager.h"
 #include "restaurant/RunStats.h"
 #include "support/TestWorld.h"
@@ -102,6 +103,67 @@ TEST_F(CashStackPutAwayTest, UncollectedBillsArePutAwayAndCostNoObjectColliderOr
     }
     tw.advance(30.0);  // nobody comes: nothing changes
     EXPECT_EQ(a->putAwayCount(), 12u);
+}
+
+// The heaps' mesh is only seen: a world that shows nothing puts bills away without making it,
+// and makes it whole once its visuals are wanted again.
+TEST_F(CashStackPutAwayTest, TheHeapsMeshIsMadeOnlyWhileVisualsAreWanted) {
+    auto heapMesh = [](const CashStack& s) {
+        const auto* r = s.batch() ? s.batch()->getComponent<MeshRenderer>() : nullptr;
+        const auto mesh = r ? r->drawnMesh() : nullptr;
+        return mesh ? mesh->positions() : std::vector<glm::vec3>{};
+    };
+    spawnPile({0.f, 0.462f, 0.f});
+    spawnPile({0.f, 0.462f, 0.f});
+    tw.step();
+    tw.world().setVisualsWanted(false);
+    tw.advance(kPutAwayAfter + 0.8);
+    CashStack* s = stackNear({0.f, 0.462f, 0.f});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->putAwayCount(), 8u);
+    ASSERT_NE(s->batch(), nullptr) << "the heaps' object is made all the same";
+    EXPECT_TRUE(heapMesh(*s).empty());
+
+    tw.world().setVisualsWanted(true);
+    tw.step();
+    const std::vector<glm::vec3> late = heapMesh(*s);
+    EXPECT_FALSE(late.empty());
+
+    // Every put-away bill drawn: one note (the cube's 24 corners) each.
+    EXPECT_EQ(late.size(), s->putAwayCount() * 24u);
+}
+
+// What the stack keeps of its put-away bills' places follows the stack when it is moved, turned
+// or scaled, and the bound it gives never exceeds the distance to its nearest bill.
+TEST_F(CashStackPutAwayTest, TheNearestPutAwayBillFollowsTheStackAndItsBoundHolds) {
+    spawnPile({0.f, 0.462f, 0.f});
+    spawnPile({0.f, 0.462f, 0.f});
+    tw.step();
+    tw.advance(kPutAwayAfter + 0.8);
+    CashStack* s = stackNear({0.f, 0.462f, 0.f});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->putAwayCount(), 8u);
+    const glm::vec3 froms[] = {{0.f, 0.f, 0.f}, {3.f, 0.f, -1.f}, {-0.2f, 0.f, 0.1f}, {40.f, 0.f, 25.f}};
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const glm::vec3& from : froms) {
+            const glm::vec3 at = s->nearestPutAway(from);
+            EXPECT_LE(s->putAwayNoNearerThan(from), flatDistance(from, at));
+        }
+    };
+    check("as put away");
+    const glm::vec3 before = s->nearestPutAway({3.f, 0.f, -1.f});
+    s->object().setPosition(s->object().position() + glm::vec3(2.f, 0.f, 0.f));
+    const glm::vec3 moved = s->nearestPutAway({5.f, 0.f, -1.f});
+    EXPECT_NEAR(moved.x, before.x + 2.f, 1e-4f);
+    EXPECT_NEAR(moved.z, before.z, 1e-4f);
+    check("moved");
+    s->object().setEulerAngles({0.f, 90.f, 0.f});
+    check("turned");
+    s->object().setLocalScale({3.f, 1.f, 3.f});
+    check("scaled");
+    EXPECT_GT(glm::length(s->nearestPutAway({40.f, 0.f, 25.f}) - s->object().position()), 0.1f)
+        << "bills spread three times as far";
 }
 
 TEST_F(CashStackPutAwayTest, APlayerTouchingPutAwayBillsBringsBackAndCollectsJustThose) {

@@ -68,6 +68,11 @@ public:
     /// Called by the NavSystem after each frame's crowd update: moves and turns the object.
     void followCrowd(NavCrowd& crowd, float dt);
 
+    /// eulerFromQuat(q).y to the bit, without working out the other two angles.
+    static float yawOf(const glm::quat& q);
+    /// quatFromEuler(glm::vec3(0, yaw, 0)) to the bit.
+    static glm::quat rotationOfYaw(float yaw);
+
 protected:
     void onEnabled() override;
     void onDisabled() override;

@@ -239,14 +239,22 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
         yawKnown_ = true;
     }
     const float current = yaw_;
-    float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
     const float maxTurn = angularSpeed * dt;
-    if (delta > maxTurn) delta = maxTurn;
-    if (delta < -maxTurn) delta = -maxTurn;
-    const float yaw = current + delta;
-    if (!turnKnown_ || std::memcmp(&yaw, &turnYaw_, sizeof yaw) != 0) {
-        turnYaw_ = yaw;
-        turnRotation_ = rotationOfYaw(yaw);  // as self.setEulerAngles
+    // The same heading, yaw and largest turn as last frame give the same new yaw and rotation.
+    if (!turnKnown_ || std::memcmp(&target, &turnTarget_, sizeof target) != 0 ||
+        std::memcmp(&current, &turnCurrent_, sizeof current) != 0 ||
+        std::memcmp(&maxTurn, &turnMax_, sizeof maxTurn) != 0) {
+        float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
+        if (delta > maxTurn) delta = maxTurn;
+        if (delta < -maxTurn) delta = -maxTurn;
+        const float yaw = current + delta;
+        if (!turnKnown_ || std::memcmp(&yaw, &turnYaw_, sizeof yaw) != 0) {
+            turnYaw_ = yaw;
+            turnRotation_ = rotationOfYaw(yaw);  // as self.setEulerAngles
+        }
+        turnTarget_ = target;
+        turnCurrent_ = current;
+        turnMax_ = maxTurn;
         turnKnown_ = true;
     }
     // Setting the rotation set last time, under the parent's same rotation, onto the local

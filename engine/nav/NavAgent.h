@@ -96,11 +96,14 @@ private:
     std::uint32_t placedParentVersion_ = 0;
     bool placedKnown_ = false;
     // The turn's angle work, kept while its input stays the same to the bit (walking straight
-    // ahead sets the rotation it read): the yaw of the last rotation read, and the rotation of
-    // the last yaw set.
+    // ahead sets the rotation it read): the yaw of the last rotation read; the heading, yaw and
+    // largest turn that last gave a new yaw, and the rotation of the last new yaw.
     glm::quat yawOf_{1.f, 0.f, 0.f, 0.f};
     float yaw_ = 0.f;
     bool yawKnown_ = false;
+    float turnTarget_ = 0.f;
+    float turnCurrent_ = 0.f;
+    float turnMax_ = 0.f;
     float turnYaw_ = 0.f;
     glm::quat turnRotation_{1.f, 0.f, 0.f, 0.f};
     bool turnKnown_ = false;

@@ -302,6 +302,34 @@ TEST_F(NavAgentScene, TurningIsLimitedByAngularSpeed) {
     EXPECT_LE(turned, 60.0f * 30.0f * kFrame + 0.5f);
 }
 
+// A walker held from turning (no angular speed) keeps its yaw frame after frame, heading the same
+// way all along; given its angular speed back it turns on at once.
+TEST_F(NavAgentScene, WalkerHeldFromTurningTurnsOnWhenItsAngularSpeedComesBack) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 8.0f));  // facing +z
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -8.0f)));  // walks towards -z
+    step(15);
+    agent->setAngularSpeed(0.0f);
+    step(1);
+    SceneObject& o = agent->object();
+    const float held = o.eulerAngles().y;
+    ASSERT_GT(std::min(held, 360.0f - held), 5.0f);  // half-way round
+    ASSERT_LT(std::min(held, 360.0f - held), 175.0f);
+    for (int i = 0; i < 20; ++i) {
+        step(1);
+        EXPECT_NEAR(o.eulerAngles().y, held, 1e-3f) << "frame " << i;
+    }
+    agent->setAngularSpeed(120.0f);
+    step(1);
+    EXPECT_NEAR(std::fabs(std::fmod(o.eulerAngles().y - held + 540.0f, 360.0f) - 180.0f), 120.0f * kFrame, 1e-3f);
+    step(120);
+    EXPECT_NEAR(o.eulerAngles().y, 180.0f, 0.05f);
+}
+
 TEST_F(NavAgentScene, StopAndResumeThroughTheComponent) {
     NavAgent* agent = nullptr;
     world.loadScene([&](World& w) {

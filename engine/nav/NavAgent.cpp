@@ -16,15 +16,32 @@ namespace {
 // Below this horizontal speed the heading is left as it is (a halted agent keeps facing on).
 constexpr float kTurnMinSpeed = 0.05f;
 
+// As wrapDegrees360, with its remainder taken the cheap way.
+float wrap360(float d) {
+    float r = NavAgent::remainderOfTurn(d);
+    if (r < 0.f) r += 360.f;
+    if (r >= 360.f) r -= 360.f;
+    return r;
+}
+
 // As the rounding of eulerFromQuat: within a thousandth of a whole degree reads as that degree.
 float snapDegrees(float d) {
-    const float w = wrapDegrees360(d);
+    const float w = wrap360(d);
     const float r = std::round(w);
     const float out = std::fabs(w - r) < 1e-3f ? r : w;
     return out >= 360.f ? out - 360.f : out;
 }
 
 }  // namespace
+
+float NavAgent::remainderOfTurn(float degrees) {
+    // Below a whole turn the remainder is the angle itself; from one whole turn up to two it is
+    // the angle less a turn, a difference of two floats within a factor of two of each other and
+    // so exact. The angles these agents meet are nearly always one or the other.
+    if (std::fabs(degrees) < 360.f) return degrees;
+    if (degrees >= 360.f && degrees < 720.f) return degrees - 360.f;
+    return std::fmod(degrees, 360.f);
+}
 
 glm::quat NavAgent::rotationOfYaw(float yaw) {
     // quatFromEuler's product with the pitch and roll left at 0 (their turns worked out here once,
@@ -244,7 +261,7 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
     if (!turnKnown_ || std::memcmp(&target, &turnTarget_, sizeof target) != 0 ||
         std::memcmp(&current, &turnCurrent_, sizeof current) != 0 ||
         std::memcmp(&maxTurn, &turnMax_, sizeof maxTurn) != 0) {
-        float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
+        float delta = remainderOfTurn(target - current + 540.0f) - 180.0f;
         if (delta > maxTurn) delta = maxTurn;
         if (delta < -maxTurn) delta = -maxTurn;
         const float yaw = current + delta;

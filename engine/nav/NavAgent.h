@@ -70,6 +70,8 @@ public:
 
     /// eulerFromQuat(q).y to the bit, without working out the other two angles.
     static float yawOf(const glm::quat& q);
+    /// std::fmod(degrees, 360) to the bit, without its cost for angles below two whole turns.
+    static float remainderOfTurn(float degrees);
     /// quatFromEuler(glm::vec3(0, yaw, 0)) to the bit.
     static glm::quat rotationOfYaw(float yaw);
 

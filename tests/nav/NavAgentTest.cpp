@@ -257,6 +257,24 @@ TEST(NavAgentYaw, IsEulerFromQuatsYawToTheBit) {
     }
 }
 
+// The remainder of a whole turn is std::fmod's to the bit: every angle from -1000 to 1000 degrees
+// in small steps, the floats next to the ends of each range, zeros of both signs, huge angles.
+TEST(NavAgentYaw, RemainderOfTurnIsFmodsToTheBit) {
+    std::vector<float> angles;
+    for (float a = -1000.0f; a <= 1000.0f; a += 0.173f) angles.push_back(a);
+    for (float edge : {-720.0f, -360.0f, 0.0f, 360.0f, 720.0f, 1080.0f})
+        for (float a = edge, n = 0; n < 4; ++n, a = std::nextafter(a, -1e9f)) {
+            angles.push_back(a);
+            angles.push_back(std::nextafter(edge, 1e9f));
+        }
+    for (float a : {-0.0f, 1e-30f, -1e-30f, 1e9f, -1e9f, 3.0e38f}) angles.push_back(a);
+    for (float a : angles) {
+        const float expected = std::fmod(a, 360.0f);
+        const float got = NavAgent::remainderOfTurn(a);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "angle " << a << ": " << got << " vs " << expected;
+    }
+}
+
 // The rotation of a yaw is quatFromEuler's to the bit, over several whole turns either way and
 // at the angles next to whole quarter turns.
 TEST(NavAgentYaw, RotationOfYawIsQuatFromEulersToTheBit) {

@@ -207,7 +207,7 @@ void NavAgent::setRadius(float value) {
 }
 
 void NavAgent::followCrowd(NavCrowd& c, float dt) {
-    glm::vec3 now, v;
+    glm::vec3 now(0.0f), v(0.0f);
     if (!c.motionNow(id_, now, v)) {
         if (!ensureAgent()) return;
         c.motionNow(id_, now, v);

@@ -213,13 +213,12 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
         c.motionNow(id_, now, v);
     }
     SceneObject& self = object();
-    // The rotation is read before the object is moved: it does not depend on the position, and
-    // read now it is usually still up to date, so the move and the turn below make the world
-    // transform out of date once instead of twice.
     const bool turns = updateRotation && v.x * v.x + v.z * v.z >= kTurnMinSpeed * kTurnMinSpeed;
     SceneObject* parent = self.parent();
-    // The world rotation as the object would work it out (its parent's times its own), without
-    // bringing the object's whole world matrix up to date only to read its rotation.
+    // The world rotation as the object works it out (its parent's kept one times its own local
+    // one, the same product on the same values), without bringing the object's whole world matrix
+    // up to date only to read its rotation: the object stays out of date from the last frame's
+    // move, so this frame's move and turn do not mark its subtree again either.
     const glm::quat parentRotation = turns && parent ? parent->rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
     const glm::quat rotation =
         !turns ? glm::quat(1.f, 0.f, 0.f, 0.f) : parent ? parentRotation * self.localRotation() : self.localRotation();

@@ -16,7 +16,47 @@ namespace {
 // Below this horizontal speed the heading is left as it is (a halted agent keeps facing on).
 constexpr float kTurnMinSpeed = 0.05f;
 
+// As wrapDegrees360, with its remainder taken the cheap way.
+float wrap360(float d) {
+    float r = NavAgent::remainderOfTurn(d);
+    if (r < 0.f) r += 360.f;
+    if (r >= 360.f) r -= 360.f;
+    return r;
+}
+
+// As the rounding of eulerFromQuat: within a thousandth of a whole degree reads as that degree.
+float snapDegrees(float d) {
+    const float w = wrap360(d);
+    const float r = std::round(w);
+    const float out = std::fabs(w - r) < 1e-3f ? r : w;
+    return out >= 360.f ? out - 360.f : out;
+}
+
 }  // namespace
+
+float NavAgent::remainderOfTurn(float degrees) {
+    // Below a whole turn the remainder is the angle itself; from one whole turn up to two it is
+    // the angle less a turn, a difference of two floats within a factor of two of each other and
+    // so exact. The angles these agents meet are nearly always one or the other.
+    if (std::fabs(degrees) < 360.f) return degrees;
+    if (degrees >= 360.f && degrees < 720.f) return degrees - 360.f;
+    return std::fmod(degrees, 360.f);
+}
+
+glm::quat NavAgent::rotationOfYaw(float yaw) {
+    // quatFromEuler's product with the pitch and roll left at 0 (their turns worked out here once,
+    // not on every call); the product itself stays, so the result is the same to the bit.
+    const float r = glm::radians(yaw);
+    return glm::angleAxis(r, glm::vec3(0, 1, 0)) * glm::angleAxis(0.0f, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(0.0f, glm::vec3(0, 0, 1));
+}
+
+float NavAgent::yawOf(const glm::quat& q) {
+    // The steps of eulerFromQuat that lead to its y, in the same order on the same values.
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float y = std::fabs(m[2][1]) < 0.99999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    return snapDegrees(glm::degrees(y));
+}
 
 NavAgent::NavAgent(const NavAgent& other)
     : Component(other),
@@ -167,20 +207,23 @@ void NavAgent::setRadius(float value) {
 }
 
 void NavAgent::followCrowd(NavCrowd& c, float dt) {
-    glm::vec3 now, v;
+    glm::vec3 now(0.0f), v(0.0f);
     if (!c.motionNow(id_, now, v)) {
         if (!ensureAgent()) return;
         c.motionNow(id_, now, v);
     }
     SceneObject& self = object();
-    // The rotation is read before the object is moved: it does not depend on the position, and
-    // read now it is usually still up to date, so the move and the turn below make the world
-    // transform out of date once instead of twice.
     const bool turns = updateRotation && v.x * v.x + v.z * v.z >= kTurnMinSpeed * kTurnMinSpeed;
-    const glm::quat rotation = turns ? self.rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
+    SceneObject* parent = self.parent();
+    // The world rotation as the object works it out (its parent's kept one times its own local
+    // one, the same product on the same values), without bringing the object's whole world matrix
+    // up to date only to read its rotation: the object stays out of date from the last frame's
+    // move, so this frame's move and turn do not mark its subtree again either.
+    const glm::quat parentRotation = turns && parent ? parent->rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
+    const glm::quat rotation =
+        !turns ? glm::quat(1.f, 0.f, 0.f, 0.f) : parent ? parentRotation * self.localRotation() : self.localRotation();
     // Between two crowd steps the object walks on at the agent's last velocity.
     const glm::vec3 at = now + glm::vec3(0.0f, baseOffset, 0.0f);
-    SceneObject* parent = self.parent();
     // The parent by its handle, not its address: a parent removed and another made where it was
     // is another parent.
     const Ref<SceneObject> parentRef(parent);
@@ -208,23 +251,30 @@ void NavAgent::followCrowd(NavCrowd& c, float dt) {
     const float target = heading_;
     if (!yawKnown_ || std::memcmp(&rotation, &yawOf_, sizeof rotation) != 0) {
         yawOf_ = rotation;
-        yaw_ = eulerFromQuat(rotation).y;  // as self.eulerAngles().y
+        yaw_ = yawOf(rotation);  // as self.eulerAngles().y
         yawKnown_ = true;
     }
     const float current = yaw_;
-    float delta = std::fmod(target - current + 540.0f, 360.0f) - 180.0f;
     const float maxTurn = angularSpeed * dt;
-    if (delta > maxTurn) delta = maxTurn;
-    if (delta < -maxTurn) delta = -maxTurn;
-    const float yaw = current + delta;
-    if (!turnKnown_ || std::memcmp(&yaw, &turnYaw_, sizeof yaw) != 0) {
-        turnYaw_ = yaw;
-        turnRotation_ = quatFromEuler(glm::vec3(0.0f, yaw, 0.0f));  // as self.setEulerAngles
+    // The same heading, yaw and largest turn as last frame give the same new yaw and rotation.
+    if (!turnKnown_ || std::memcmp(&target, &turnTarget_, sizeof target) != 0 ||
+        std::memcmp(&current, &turnCurrent_, sizeof current) != 0 ||
+        std::memcmp(&maxTurn, &turnMax_, sizeof maxTurn) != 0) {
+        float delta = remainderOfTurn(target - current + 540.0f) - 180.0f;
+        if (delta > maxTurn) delta = maxTurn;
+        if (delta < -maxTurn) delta = -maxTurn;
+        const float yaw = current + delta;
+        if (!turnKnown_ || std::memcmp(&yaw, &turnYaw_, sizeof yaw) != 0) {
+            turnYaw_ = yaw;
+            turnRotation_ = rotationOfYaw(yaw);  // as self.setEulerAngles
+        }
+        turnTarget_ = target;
+        turnCurrent_ = current;
+        turnMax_ = maxTurn;
         turnKnown_ = true;
     }
     // Setting the rotation set last time, under the parent's same rotation, onto the local
     // rotation that gave would change nothing: the work of turning it into a local one is skipped.
-    const glm::quat parentRotation = parent ? parent->rotation() : glm::quat(1.f, 0.f, 0.f, 0.f);
     if (setKnown_ && parent == setParent_ && std::memcmp(&turnRotation_, &setRotation_, sizeof turnRotation_) == 0 &&
         std::memcmp(&parentRotation, &setParentRotation_, sizeof parentRotation) == 0 &&
         std::memcmp(&self.localRotation(), &setLocal_, sizeof setLocal_) == 0)

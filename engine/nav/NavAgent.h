@@ -68,6 +68,13 @@ public:
     /// Called by the NavSystem after each frame's crowd update: moves and turns the object.
     void followCrowd(NavCrowd& crowd, float dt);
 
+    /// eulerFromQuat(q).y to the bit, without working out the other two angles.
+    static float yawOf(const glm::quat& q);
+    /// std::fmod(degrees, 360) to the bit, without its cost for angles below two whole turns.
+    static float remainderOfTurn(float degrees);
+    /// quatFromEuler(glm::vec3(0, yaw, 0)) to the bit.
+    static glm::quat rotationOfYaw(float yaw);
+
 protected:
     void onEnabled() override;
     void onDisabled() override;
@@ -91,11 +98,14 @@ private:
     std::uint32_t placedParentVersion_ = 0;
     bool placedKnown_ = false;
     // The turn's angle work, kept while its input stays the same to the bit (walking straight
-    // ahead sets the rotation it read): the yaw of the last rotation read, and the rotation of
-    // the last yaw set.
+    // ahead sets the rotation it read): the yaw of the last rotation read; the heading, yaw and
+    // largest turn that last gave a new yaw, and the rotation of the last new yaw.
     glm::quat yawOf_{1.f, 0.f, 0.f, 0.f};
     float yaw_ = 0.f;
     bool yawKnown_ = false;
+    float turnTarget_ = 0.f;
+    float turnCurrent_ = 0.f;
+    float turnMax_ = 0.f;
     float turnYaw_ = 0.f;
     glm::quat turnRotation_{1.f, 0.f, 0.f, 0.f};
     bool turnKnown_ = false;

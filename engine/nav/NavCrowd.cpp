@@ -73,12 +73,6 @@ NavCrowd::~NavCrowd() {
     boundMesh_.reset();
 }
 
-NavCrowd::Agent* NavCrowd::find(NavAgentId id) { return agents_.get(Handle{id.index, id.generation}); }
-
-const NavCrowd::Agent* NavCrowd::find(NavAgentId id) const {
-    return const_cast<NavCrowd*>(this)->find(id);
-}
-
 void NavCrowd::syncWithSurface() {
     if (surface_.generation() != boundGeneration_) rebind();
 }
@@ -514,16 +508,6 @@ glm::vec3 NavCrowd::positionNow(NavAgentId id) const {
     if (!a) return glm::vec3(0.0f);
     if (a->slot < 0 || !(pendingSeconds_ > 0.0f)) return a->position;
     return a->position + glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
-}
-
-bool NavCrowd::motionNow(NavAgentId id, glm::vec3& positionNow, glm::vec3& velocity) const {
-    const Agent* a = find(id);
-    if (!a) return false;
-    positionNow = a->position;
-    if (a->slot >= 0 && pendingSeconds_ > 0.0f)
-        positionNow += glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
-    velocity = a->velocity;
-    return true;
 }
 
 glm::vec3 NavCrowd::velocity(NavAgentId id) const {

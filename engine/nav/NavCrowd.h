@@ -179,8 +179,8 @@ private:
         void operator()(dtCrowd* c) const;
     };
 
-    Agent* find(NavAgentId id);
-    const Agent* find(NavAgentId id) const;
+    Agent* find(NavAgentId id) { return agents_.get(Handle{id.index, id.generation}); }
+    const Agent* find(NavAgentId id) const { return agents_.get(Handle{id.index, id.generation}); }
     void syncWithSurface();
     void rebind();
     void place(Agent& a);
@@ -210,5 +210,16 @@ private:
     float crowdMaxRadius_ = 0.0f;
     HandleTable<Agent> agents_;  // walked in slot order
 };
+
+// Asked for every agent on every frame: kept in the header so the caller's loop has it inline.
+inline bool NavCrowd::motionNow(NavAgentId id, glm::vec3& positionNow, glm::vec3& velocity) const {
+    const Agent* a = find(id);
+    if (!a) return false;
+    positionNow = a->position;
+    if (a->slot >= 0 && pendingSeconds_ > 0.0f)
+        positionNow += glm::vec3(a->velocity.x, 0.0f, a->velocity.z) * pendingSeconds_;
+    velocity = a->velocity;
+    return true;
+}
 
 }  // namespace sp

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -182,6 +185,110 @@ TEST_F(NavAgentScene, WalkerTurnedALittleWhileWalkingStraightFacesItsWayAgain) {
     }
 }
 
+// A walker whose parent (or grandparent) is turned faces its way in the world, turning by at most
+// one frame's turn a frame, also when the parent turns again while it walks.
+TEST_F(NavAgentScene, WalkerUnderATurnedParentFacesItsWayInTheWorld) {
+    struct Case {
+        const char* name;
+        float roomYaw;
+        float buildingYaw;
+        float roomYawMidway;  // the room turned again after a second of walking
+    };
+    const Case cases[] = {
+        {"room turned", 30.0f, 0.0f, 30.0f},
+        {"building turned", 0.0f, 45.0f, 0.0f},
+        {"both turned", 100.0f, -45.0f, 100.0f},
+        {"room turned while walking", 30.0f, 0.0f, 130.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NavAgent* agent = nullptr;
+        SceneObject *room = nullptr, *building = nullptr;
+        world.loadScene([&](World& w) {
+            buildHall(w);
+            building = &w.createObject("Building");
+            building->setEulerAngles(glm::vec3(0.0f, c.buildingYaw, 0.0f));
+            room = &w.createObject("Room");
+            room->setParent(building, false);
+            room->setLocalEulerAngles(glm::vec3(0.0f, c.roomYaw, 0.0f));
+            agent = &spawnWalker(w, glm::vec3(8.0f, 0.0f, -7.0f));
+            agent->object().setParent(room);
+        });
+        ASSERT_TRUE(nav.buildFromScene(world));
+        ASSERT_TRUE(agent->setDestination(glm::vec3(-9.0f, 0.0f, -7.0f)));  // straight along -x
+        SceneObject& o = agent->object();
+        const float maxTurn = agent->angularSpeed * kFrame;
+        float last = o.eulerAngles().y;
+        for (int i = 0; i < 150; ++i) {
+            if (i == 60) room->setLocalEulerAngles(glm::vec3(0.0f, c.roomYawMidway, 0.0f));
+            step(1);
+            const float yaw = o.eulerAngles().y;
+            if (i != 60) {
+                const float turned = std::fabs(std::fmod(yaw - last + 540.0f, 360.0f) - 180.0f);
+                EXPECT_LE(turned, maxTurn + 1e-3f) << "frame " << i;
+            }
+            last = yaw;
+        }
+        EXPECT_NEAR(o.forward().x, -1.0f, 1e-3f);
+        EXPECT_NEAR(o.eulerAngles().y, 270.0f, 0.05f);
+    }
+}
+
+// The yaw read from a rotation is eulerFromQuat's to the bit: turns about y alone over several
+// whole turns, any rotations, rotations at and next to a pitch of a quarter turn, unnormalised
+// and zero quaternions.
+TEST(NavAgentYaw, IsEulerFromQuatsYawToTheBit) {
+    std::vector<glm::quat> rotations;
+    for (float yaw = -720.0f; yaw <= 720.0f; yaw += 0.37f) rotations.push_back(quatFromEuler(glm::vec3(0.0f, yaw, 0.0f)));
+    for (float yaw : {0.0f, 90.0f, 180.0f, 270.0f, 359.9995f, 0.0004f, 269.99998f})
+        rotations.push_back(quatFromEuler(glm::vec3(0.0f, yaw, 0.0f)));
+    for (float pitch : {90.0f, -90.0f, 89.9995f, -89.9995f, 89.7f, 270.0f})
+        for (float yaw : {0.0f, 33.0f, 200.0f}) rotations.push_back(quatFromEuler(glm::vec3(pitch, yaw, 17.0f)));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int i = 0; i < 2000; ++i) rotations.emplace_back(unit(random), unit(random), unit(random), unit(random));
+    rotations.push_back(glm::quat(3.0f, 0.0f, 1.5f, 0.0f));
+    rotations.push_back(glm::quat(0.0f, 0.0f, 0.0f, 0.0f));
+    for (const glm::quat& q : rotations) {
+        const float expected = eulerFromQuat(q).y;
+        const float got = NavAgent::yawOf(q);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0)
+            << "q = (" << q.w << ", " << q.x << ", " << q.y << ", " << q.z << "): " << got << " vs " << expected;
+    }
+}
+
+// The remainder of a whole turn is std::fmod's to the bit: every angle from -1000 to 1000 degrees
+// in small steps, the floats next to the ends of each range, zeros of both signs, huge angles.
+TEST(NavAgentYaw, RemainderOfTurnIsFmodsToTheBit) {
+    std::vector<float> angles;
+    for (float a = -1000.0f; a <= 1000.0f; a += 0.173f) angles.push_back(a);
+    for (float edge : {-720.0f, -360.0f, 0.0f, 360.0f, 720.0f, 1080.0f})
+        for (float a = edge, n = 0; n < 4; ++n, a = std::nextafter(a, -1e9f)) {
+            angles.push_back(a);
+            angles.push_back(std::nextafter(edge, 1e9f));
+        }
+    for (float a : {-0.0f, 1e-30f, -1e-30f, 1e9f, -1e9f, 3.0e38f}) angles.push_back(a);
+    for (float a : angles) {
+        const float expected = std::fmod(a, 360.0f);
+        const float got = NavAgent::remainderOfTurn(a);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "angle " << a << ": " << got << " vs " << expected;
+    }
+}
+
+// The rotation of a yaw is quatFromEuler's to the bit, over several whole turns either way and
+// at the angles next to whole quarter turns.
+TEST(NavAgentYaw, RotationOfYawIsQuatFromEulersToTheBit) {
+    std::vector<float> yaws;
+    for (float yaw = -900.0f; yaw <= 900.0f; yaw += 0.29f) yaws.push_back(yaw);
+    for (float yaw : {0.0f, -0.0f, 90.0f, 180.0f, -180.0f, 270.0f, 360.0f, 359.99997f, 1e-7f, -1e-7f, 1e30f})
+        yaws.push_back(yaw);
+    for (float yaw : yaws) {
+        const glm::quat expected = quatFromEuler(glm::vec3(0.0f, yaw, 0.0f));
+        const glm::quat got = NavAgent::rotationOfYaw(yaw);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "yaw " << yaw;
+    }
+}
+
 TEST_F(NavAgentScene, RotationStaysWhenUpdateRotationIsOff) {
     NavAgent* agent = nullptr;
     world.loadScene([&](World& w) {
@@ -211,6 +318,34 @@ TEST_F(NavAgentScene, TurningIsLimitedByAngularSpeed) {
     const float turned = std::min(yaw, 360.0f - yaw);
     EXPECT_GT(turned, 5.0f);
     EXPECT_LE(turned, 60.0f * 30.0f * kFrame + 0.5f);
+}
+
+// A walker held from turning (no angular speed) keeps its yaw frame after frame, heading the same
+// way all along; given its angular speed back it turns on at once.
+TEST_F(NavAgentScene, WalkerHeldFromTurningTurnsOnWhenItsAngularSpeedComesBack) {
+    NavAgent* agent = nullptr;
+    world.loadScene([&](World& w) {
+        buildHall(w);
+        agent = &spawnWalker(w, glm::vec3(-5.0f, 0.0f, 8.0f));  // facing +z
+    });
+    ASSERT_TRUE(nav.buildFromScene(world));
+    ASSERT_TRUE(agent->setDestination(glm::vec3(-5.0f, 0.0f, -8.0f)));  // walks towards -z
+    step(15);
+    agent->setAngularSpeed(0.0f);
+    step(1);
+    SceneObject& o = agent->object();
+    const float held = o.eulerAngles().y;
+    ASSERT_GT(std::min(held, 360.0f - held), 5.0f);  // half-way round
+    ASSERT_LT(std::min(held, 360.0f - held), 175.0f);
+    for (int i = 0; i < 20; ++i) {
+        step(1);
+        EXPECT_NEAR(o.eulerAngles().y, held, 1e-3f) << "frame " << i;
+    }
+    agent->setAngularSpeed(120.0f);
+    step(1);
+    EXPECT_NEAR(std::fabs(std::fmod(o.eulerAngles().y - held + 540.0f, 360.0f) - 180.0f), 120.0f * kFrame, 1e-3f);
+    step(120);
+    EXPECT_NEAR(o.eulerAngles().y, 180.0f, 0.05f);
 }
 
 TEST_F(NavAgentScene, StopAndResumeThroughTheComponent) {

@@ -4,26 +4,25 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails), then the browser build's
 # tests, then the fuzzers.
 #
-# The builds of the later passes (sanitizers, browser, fuzzers, the benchmarks) run one after
-# the other in the background at the lowest priority (nice 19), from the start: they take only
-# the processor time the tests in front leave unused (a test waiting for a child process, a
-# server, a window or a lock), and each pass waits for its own build before running. The
-# background builds' output is in build-logs/; a failing one fails the command with the end of
-# its log.
+# The builds of the later passes (sanitizers, browser, fuzzers) run one after the other in the
+# background at the lowest priority (nice 19), from the start: they take only the processor time
+# the tests in front leave unused (a test waiting for a child process, a server, a window or a
+# lock), and each pass waits for its own build before running. Nothing runs beside the fuzzers,
+# whose check is a number of seconds each. The background builds' output is in build-logs/; a
+# failing one fails the command with the end of its log.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$(date +%s)
 jobs="$(nproc 2>/dev/null || echo 2)"
 logs="$root/build-logs"
 mkdir -p "$logs"
-rm -f "$logs"/*.status "$logs/normal-build.done"
+rm -f "$logs"/*.status
 
 # Everything the command needs, installed at once before anything runs (one apt-get run; the
 # background builds then never wait for a package lock).
 bash "$root/scripts/install-deps.sh" --tests --web
 
 # The background chain: each step's exit status lands in build-logs/NAME.status when it ends.
-# The benchmarks are built in the normal build's folder once that build is over.
 run_step() {
   local name="$1"
   shift
@@ -35,8 +34,6 @@ background_steps() {
   run_step sanitizer-build bash "$root/scripts/build-sanitized.sh"
   run_step browser-build bash "$root/scripts/build-web.sh" --tests-only
   run_step fuzz-build bash "$root/scripts/run-fuzz.sh" --build-only
-  while [ ! -f "$logs/normal-build.done" ]; do sleep 1; done
-  run_step benchmarks cmake --build "$root/build" --target sunpetal_benchmarks -j"$jobs"
 }
 # In a process group of its own (job control on for this one start), so that it and every
 # compiler it started can be stopped together when the command fails or is interrupted.
@@ -71,10 +68,9 @@ wait_for() {
   echo "== $name done (waited $(( $(date +%s) - waited_from )) s for it): $(( $(date +%s) - start )) s"
 }
 
-# The normal build. The benchmarks are configured (and built in the background, above) but not
-# part of this build's default target: no test runs them.
+# The normal build. The benchmarks are configured but not built: no test runs them
+# (scripts/build.sh --tests builds them, or: cmake --build build --target sunpetal_benchmarks).
 bash "$root/scripts/build.sh" --tests -DSUNPETAL_WERROR=ON -DSUNPETAL_BENCH_IN_ALL=OFF
-touch "$logs/normal-build.done"
 echo "== normal build: $(( $(date +%s) - start )) s"
 export MESA_SHADER_CACHE_DIR="$root/build/mesa-cache"
 export SDL_AUDIODRIVER=dummy
@@ -122,5 +118,4 @@ if [ -f "$root/scripts/run-fuzz.sh" ]; then
   wait_for fuzz-build
   bash "$root/scripts/run-fuzz.sh" 10  # seconds per fuzz target (eight of them)
 fi
-wait_for benchmarks
 echo "== all tests: $(( $(date +%s) - start )) s"

@@ -21,7 +21,7 @@ log="$root/build/configure.log"
 # a quarter less time than with full debug information.
 if ! cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DSUNPETAL_TESTS=$with_tests -DSUNPETAL_BENCH=$with_tests -DSUNPETAL_SERVICES=$with_services "$@" \
+  -DSUNPETAL_TESTS=$with_tests -DSUNPETAL_BENCH=$with_tests -DSUNPETAL_BENCH_IN_ALL=ON -DSUNPETAL_SERVICES=$with_services "$@" \
   >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "build: configuring failed; the whole output is in $log" >&2

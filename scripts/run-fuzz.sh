@@ -4,8 +4,14 @@
 # document, the settings file, the device profile, the command line, an arbitrary file loaded
 # as the save and the replay file.
 # Usage: scripts/run-fuzz.sh [SECONDS]   (per target; default 20)
+#        scripts/run-fuzz.sh --build-only   (configures and builds the targets, runs none)
 # Exits non-zero when a fuzzer finds a crash or a sanitizer report.
 set -euo pipefail
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+fi
 seconds="${1:-20}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SUNPETAL_FUZZ_BUILD:-$root/build-fuzz}"
@@ -28,6 +34,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 names=()
 for t in "${targets[@]}"; do names+=("${t%%:*}"); done
 cmake --build "$build" --target "${names[@]}" -j"$(nproc)"
+[ "$build_only" -eq 1 ] && exit 0
 
 # One fuzzer per processor at a time; each writes its own log and its result.
 run_one() {

@@ -64,7 +64,10 @@ TEST(Looks, AnInterstitialsCloseControlLiesBelowTheNotch) {
     if (!game.open(kLooksTall, "", 1)) GTEST_SKIP() << game.error;
     game.frames(90, true);
     ORVETH::OV::OVAdBridge::instance->LoadAdNormal(0.f);
-    for (int i = 0; i < 60 * 6 && !game.session().adScreen().closable(); ++i) game.frame(true);
+    // The close control's place comes from the screen and its insets, not from drawing: the
+    // wait for it is stepped undrawn, and the frame it shows up in is drawn.
+    for (int i = 0; i < 60 * 6 && !game.session().adScreen().closable(); ++i) game.frame(false);
+    game.frame(true);
     ASSERT_TRUE(game.session().adScreen().fullScreenOpen());
     const ScreenRect close = game.session().adScreen().closeRect();
     EXPECT_GT(close.w, 0.f);

@@ -33,6 +33,10 @@ run_step() {
 background_steps() {
   run_step sanitizer-build bash "$root/scripts/build-sanitized.sh"
   run_step browser-build bash "$root/scripts/build-web.sh" --tests-only
+  # The benchmarks run in no test, but they must still compile (warnings as errors): built in
+  # the normal build folder once its own build is done.
+  while [ ! -f "$logs/normal-build.status" ]; do sleep 1; done
+  run_step bench-build cmake --build "$root/build" -j"$jobs" --target sunpetal_benchmarks
   run_step fuzz-build bash "$root/scripts/run-fuzz.sh" --build-only
 }
 # In a process group of its own (job control on for this one start), so that it and every
@@ -68,9 +72,10 @@ wait_for() {
   echo "== $name done (waited $(( $(date +%s) - waited_from )) s for it): $(( $(date +%s) - start )) s"
 }
 
-# The normal build. The benchmarks are configured but not built: no test runs them
-# (scripts/build.sh --tests builds them, or: cmake --build build --target sunpetal_benchmarks).
+# The normal build. The benchmarks are configured here and built in the background chain
+# (no test runs them; scripts/build.sh --tests builds them with everything else).
 bash "$root/scripts/build.sh" --tests -DSUNPETAL_WERROR=ON -DSUNPETAL_BENCH_IN_ALL=OFF
+echo 0 >"$logs/normal-build.status"
 echo "== normal build: $(( $(date +%s) - start )) s"
 export MESA_SHADER_CACHE_DIR="$root/build/mesa-cache"
 export SDL_AUDIODRIVER=dummy
@@ -114,6 +119,7 @@ wait_for browser-build
 bash "$root/scripts/test-web.sh"
 echo "== browser build and tests: $(( $(date +%s) - start )) s"
 
+wait_for bench-build
 if [ -f "$root/scripts/run-fuzz.sh" ]; then
   wait_for fuzz-build
   bash "$root/scripts/run-fuzz.sh" 10  # seconds per fuzz target (eight of them)

@@ -40,10 +40,10 @@ vec3 lightFactor(vec3 n, vec3 v, out vec3 add) {
     float s5 = s2 * s2 * s1;
     float s10 = s5 * s5;
     float s20 = s10 * s10;
-    float spec = s20 * s20 * 0.18;  // the 40th power
+    float highlight = s20 * s20 * 0.18;  // the 40th power
     float r1 = 1.0 - max(dot(n, v), 0.0);
     float rim = r1 * r1 * r1 * 0.12;
-    add = (uLightColor * spec + vec3(rim)) * (1.0 - iEmissive);
+    add = (uLightColor * highlight + vec3(rim)) * (1.0 - iEmissive);
     // Emissive parts show their own colour: mix(lit, base, e) folded into factor and addend.
     return mix(uAmbient * hemi + uLightColor * diffuse, vec3(1.0), iEmissive);
 }

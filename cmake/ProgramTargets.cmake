@@ -1,0 +1,15 @@
+# sunpetal_add_programs(TARGET DIR): TARGET (a custom target) depends on every executable defined
+# in DIR and in the folders added under it, so building TARGET builds exactly those programs.
+function(sunpetal_add_programs target dir)
+  get_property(programs DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(program ${programs})
+    get_target_property(type ${program} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} ${program})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    sunpetal_add_programs(${target} ${subdir})
+  endforeach()
+endfunction()
